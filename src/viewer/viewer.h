@@ -39,13 +39,13 @@ struct ScreenGeometry {
     uint16_t videoSegment = 0;
 };
 
-// Where the next pixel data byte comes from. The position is counted from the
-// start of the image, so reads never depend on segment wrap-around, and bytes
-// at or past the image's end read as zero.
+// Where the next pixel data byte comes from. Positions are image offsets, so
+// reads never depend on segment wrap-around; bytes at or past the image's end
+// read as zero.
 struct PixelSource {
-    uint32_t position = 0;      // image offset of chunk[0]
-    uint16_t chunkFill = 0;     // valid bytes in chunk
-    uint16_t chunkIndex = 0;    // next byte in chunk
+    uint32_t readOffset = 0;   // the next byte to deliver
+    uint32_t chunkStart = 0;   // image offset of chunk[0]
+    uint16_t chunkBytes = 0;   // 0: nothing read ahead
     uint8_t chunk[SourceChunkBytes] = {};
 };
 

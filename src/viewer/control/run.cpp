@@ -1,0 +1,43 @@
+#include "control/messages.h"
+#include "display/display.h"
+#include "draw/draw.h"
+#include "leave/leave.h"
+#include "picture/picture.h"
+
+namespace {
+
+constexpr uint8_t NoAdapterCode = 1;
+constexpr uint8_t RefusedCode = 2;
+
+// A 256-colour picture larger than the standard VGA mode's 320 by 200 may
+// find a super VGA adapter.
+bool wantsExtendedMode(Viewer& v) {
+    return pictureBitsPerPixel(v) > 4 && (pictureWidth(v) > 320 || pictureHeight(v) > 200);
+}
+
+void findAdapter(Viewer& v) {
+    detectStandardAdapter(v);
+    if (v.settings.displayType == DisplayNone) {
+        printText(v.platform, noAdapterMessage);
+        printText(v.platform, helpText);
+        endProgram(v.platform, NoAdapterCode);
+    }
+    if (wantsExtendedMode(v)) v.settings.displayType = detectExtendedAdapter(v);
+}
+
+}  // namespace
+
+// Command-line options, fades and the timed wait are not part of this build
+// yet: the settings keep their start values.
+void runViewer(Viewer& v) {
+    locatePixelData(v);
+    if (v.settings.displayType == DisplayNone) findAdapter(v);
+    if (!setDisplayMode(v)) {
+        printText(v.platform, refusalMessage);
+        endProgram(v.platform, RefusedCode);
+    }
+    drawPicture(v);
+    waitAfterDrawing(v);
+    restoreTextMode(v);
+    endProgram(v.platform, v.exitCode);
+}

@@ -1,0 +1,97 @@
+#include "draw/draw.h"
+
+#include "picture/picture.h"
+
+namespace {
+
+constexpr uint16_t SequencerIndexPort = 0x3C4;
+constexpr uint16_t SequencerDataPort = 0x3C5;
+constexpr uint8_t MapMaskIndex = 0x02;
+constexpr uint8_t AllPlanes = 0x0F;
+
+bool isPlanar(int16_t bits) { return bits != 1 && bits <= 4; }
+
+int16_t smaller(int16_t a, int16_t b) { return a < b ? a : b; }
+
+// Lengths of a line for this picture on this screen. A copy length below 0
+// (a bytesPerLine of 32768 or more) stores nothing.
+void setLineLengths(Viewer& v, int16_t bits) {
+    DrawingState& d = v.drawing;
+    int16_t screenBytes = v.geometry.screenBytesPerLine;
+    int16_t bytesPerLine = pictureBytesPerLine(v);
+    d.rowLength = bytesPerLine;
+    d.sourceAdvance = static_cast<uint16_t>(bytesPerLine);
+    d.copyLength = smaller(bytesPerLine, screenBytes);
+    if (isPlanar(bits)) {
+        d.rowLength = static_cast<int16_t>(static_cast<uint16_t>(pictureWidth(v) + 7) >> 3);
+        d.sourceAdvance = static_cast<uint16_t>(d.rowLength * bits);
+        d.copyLength = smaller(d.rowLength, screenBytes);
+    }
+    if (d.copyLength < 0) d.copyLength = 0;
+}
+
+// Plane rows k = 0.. of a 2, 3 or 4-bit line go through map masks 1, 2, 4, 8.
+// Other depths in this family (0, negative) take all four planes.
+void drawPlanarLine(Viewer& v, int16_t bits, uint16_t destination) {
+    selectPlanes(v, 1);
+    copyLine(v, destination);
+    selectPlanes(v, 2);
+    copyLine(v, destination);
+    if (bits != 2) {
+        selectPlanes(v, 4);
+        copyLine(v, destination);
+        if (bits != 3) {
+            selectPlanes(v, 8);
+            copyLine(v, destination);
+        }
+    }
+    selectPlanes(v, AllPlanes);
+}
+
+uint32_t lineStartInImage(Viewer& v) {
+    const DrawingState& d = v.drawing;
+    return (static_cast<uint32_t>(d.sourceSegment - imageSegment(v.platform)) << 4) +
+           d.sourceOffset;
+}
+
+// From where this line began, not from where the copy stopped reading; the
+// offset stays small so that a line never runs past its segment.
+void moveToNextLine(DrawingState& d) {
+    d.sourceSegment = static_cast<uint16_t>(d.sourceSegment + (d.sourceOffset >> 4));
+    d.sourceOffset = static_cast<uint16_t>((d.sourceOffset & 15) + d.sourceAdvance);
+}
+
+}  // namespace
+
+void selectPlanes(Viewer& v, uint8_t mask) {
+    outByte(v.platform, SequencerIndexPort, MapMaskIndex);
+    outByte(v.platform, SequencerDataPort, mask);
+}
+
+void drawPicture(Viewer& v) {
+    DrawingState& d = v.drawing;
+    int16_t bits = pictureBitsPerPixel(v);
+    bool runLength = isRunLengthCoded(v);
+    // A height of 0 or less draws nothing rather than running to the screen's end.
+    int16_t linesLeft = pictureHeight(v);
+    if (linesLeft <= 0) return;
+
+    d.sourceOffset = v.dataOffset;
+    d.sourceSegment = imageSegment(v.platform);
+    d.lineIndex = 0;
+    setLineLengths(v, bits);
+
+    while (d.lineIndex < v.geometry.screenHeight) {
+        uint16_t destination = v.lineTable[d.lineIndex];
+        if (runLength) d.sourceAdvance = 0;
+        startReadingAt(v, lineStartInImage(v));
+        if (isPlanar(bits)) {
+            drawPlanarLine(v, bits, destination);
+        } else {
+            copyLine(v, destination);
+        }
+        moveToNextLine(d);
+        ++d.lineIndex;
+        if (--linesLeft == 0) break;
+    }
+}

@@ -1,0 +1,16 @@
+// Loading the picture's colours into the adapter.
+#pragma once
+#include "viewer.h"
+
+// The 16-colour modes: EGA palette registers, or VGA DAC entries 0 to 15.
+void loadSixteenColours(Viewer&);
+// All 256 DAC entries, for the 256-colour modes.
+void loadDac(Viewer&);
+
+// The EGA's 6-bit rgbRGB colour nearest to an 8-bit red, green and blue.
+uint8_t egaColour(uint8_t red, uint8_t green, uint8_t blue);
+
+// Lets a vertical retrace in progress finish; never waits for one to begin.
+void waitForRetraceEnd(Viewer&);
+// Writes DAC entry n of `palette` through ports 3C8h and 3C9h.
+void writeDacEntry(Viewer&, const uint8_t* palette, uint8_t entry);

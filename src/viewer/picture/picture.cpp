@@ -1,0 +1,81 @@
+#include "picture/picture.h"
+
+namespace {
+
+// Offsets inside the 51-byte header (image offset minus 3).
+constexpr uint8_t WidthField = 8;
+constexpr uint8_t HeightField = 10;
+constexpr uint8_t BytesPerLineField = 12;
+constexpr uint8_t BitsPerPixelField = 14;
+constexpr uint8_t CompressionField = 16;
+constexpr uint16_t RunLengthCompression = 2;
+constexpr uint16_t StackAreaBytes = 512;
+
+uint16_t headerWord(Viewer& v, uint8_t field) {
+    const uint8_t* header = pictureHeaderBytes(v.platform);
+    return static_cast<uint16_t>(header[field] | (header[field + 1] << 8));
+}
+
+}  // namespace
+
+int16_t pictureWidth(Viewer& v) { return static_cast<int16_t>(headerWord(v, WidthField)); }
+int16_t pictureHeight(Viewer& v) { return static_cast<int16_t>(headerWord(v, HeightField)); }
+int16_t pictureBytesPerLine(Viewer& v) {
+    return static_cast<int16_t>(headerWord(v, BytesPerLineField));
+}
+int16_t pictureBitsPerPixel(Viewer& v) {
+    return static_cast<int16_t>(headerWord(v, BitsPerPixelField));
+}
+bool isRunLengthCoded(Viewer& v) {
+    return headerWord(v, CompressionField) == RunLengthCompression;
+}
+
+uint8_t paletteComponent(const uint8_t* palette, uint16_t entry, uint8_t component) {
+    return palette[entry * 3 + component];
+}
+
+void locatePixelData(Viewer& v) {
+    uint16_t end = viewerEnd(v.platform);
+    v.dataOffset = static_cast<uint16_t>(end + StackAreaBytes);
+    if (end % 16 != 0) v.dataOffset = static_cast<uint16_t>(v.dataOffset + 16 - end % 16);
+}
+
+FarAddress imageAddress(Viewer& v, uint32_t imageOffset) {
+    return FarAddress{static_cast<uint16_t>(imageSegment(v.platform) + (imageOffset >> 4)),
+                      static_cast<uint16_t>(imageOffset & 15)};
+}
+
+uint32_t imageBytesFrom(Viewer& v, uint32_t imageOffset) {
+    uint32_t length = imageLength(v.platform);
+    return imageOffset < length ? length - imageOffset : 0;
+}
+
+void startReadingAt(Viewer& v, uint32_t imageOffset) {
+    v.source.readOffset = imageOffset;
+    v.source.chunkBytes = 0;
+}
+
+uint8_t readChunkAndTakeByte(Viewer& v) {
+    PixelSource& s = v.source;
+    uint32_t available = imageBytesFrom(v, s.readOffset);
+    uint16_t count = available < SourceChunkBytes ? static_cast<uint16_t>(available)
+                                                  : SourceChunkBytes;
+    if (count > 0) copyFarToNear(v.platform, s.chunk, imageAddress(v, s.readOffset), count);
+    for (uint16_t i = count; i < SourceChunkBytes; ++i) s.chunk[i] = 0;
+    s.chunkStart = s.readOffset;
+    s.chunkBytes = SourceChunkBytes;
+    ++s.readOffset;
+    return s.chunk[0];
+}
+
+void copySourceBlock(Viewer& v, FarAddress to, uint16_t count, uint16_t advance) {
+    uint32_t available = imageBytesFrom(v, v.source.readOffset);
+    uint16_t present = available < count ? static_cast<uint16_t>(available) : count;
+    if (present > 0) copyFarToFar(v.platform, to, imageAddress(v, v.source.readOffset), present);
+    if (present < count) {
+        FarAddress rest{to.segment, static_cast<uint16_t>(to.offset + present)};
+        fillFarBytes(v.platform, rest, 0, static_cast<uint16_t>(count - present));
+    }
+    v.source.readOffset += advance;
+    v.source.chunkBytes = 0;
+}
