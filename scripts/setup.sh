@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what is missing from Debian's packages and builds into build/.
+set -eu
+cd "$(dirname "$0")/.."
+
+packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
+          dosbox xvfb xdotool"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
+  $sudo_cmd apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q $missing
+fi
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
