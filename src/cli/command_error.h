@@ -1,0 +1,22 @@
+// An error of selfshow itself (bad file, bad option): printed as
+// "selfshow: SUBJECT: PROBLEM", exit status 125.
+#pragma once
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace cli {
+
+inline constexpr int OwnErrorStatus = 125;
+
+class CommandError : public std::runtime_error {
+public:
+    CommandError(const std::string& subject, const std::string& problem)
+        : std::runtime_error(subject + ": " + problem) {}
+};
+
+// Refuses an output path that names the input file, so that a command never
+// overwrites what it reads.
+void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output);
+
+}  // namespace cli

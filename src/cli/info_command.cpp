@@ -1,0 +1,155 @@
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "command_error.h"
+#include "commands.h"
+#include "imaging/files.h"
+#include "json.h"
+#include "picturefile/decoder.h"
+#include "picturefile/format_error.h"
+#include "picturefile/line_packing.h"
+#include "picturefile/reader.h"
+
+namespace cli {
+namespace {
+
+// What `info` tells, in order, once for the text and once for JSON.
+using Value = std::variant<int64_t, std::string>;
+struct Field {
+    std::string key;    // JSON member name
+    std::string label;  // text line label
+    Value value;
+};
+struct Section {
+    std::string key;
+    std::vector<Field> fields;
+};
+
+std::string hexWord(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04Xh", value);
+    return text;
+}
+
+std::string printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+    return out;
+}
+
+Section mzSection(const picturefile::MzHeader& mz) {
+    return {"mz", {
+        {"bytesInLastPage", "MZ bytes in last page", mz.bytesInLastPage},
+        {"pages", "MZ pages", mz.pages},
+        {"relocations", "MZ relocations", mz.relocations},
+        {"headerParagraphs", "MZ header paragraphs", mz.headerParagraphs},
+        {"minExtraParagraphs", "MZ min extra paragraphs", mz.minExtraParagraphs},
+        {"maxExtraParagraphs", "MZ max extra paragraphs", mz.maxExtraParagraphs},
+        {"stack", "MZ initial SS:SP", hexWord(mz.stackSegment) + ":" + hexWord(mz.stackPointer)},
+        {"entry", "MZ initial CS:IP", hexWord(mz.codeSegment) + ":" + hexWord(mz.instructionPointer)},
+    }};
+}
+
+Section headerSection(const picturefile::PictureHeader& h) {
+    return {"header", {
+        {"headerLong", "header long", h.headerLong},
+        {"headerWord", "header word", h.headerWord},
+        {"dataOffset", "data offset (stored)", h.dataOffset},
+        {"width", "width", h.width},
+        {"height", "height", h.height},
+        {"bytesPerLine", "bytes per line", h.bytesPerLine},
+        {"bitsPerPixel", "bits per pixel", h.bitsPerPixel},
+        {"compression", "compression", h.compression},
+        {"coding", "coding", std::string(h.isRunLengthCoded() ? "run-length" : "raw")},
+        {"creatorTag", "creator tag", h.creatorText()},
+    }};
+}
+
+Section layoutSection(const picturefile::PictureFile& p) {
+    return {"layout", {
+        {"viewerBytes", "viewer bytes", p.pixelDataStart},
+        {"pixelDataStart", "pixel data start", p.pixelDataStart},
+        {"pixelDataLength", "pixel data length", static_cast<int64_t>(p.pixelData().size())},
+        {"imageLength", "image length", static_cast<int64_t>(p.image.size())},
+        {"fileLength", "file length", static_cast<int64_t>(p.fileSize)},
+    }};
+}
+
+Section geometrySection(const picturefile::PictureFile& p) {
+    try {
+        picturefile::DecodedPicture decoded = picturefile::decodePicture(p);
+        picturefile::LineLayout line = picturefile::lineLayoutOf(p.header);
+        auto stored = static_cast<int64_t>(p.pixelData().size());
+        auto used = static_cast<int64_t>(decoded.bytesUsed);
+        return {"geometry", {
+            {"width", "picture width", p.header.width},
+            {"height", "picture height", p.header.height},
+            {"colours", "colours", int64_t{1} << p.header.bitsPerPixel},
+            {"rowsPerLine", "rows per line", line.rowsPerLine},
+            {"rowBytes", "bytes per row", static_cast<int64_t>(line.rowBytes)},
+            {"decodedBytes", "decoded pixel data", static_cast<int64_t>(line.lineBytes()) * p.header.height},
+            {"pixelDataUsed", "pixel data used", used},
+            {"pixelDataMissing", "pixel data missing", static_cast<int64_t>(decoded.bytesMissing)},
+            {"pixelDataUnused", "pixel data unused", stored > used ? stored - used : 0},
+        }};
+    } catch (const picturefile::FormatError& e) {
+        return {"geometry", {{"problem", "not decodable", std::string(e.what())}}};
+    }
+}
+
+std::vector<Section> describe(const picturefile::PictureFile& p) {
+    return {headerSection(p.header), layoutSection(p), geometrySection(p), mzSection(p.mz)};
+}
+
+void printText(const std::string& name, const std::vector<Section>& sections) {
+    std::cout << "file: " << name << "\n";
+    for (const Section& section : sections) {
+        std::cout << "\n";
+        for (const Field& f : section.fields) {
+            std::cout << f.label << ": ";
+            if (auto* n = std::get_if<int64_t>(&f.value))
+                std::cout << *n << "\n";
+            else
+                std::cout << printable(std::get<std::string>(f.value)) << "\n";
+        }
+    }
+}
+
+void printJson(const std::string& name, const std::vector<Section>& sections) {
+    JsonWriter json;
+    json.beginObject().text("file", name);
+    for (const Section& section : sections) {
+        json.beginObject(section.key);
+        for (const Field& f : section.fields) {
+            if (auto* n = std::get_if<int64_t>(&f.value))
+                json.integer(f.key, *n);
+            else
+                json.text(f.key, std::get<std::string>(f.value));
+        }
+        json.endObject();
+    }
+    std::cout << json.endObject().str();
+}
+
+}  // namespace
+
+int infoCommand(const InfoArguments& a) {
+    std::vector<uint8_t> bytes = imaging::readWholeFile(a.picture);
+    picturefile::PictureFile picture;
+    try {
+        picture = picturefile::readPictureFile(bytes);
+    } catch (const picturefile::FormatError& e) {
+        throw CommandError(a.picture, e.what());
+    }
+    std::vector<Section> sections = describe(picture);
+    if (a.json)
+        printJson(a.picture, sections);
+    else
+        printText(a.picture, sections);
+    return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,90 @@
+// selfshow: makes self-displaying DOS picture files and runs them on a
+// simulated PC.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "command_error.h"
+#include "commands.h"
+
+namespace {
+
+using namespace cli;
+
+CLI::App* addRun(CLI::App& app, RunArguments& a) {
+    CLI::App* run = app.add_subcommand("run", "Run a picture file on the simulated PC");
+    run->add_option("--machine", a.machine, "Machine profile (default vga)");
+    run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...");
+    run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)");
+    run->add_option("--report", a.report, "Write a JSON summary of the run");
+    run->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
+    run->add_option("DOS-TAIL", a.dosTail, "Words passed to the picture as its DOS command tail");
+    // Everything behind the picture file belongs to the DOS tail, options too.
+    run->positionals_at_end();
+    return run;
+}
+
+CLI::App* addMake(CLI::App& app, MakeArguments& a) {
+    CLI::App* make = app.add_subcommand("make", "Make a picture file from an indexed PNG");
+    make->add_option("IMAGE.png", a.image, "Indexed (palette) PNG of 1, 2, 4 or 8 bits")->required();
+    make->add_option("-o", a.output, "The picture file to write")->required();
+    make->add_flag("--rle", a.runLength, "Run-length code the lines");
+    make->add_option("--bits", a.bitsPerPixel, "Bits per pixel: 1, 2, 3, 4 or 8 (default the PNG's)")
+        ->check(CLI::IsMember({1, 2, 3, 4, 8}));
+    return make;
+}
+
+CLI::App* addInfo(CLI::App& app, InfoArguments& a) {
+    CLI::App* info = app.add_subcommand("info", "Print a picture file's header, layout and geometry");
+    info->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
+    info->add_flag("--json", a.json, "Print as JSON");
+    return info;
+}
+
+CLI::App* addExtract(CLI::App& app, ExtractArguments& a) {
+    CLI::App* extract = app.add_subcommand("extract", "Write a picture file's whole picture as a palette PNG");
+    extract->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
+    extract->add_option("-o", a.output, "The PNG to write")->required();
+    return extract;
+}
+
+int failed(const std::string& message) {
+    std::cerr << "selfshow: " << message << "\n";
+    return OwnErrorStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Makes self-displaying DOS picture files and runs them on a simulated PC.", "selfshow"};
+    app.set_version_flag("--version", "selfshow " SELFSHOW_VERSION);
+    app.require_subcommand(1);
+    RunArguments runArguments;
+    MakeArguments makeArguments;
+    InfoArguments infoArguments;
+    ExtractArguments extractArguments;
+    CLI::App* run = addRun(app, runArguments);
+    CLI::App* make = addMake(app, makeArguments);
+    CLI::App* info = addInfo(app, infoArguments);
+    CLI::App* extract = addExtract(app, extractArguments);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::ParseError& e) {
+        return failed(std::string(e.what()) + " (see selfshow --help)");
+    }
+
+    try {
+        if (run->parsed()) return runCommand(runArguments);
+        if (make->parsed()) return makeCommand(makeArguments);
+        if (info->parsed()) return infoCommand(infoArguments);
+        if (extract->parsed()) return extractCommand(extractArguments);
+    } catch (const std::bad_alloc&) {
+        return failed("out of memory");
+    } catch (const std::exception& e) {
+        return failed(e.what());
+    }
+    return OwnErrorStatus;
+}

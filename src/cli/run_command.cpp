@@ -1,0 +1,100 @@
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "command_error.h"
+#include "commands.h"
+#include "dos_tail.h"
+#include "imaging/files.h"
+#include "imaging/png.h"
+#include "json.h"
+#include "pc/run.h"
+
+namespace cli {
+namespace {
+
+void checkMachine(const std::string& machine) {
+    const std::vector<std::string>& names = pc::profileNames();
+    if (std::find(names.begin(), names.end(), machine) != names.end()) return;
+    std::string known;
+    for (const std::string& name : names) known += " " + name;
+    throw CommandError("--machine", "unknown machine '" + machine + "' (machines:" + known + ")");
+}
+
+std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script) {
+    if (!script) return {};
+    try {
+        return pc::parseKeyScript(*script);
+    } catch (const std::invalid_argument& e) {
+        throw CommandError("--keys", e.what());
+    }
+}
+
+pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions& options) {
+    std::vector<uint8_t> file = imaging::readWholeFile(picture);
+    try {
+        return pc::runPicture(file, options);
+    } catch (const pc::LoadError& e) {
+        throw CommandError(picture, e.what());
+    } catch (const std::invalid_argument& e) {
+        throw CommandError(picture, e.what());
+    }
+}
+
+void writeDosOutput(const std::string& output) {
+    std::fwrite(output.data(), 1, output.size(), stdout);
+    std::fflush(stdout);
+}
+
+void saveScreenshot(const pc::RunResult& result, const std::string& path) {
+    if (!result.screenshot) {
+        std::cerr << "selfshow: " << path << ": not written: the picture set no graphics mode\n";
+        return;
+    }
+    const pc::Screen& screen = *result.screenshot;
+    imaging::writeRgbPng(path, screen.width, screen.height, screen.pixels);
+}
+
+std::string reportOf(const pc::RunResult& r) {
+    JsonWriter json;
+    json.beginObject()
+        .integer("returnCode", r.returnCode)
+        .text("output", r.output)
+        .text("machine", r.machine)
+        .text("displayType", r.displayType);
+    if (r.videoMode)
+        json.integer("videoMode", *r.videoMode);
+    else
+        json.null("videoMode");
+    json.integer("screenWidth", r.screenWidth)
+        .integer("screenHeight", r.screenHeight)
+        .real("virtualSeconds", r.virtualSeconds)
+        .real("waitVirtualSeconds", r.waitVirtualSeconds)
+        .boolean("tickVectorRestored", r.tickVectorRestored)
+        .boolean("endedInTextMode", r.endedInTextMode)
+        .endObject();
+    return json.str();
+}
+
+void saveReport(const pc::RunResult& result, const std::string& path) {
+    std::string report = reportOf(result);
+    imaging::writeFileWhole(path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
+}
+
+}  // namespace
+
+int runCommand(const RunArguments& a) {
+    pc::RunOptions options;
+    options.commandTail = joinDosTail(a.dosTail);
+    checkMachine(a.machine);
+    options.machine = a.machine;
+    options.keys = parseKeys(a.keys);
+
+    pc::RunResult result = runOnSimulatedPc(a.picture, options);
+    writeDosOutput(result.output);
+    if (a.screenshot) saveScreenshot(result, *a.screenshot);
+    if (a.report) saveReport(result, *a.report);
+    return result.returnCode & 0xFF;
+}
+
+}  // namespace cli

@@ -1,0 +1,91 @@
+#include "imaging/files.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace imaging {
+namespace {
+
+std::string problem(const std::filesystem::path& path, const std::string& what) {
+    return path.string() + ": " + what + ": " + std::strerror(errno);
+}
+
+// An open temporary file that is removed unless it was renamed.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::filesystem::path& target) : target_(target) {
+        std::filesystem::path folder = target.parent_path();
+        name_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        int fd = mkstemp(name_.data());
+        if (fd < 0) throw FileError(problem(target, "cannot create a file in its folder"));
+        fchmod(fd, 0644);
+        file_ = fdopen(fd, "wb");
+        if (!file_) {
+            close(fd);
+            std::remove(name_.c_str());
+            throw FileError(problem(target, "cannot open for writing"));
+        }
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile() {
+        if (file_) std::fclose(file_);
+        if (!renamed_) std::remove(name_.c_str());
+    }
+
+    std::FILE* stream() { return file_; }
+
+    void commit() {
+        bool written = std::fflush(file_) == 0 && !std::ferror(file_);
+        written = std::fclose(file_) == 0 && written;
+        file_ = nullptr;
+        if (!written) throw FileError(problem(target_, "cannot write"));
+        if (std::rename(name_.c_str(), target_.c_str()) != 0)
+            throw FileError(problem(target_, "cannot replace"));
+        renamed_ = true;
+    }
+
+private:
+    std::filesystem::path target_;
+    std::string name_;
+    std::FILE* file_ = nullptr;
+    bool renamed_ = false;
+};
+
+}  // namespace
+
+void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {
+    TemporaryFile temporary(path);
+    write(temporary.stream());
+    temporary.commit();
+}
+
+void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+    writeFileWhole(path, [&](std::FILE* out) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+            throw FileError(problem(path, "cannot write"));
+    });
+}
+
+std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw FileError(path.string() + ": is a folder");
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw FileError(problem(path, "cannot open"));
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) throw FileError(problem(path, "cannot read"));
+    return bytes;
+}
+
+}  // namespace imaging

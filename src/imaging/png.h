@@ -1,0 +1,35 @@
+// PNG files: true-colour screenshots out, palette pictures in and out.
+// Errors are FileError naming the file.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace imaging {
+
+struct PngColour {
+    uint8_t red = 0, green = 0, blue = 0;
+    bool operator==(const PngColour&) const = default;
+};
+
+// A palette picture: one index per pixel (top line first) into `palette`;
+// bitDepth is the PNG's: 1, 2, 4 or 8.
+struct PaletteImage {
+    int width = 0;
+    int height = 0;
+    int bitDepth = 8;
+    std::vector<uint8_t> indices;
+    std::vector<PngColour> palette;
+};
+
+// `pixels` holds width x height values 0xRRGGBB.
+void writeRgbPng(const std::filesystem::path&, int width, int height, std::span<const uint32_t> pixels);
+
+// Writes at image.bitDepth with image.palette (at most 2^bitDepth entries).
+void writePalettePng(const std::filesystem::path&, const PaletteImage& image);
+
+// Reads a palette PNG of bit depth 1, 2, 4 or 8; other PNGs are refused.
+PaletteImage readPalettePng(const std::filesystem::path&);
+
+}  // namespace imaging

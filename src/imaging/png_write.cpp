@@ -1,0 +1,95 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "imaging/files.h"
+#include "imaging/png.h"
+#include "imaging/png_failure.h"
+
+namespace imaging {
+
+namespace {
+
+struct PngDescription {
+    int width = 0, height = 0, bitDepth = 8, colourType = PNG_COLOR_TYPE_RGB;
+    const png_color* palette = nullptr;
+    int paletteSize = 0;
+    png_bytep* rows = nullptr;  // one byte per sample, packed here for depths below 8
+};
+
+bool writePng(std::FILE* out, const PngDescription& d, PngFailure& failure) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, notePngError,
+                                              ignorePngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(failure.message, sizeof failure.message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, out);
+    png_set_IHDR(png, info, d.width, d.height, d.bitDepth, d.colourType, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (d.palette) png_set_PLTE(png, info, d.palette, d.paletteSize);
+    png_write_info(png, info);
+    if (d.bitDepth < 8) png_set_packing(png);
+    png_write_image(png, d.rows);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+void writePngFile(const std::filesystem::path& path, const PngDescription& d) {
+    writeFileWhole(path, [&](std::FILE* out) {
+        PngFailure failure;
+        if (!writePng(out, d, failure))
+            throw FileError(path.string() + ": cannot write PNG: " + failure.message);
+    });
+}
+
+std::vector<png_bytep> rowPointers(std::vector<uint8_t>& samples, int height, std::size_t rowBytes) {
+    std::vector<png_bytep> rows(height);
+    for (int y = 0; y < height; ++y) rows[y] = samples.data() + y * rowBytes;
+    return rows;
+}
+
+void checkSize(const std::filesystem::path& path, int width, int height, std::size_t pixels) {
+    if (width < 1 || height < 1 || pixels != static_cast<std::size_t>(width) * height)
+        throw FileError(path.string() + ": cannot write PNG of " + std::to_string(width) + " x " +
+                        std::to_string(height) + " from " + std::to_string(pixels) + " pixels");
+}
+
+}  // namespace
+
+void writeRgbPng(const std::filesystem::path& path, int width, int height,
+                 std::span<const uint32_t> pixels) {
+    checkSize(path, width, height, pixels.size());
+    std::vector<uint8_t> samples;
+    samples.reserve(pixels.size() * 3);
+    for (uint32_t p : pixels) {
+        samples.push_back(static_cast<uint8_t>(p >> 16));
+        samples.push_back(static_cast<uint8_t>(p >> 8));
+        samples.push_back(static_cast<uint8_t>(p));
+    }
+    std::vector<png_bytep> rows = rowPointers(samples, height, static_cast<std::size_t>(width) * 3);
+    writePngFile(path, PngDescription{width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, 0, rows.data()});
+}
+
+void writePalettePng(const std::filesystem::path& path, const PaletteImage& image) {
+    checkSize(path, image.width, image.height, image.indices.size());
+    std::size_t most = std::size_t{1} << image.bitDepth;
+    if (image.palette.empty() || image.palette.size() > most)
+        throw FileError(path.string() + ": cannot write a PNG of " + std::to_string(image.bitDepth) +
+                        " bits with " + std::to_string(image.palette.size()) + " colours");
+    std::vector<png_color> palette;
+    for (const PngColour& c : image.palette) palette.push_back(png_color{c.red, c.green, c.blue});
+    std::vector<uint8_t> samples = image.indices;
+    std::vector<png_bytep> rows = rowPointers(samples, image.height, image.width);
+    writePngFile(path, PngDescription{image.width, image.height, image.bitDepth, PNG_COLOR_TYPE_PALETTE,
+                                      palette.data(), static_cast<int>(palette.size()), rows.data()});
+}
+
+}  // namespace imaging

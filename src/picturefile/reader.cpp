@@ -1,0 +1,30 @@
+#include "picturefile/reader.h"
+
+#include <string>
+
+#include "picturefile/format_error.h"
+
+namespace picturefile {
+
+std::span<const uint8_t> PictureFile::pixelData() const {
+    if (pixelDataStart >= image.size()) return {};
+    return std::span<const uint8_t>(image).subspan(pixelDataStart);
+}
+
+PictureFile readPictureFile(std::span<const uint8_t> file) {
+    PictureFile p;
+    p.fileSize = file.size();
+    p.mz = readMzHeader(file);
+    auto image = file.subspan(p.mz.imageStart(), p.mz.imageEnd() - p.mz.imageStart());
+    if (image.size() < PictureAreaEnd)
+        throw FormatError("load image of " + std::to_string(image.size()) +
+                          " bytes is too short for the picture header and palette (" +
+                          std::to_string(PictureAreaEnd) + " bytes)");
+    p.image.assign(image.begin(), image.end());
+    p.header = readPictureHeader(p.image);
+    p.palette = readPalette(p.image);
+    p.pixelDataStart = p.mz.stackSegment * 16u + StackAreaBytes;
+    return p;
+}
+
+}  // namespace picturefile
