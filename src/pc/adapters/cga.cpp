@@ -1,0 +1,81 @@
+#include "pc/adapters/cga.h"
+
+#include "pc/adapters/colours.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t CrtcIndexPort = 0x3D4, CrtcDataPort = 0x3D5;
+constexpr uint16_t ModeControlPort = 0x3D8, ColourSelectPort = 0x3D9, StatusPort = 0x3DA;
+
+// Mode control:  bit 5 blink | bit 4 640-dot graphics | bit 3 video enable |
+//                bit 2 black and white | bit 1 graphics | bit 0 80-column text
+constexpr uint8_t HighResolution = 0x10, VideoEnable = 0x08, Graphics = 0x02;
+// Status:  bit 3 vertical retrace | bit 0 display inactive (blanking)
+constexpr uint8_t StatusBlanking = 0x01, StatusVerticalRetrace = 0x08;
+
+// The 16 KB repeat through B8000h-BFFFFh.
+constexpr uint32_t MemoryBase = 0xB8000, MemoryEnd = 0xC0000;
+// Even scan lines from offset 0, odd ones from 2000h.
+constexpr uint16_t OddLineBank = 0x2000;
+
+}  // namespace
+
+Cga::Cga(const VirtualClock& clock) : clock_(clock), timing_{60.0, 15700.0, 0.03, 0.2} {}
+
+bool Cga::decodesPort(uint16_t port) const { return port >= 0x3D4 && port <= 0x3DA; }
+
+uint8_t Cga::readPort(uint16_t port) {
+    if (port != StatusPort) return 0xFF;
+    Nanoseconds now = clock_.now();
+    bool retrace = timing_.inVerticalRetrace(now);
+    uint8_t status = 0;
+    if (retrace || timing_.inHorizontalBlank(now)) status |= StatusBlanking;
+    if (retrace) status |= StatusVerticalRetrace;
+    return status;
+}
+
+void Cga::writePort(uint16_t port, uint8_t value) {
+    switch (port) {
+        case CrtcIndexPort: crtc_.writeIndex(value); break;
+        case CrtcDataPort: crtc_.writeData(value); break;
+        case ModeControlPort: writeModeControl(value); break;
+        case ColourSelectPort: colourSelect_ = value; break;
+        default: break;
+    }
+}
+
+void Cga::writeModeControl(uint8_t value) {
+    if (!(value & Graphics)) aboutToLeaveGraphics();
+    modeControl_ = value;
+}
+
+bool Cga::decodesMemory(uint32_t address) const { return address >= MemoryBase && address < MemoryEnd; }
+uint8_t Cga::readMemory(uint32_t address) { return memory_[(address - MemoryBase) % MemoryBytes]; }
+void Cga::writeMemory(uint32_t address, uint8_t value) { memory_[(address - MemoryBase) % MemoryBytes] = value; }
+
+bool Cga::showsGraphics() const { return modeControl_ & Graphics; }
+
+// 640-dot graphics: 16 dots a character, one bit a dot, lit dots in the
+// colour-select foreground (white as the BIOS sets it), unlit black. The
+// 320-dot four-colour graphics is not modelled: no mode set here selects it.
+std::optional<Screen> Cga::render() const {
+    if (!showsGraphics() || !(modeControl_ & HighResolution)) return std::nullopt;
+    int bytesPerRow = crtc_.charactersPerRow() * 2;
+    int linesPerRow = crtc_.linesPerRow();
+    Screen screen(bytesPerRow * 8, crtc_.rows() * linesPerRow);
+    if (!(modeControl_ & VideoEnable)) return screen;
+    uint32_t lit = irgbColour(colourSelect_ & 0x0F);
+    for (int y = 0; y < screen.height; ++y) {
+        int rowStart = crtc_.startAddress() * 2 + (y / linesPerRow) * bytesPerRow +
+                       (y % linesPerRow) * OddLineBank;
+        for (int x = 0; x < screen.width; ++x) {
+            uint8_t byte = memory_[(rowStart + x / 8) % MemoryBytes];
+            screen.set(x, y, (byte >> (7 - x % 8)) & 1 ? lit : Black);
+        }
+    }
+    return screen;
+}
+
+}  // namespace pc

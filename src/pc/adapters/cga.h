@@ -1,0 +1,43 @@
+// The IBM Color Graphics Adapter: 6845 at 3D4h/3D5h, mode control 3D8h,
+// colour select 3D9h, status 3DAh, 16 KB of memory at B8000h.
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include "pc/adapters/adapter.h"
+#include "pc/adapters/crtc6845.h"
+#include "pc/clock.h"
+
+namespace pc {
+
+class Cga : public VideoAdapter {
+public:
+    static constexpr int MemoryBytes = 0x4000;
+
+    explicit Cga(const VirtualClock& clock);
+
+    bool decodesPort(uint16_t port) const override;
+    uint8_t readPort(uint16_t port) override;
+    void writePort(uint16_t port, uint8_t value) override;
+
+    bool decodesMemory(uint32_t address) const override;
+    uint8_t readMemory(uint32_t address) override;
+    void writeMemory(uint32_t address, uint8_t value) override;
+
+    bool showsGraphics() const override;
+    std::optional<Screen> render() const override;
+
+    uint8_t modeControl() const { return modeControl_; }
+
+private:
+    void writeModeControl(uint8_t value);
+
+    const VirtualClock& clock_;
+    RasterTiming timing_;
+    Crtc6845 crtc_;
+    uint8_t modeControl_ = 0;
+    uint8_t colourSelect_ = 0;
+    std::array<uint8_t, MemoryBytes> memory_{};
+};
+
+}  // namespace pc

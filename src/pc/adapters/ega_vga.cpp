@@ -1,0 +1,359 @@
+#include "pc/adapters/ega_vga.h"
+
+#include "pc/adapters/colours.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint8_t Floating = 0xFF;
+
+// Ports at fixed addresses; the CRTC and input status 1 move with misc bit 0.
+constexpr uint16_t AttributePort = 0x3C0, AttributeReadPort = 0x3C1;
+constexpr uint16_t MiscWritePort = 0x3C2, MiscReadPort = 0x3CC;
+constexpr uint16_t SequencerIndexPort = 0x3C4, SequencerDataPort = 0x3C5;
+constexpr uint16_t PixelMaskPort = 0x3C6, DacReadIndexPort = 0x3C7;
+constexpr uint16_t DacWriteIndexPort = 0x3C8, DacDataPort = 0x3C9;
+constexpr uint16_t GraphicsIndexPort = 0x3CE, GraphicsDataPort = 0x3CF;
+constexpr uint16_t CrtcIndexOffset = 4, CrtcDataOffset = 5, StatusOffset = 0xA;
+
+// Input status 1:  bit 3 vertical retrace | bit 0 display disabled (blanking)
+constexpr uint8_t StatusBlanking = 0x01, StatusVerticalRetrace = 0x08;
+
+// Sequencer 01h clocking mode:  bit 5 screen off | bit 3 dot clock / 2 | bit 0 8-dot characters
+constexpr uint8_t ScreenOff = 0x20;
+// Sequencer 04h memory mode:  bit 3 chain 4 | bit 2 odd/even writes off | bit 1 extended memory
+constexpr uint8_t Chain4 = 0x08, SequentialWrites = 0x04;
+
+// Graphics controller: 00h set/reset, 01h enable set/reset, 03h rotate
+// (bits 0-2) and function (bits 3-4: copy, AND, OR, XOR), 04h read map,
+// 05h mode (bit 6 256-colour shift | bit 4 odd/even reads | bits 0-1 write
+// mode), 06h miscellaneous (bits 2-3 memory map | bit 0 graphics), 08h bit mask.
+constexpr int SetReset = 0, EnableSetReset = 1, RotateFunction = 3, ReadMap = 4;
+constexpr int GraphicsMode = 5, GraphicsMisc = 6, BitMask = 8;
+constexpr uint8_t OddEvenReads = 0x10;
+
+// Attribute controller 10h mode control:  bit 7 P5-4 from colour select |
+// bit 6 8-bit colour | bit 0 graphics.  12h colour plane enable, 14h colour
+// select (VGA: bits 2-3 give P7-6, bits 0-1 P5-4).
+constexpr int AttributeModeControl = 0x10, ColourPlaneEnable = 0x12, ColourSelect = 0x14;
+constexpr uint8_t AttributeGraphics = 0x01, EightBitColour = 0x40, SelectP54 = 0x80;
+constexpr uint8_t PaletteAddressSource = 0x20;
+
+// CRTC: 01h horizontal display end, 07h overflow (bit 6 VDE bit 9 on the VGA,
+// bit 1 VDE bit 8), 09h maximum scan line (bit 7 double scan on the VGA, bits
+// 0-4 lines per row - 1), 0Ch/0Dh start address, 12h vertical display end,
+// 13h offset, 14h underline (bit 6 doubleword addressing), 17h mode control
+// (bit 6 byte addressing, bit 5 word-mode wrap at bit 15, bit 1 row scan bit 1
+// stays off address bit 14, bit 0 likewise bit 0 off bit 13).
+constexpr int HorizontalDisplayEnd = 0x01, Overflow = 0x07, MaxScanLine = 0x09;
+constexpr int StartHigh = 0x0C, StartLow = 0x0D, VerticalDisplayEnd = 0x12;
+constexpr int Offset = 0x13, Underline = 0x14, CrtcModeControl = 0x17;
+
+// The VGA's 400-line and 480-line modes are taken as 70 Hz; the EGA runs its
+// enhanced display at 60 Hz.
+RasterTiming timingFor(EgaVgaModel model) {
+    if (model == EgaVgaModel::Vga) return RasterTiming{70.0, 31469.0, 0.03, 0.2};
+    return RasterTiming{60.0, 21850.0, 0.03, 0.2};
+}
+
+uint8_t rotateRight(uint8_t v, int by) {
+    by &= 7;
+    return by ? static_cast<uint8_t>(v >> by | v << (8 - by)) : v;
+}
+
+}  // namespace
+
+// What the CRTC scans, worked out from its registers.
+struct EgaVga::ScanLayout {
+    int width = 0, height = 0;
+    int rowLines = 1;            // scan lines per character row
+    bool rowScanAddressing = false;  // row scan bits replace address bits 13/14
+    bool eightBit = false;
+    uint16_t start = 0, rowPitch = 0;
+};
+
+EgaVga::EgaVga(EgaVgaModel model, const VirtualClock& clock)
+    : model_(model), clock_(clock), timing_(timingFor(model)) {}
+
+// ---- Ports --------------------------------------------------------------------
+
+bool EgaVga::decodesPort(uint16_t port) const {
+    if (port >= 0x3C0 && port <= 0x3CF) return true;
+    uint16_t base = crtcBase();
+    return port == base + CrtcIndexOffset || port == base + CrtcDataOffset ||
+           port == base + StatusOffset;
+}
+
+// The EGA's registers are write-only: only its input status answers reads.
+uint8_t EgaVga::readPort(uint16_t port) {
+    if (port == crtcBase() + StatusOffset) return readStatus();
+    if (!isVga()) return Floating;
+    switch (port) {
+        case AttributePort: return regs_.attributeIndex;
+        case AttributeReadPort: {
+            uint8_t index = regs_.attributeIndex & 0x1F;
+            return index < regs_.attribute.size() ? regs_.attribute[index] : Floating;
+        }
+        case MiscReadPort: return regs_.misc;
+        case SequencerIndexPort: return regs_.sequencerIndex;
+        case SequencerDataPort:
+            return regs_.sequencerIndex < regs_.sequencer.size() ? regs_.sequencer[regs_.sequencerIndex]
+                                                                 : Floating;
+        case GraphicsIndexPort: return regs_.graphicsIndex;
+        case GraphicsDataPort:
+            return regs_.graphicsIndex < regs_.graphics.size() ? regs_.graphics[regs_.graphicsIndex]
+                                                               : Floating;
+        case PixelMaskPort: return regs_.dac.pixelMask;
+        case DacWriteIndexPort: return regs_.dac.writeIndex;
+        case DacDataPort: return readDacData();
+        default: break;
+    }
+    if (port == crtcBase() + CrtcIndexOffset) return regs_.crtcIndex;
+    if (port == crtcBase() + CrtcDataOffset)
+        return regs_.crtcIndex < regs_.crtc.size() ? regs_.crtc[regs_.crtcIndex] : Floating;
+    return Floating;
+}
+
+void EgaVga::writePort(uint16_t port, uint8_t value) {
+    switch (port) {
+        case AttributePort: writeAttribute(value); return;
+        case MiscWritePort: regs_.misc = value; return;
+        case SequencerIndexPort: regs_.sequencerIndex = value & 0x07; return;
+        case SequencerDataPort:
+            if (regs_.sequencerIndex < regs_.sequencer.size()) regs_.sequencer[regs_.sequencerIndex] = value;
+            return;
+        case GraphicsIndexPort: regs_.graphicsIndex = value & 0x0F; return;
+        case GraphicsDataPort:
+            if (regs_.graphicsIndex < regs_.graphics.size()) regs_.graphics[regs_.graphicsIndex] = value;
+            return;
+        default: break;
+    }
+    if (isVga()) {
+        Dac& dac = regs_.dac;
+        switch (port) {
+            case PixelMaskPort: dac.pixelMask = value; return;
+            case DacReadIndexPort: dac.readIndex = value; dac.readComponent = 0; return;
+            case DacWriteIndexPort: dac.writeIndex = value; dac.writeComponent = 0; return;
+            case DacDataPort: writeDacData(value); return;
+            default: break;
+        }
+    }
+    if (port == crtcBase() + CrtcIndexOffset) {
+        regs_.crtcIndex = value & 0x1F;
+    } else if (port == crtcBase() + CrtcDataOffset && regs_.crtcIndex < regs_.crtc.size()) {
+        regs_.crtc[regs_.crtcIndex] = value;
+    }
+}
+
+// Reading input status 1 also puts the attribute flip-flop back to "index".
+uint8_t EgaVga::readStatus() {
+    regs_.attributeExpectsData = false;
+    Nanoseconds now = clock_.now();
+    bool retrace = timing_.inVerticalRetrace(now);
+    uint8_t status = 0;
+    if (retrace || timing_.inHorizontalBlank(now)) status |= StatusBlanking;
+    if (retrace) status |= StatusVerticalRetrace;
+    return status;
+}
+
+// One port for index and data: the flip-flop says which the next write is.
+void EgaVga::writeAttribute(uint8_t value) {
+    if (!regs_.attributeExpectsData) {
+        regs_.attributeIndex = value & 0x3F;
+        regs_.attributeExpectsData = true;
+        return;
+    }
+    regs_.attributeExpectsData = false;
+    uint8_t index = regs_.attributeIndex & 0x1F;
+    if (index >= regs_.attribute.size() || (!isVga() && index == ColourSelect)) return;
+    if (index == AttributeModeControl && !(value & AttributeGraphics)) aboutToLeaveGraphics();
+    regs_.attribute[index] = value;
+}
+
+// Red, green, blue to one entry, then on to the next entry.
+void EgaVga::writeDacData(uint8_t value) {
+    Dac& dac = regs_.dac;
+    dac.entries[dac.writeIndex][dac.writeComponent] = value & 0x3F;
+    if (++dac.writeComponent == 3) {
+        dac.writeComponent = 0;
+        ++dac.writeIndex;
+    }
+}
+
+uint8_t EgaVga::readDacData() {
+    Dac& dac = regs_.dac;
+    uint8_t value = dac.entries[dac.readIndex][dac.readComponent];
+    if (++dac.readComponent == 3) {
+        dac.readComponent = 0;
+        ++dac.readIndex;
+    }
+    return value;
+}
+
+// ---- Memory -------------------------------------------------------------------
+
+// Misc output bit 1 enables the memory; GC 06h bits 2-3 place it:
+// 0 A0000h 128 KB, 1 A0000h 64 KB, 2 B0000h 32 KB, 3 B8000h 32 KB.
+uint32_t EgaVga::windowBase() const {
+    static constexpr uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
+    return bases[(regs_.graphics[GraphicsMisc] >> 2) & 3];
+}
+
+bool EgaVga::decodesMemory(uint32_t address) const {
+    if (!(regs_.misc & 0x02)) return false;
+    static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    uint32_t base = windowBase();
+    return address >= base && address < base + sizes[(regs_.graphics[GraphicsMisc] >> 2) & 3];
+}
+
+// Chain 4: address bits 0-1 choose the plane. Odd/even: bit 0 chooses plane
+// 0/2 or 1/3. Otherwise the map mask chooses.
+EgaVga::PlaneAccess EgaVga::writeTarget(uint32_t address) const {
+    uint16_t a = static_cast<uint16_t>(address - windowBase());
+    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    uint8_t memoryMode = regs_.sequencer[4];
+    if (isVga() && (memoryMode & Chain4))
+        return {static_cast<uint8_t>(mapMask & (1 << (a & 3))), static_cast<uint16_t>(a & ~3)};
+    if (!(memoryMode & SequentialWrites))
+        return {static_cast<uint8_t>(mapMask & ((a & 1) ? 0x0A : 0x05)), static_cast<uint16_t>(a & ~1)};
+    return {mapMask, a};
+}
+
+EgaVga::PlaneAccess EgaVga::readTarget(uint32_t address) const {
+    uint16_t a = static_cast<uint16_t>(address - windowBase());
+    if (isVga() && (regs_.sequencer[4] & Chain4))
+        return {static_cast<uint8_t>(1 << (a & 3)), static_cast<uint16_t>(a & ~3)};
+    uint8_t map = regs_.graphics[ReadMap] & 3;
+    if (regs_.graphics[GraphicsMode] & OddEvenReads)
+        return {static_cast<uint8_t>(1 << ((map & 2) | (a & 1))), static_cast<uint16_t>(a & ~1)};
+    return {static_cast<uint8_t>(1 << map), a};
+}
+
+// Reads load all four latches and give the selected plane's byte.
+uint8_t EgaVga::readMemory(uint32_t address) {
+    PlaneAccess at = readTarget(address);
+    for (int p = 0; p < 4; ++p) latches_[p] = planes_[p][at.offset];
+    for (int p = 0; p < 4; ++p)
+        if (at.planes & (1 << p)) return planes_[p][at.offset];
+    return Floating;
+}
+
+// Write mode 0, the mode every BIOS mode leaves set: rotate, set/reset,
+// function with the latches, then the bit mask picks bits from the result or
+// the latches. (Write modes 1 to 3 and read mode 1 are not modelled; nothing
+// that runs here selects them.)
+uint8_t EgaVga::aluResult(int plane, uint8_t value) const {
+    const auto& gc = regs_.graphics;
+    uint8_t data = rotateRight(value, gc[RotateFunction] & 7);
+    if (gc[EnableSetReset] & (1 << plane)) data = (gc[SetReset] & (1 << plane)) ? 0xFF : 0x00;
+    uint8_t latch = latches_[plane];
+    switch ((gc[RotateFunction] >> 3) & 3) {
+        case 1: data &= latch; break;
+        case 2: data |= latch; break;
+        case 3: data ^= latch; break;
+        default: break;
+    }
+    return static_cast<uint8_t>((data & gc[BitMask]) | (latch & ~gc[BitMask]));
+}
+
+void EgaVga::writeMemory(uint32_t address, uint8_t value) {
+    PlaneAccess at = writeTarget(address);
+    for (int p = 0; p < 4; ++p)
+        if (at.planes & (1 << p)) planes_[p][at.offset] = aluResult(p, value);
+}
+
+// ---- The screen ---------------------------------------------------------------
+
+bool EgaVga::showsGraphics() const { return regs_.attribute[AttributeModeControl] & AttributeGraphics; }
+
+bool EgaVga::screenBlank() const {
+    return !(regs_.attributeIndex & PaletteAddressSource) || (regs_.sequencer[1] & ScreenOff);
+}
+
+// Width: character clocks x 8 dots, two dots a pixel in 8-bit colour.
+// Height: the displayed scan lines, halved by double scanning; the lines of
+// one character row repeat the same memory unless the row scan counter
+// drives an address bit (the CGA-compatible layout), so then each is its own.
+EgaVga::ScanLayout EgaVga::scanLayout() const {
+    const auto& cr = regs_.crtc;
+    ScanLayout s;
+    s.eightBit = isVga() && (regs_.attribute[AttributeModeControl] & EightBitColour);
+    s.width = (cr[HorizontalDisplayEnd] + 1) * 8 / (s.eightBit ? 2 : 1);
+    int displayEnd = cr[VerticalDisplayEnd] | ((cr[Overflow] >> 1) & 1) << 8;
+    if (isVga()) displayEnd |= ((cr[Overflow] >> 6) & 1) << 9;
+    int lines = displayEnd + 1;
+    if (isVga() && (cr[MaxScanLine] & 0x80)) lines /= 2;
+    s.rowLines = (cr[MaxScanLine] & 0x1F) + 1;
+    s.rowScanAddressing = (cr[CrtcModeControl] & 0x03) != 0x03;
+    s.height = s.rowScanAddressing ? lines : lines / s.rowLines;
+    s.start = static_cast<uint16_t>(cr[StartHigh] << 8 | cr[StartLow]);
+    s.rowPitch = static_cast<uint16_t>(cr[Offset] * 2);
+    return s;
+}
+
+// The plane offset the CRTC fetches for character clock `c` of screen line y.
+uint16_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
+    const auto& cr = regs_.crtc;
+    int row = s.rowScanAddressing ? y / s.rowLines : y;
+    int rowScan = s.rowScanAddressing ? y % s.rowLines : 0;
+    uint16_t counter = static_cast<uint16_t>(s.start + row * s.rowPitch + c);
+    uint16_t address = counter;
+    if (isVga() && (cr[Underline] & 0x40)) {
+        address = static_cast<uint16_t>(counter << 2 | (counter >> 14 & 3));
+    } else if (!(cr[CrtcModeControl] & 0x40)) {
+        uint16_t wrapBit = (cr[CrtcModeControl] & 0x20) ? (counter >> 15) : (counter >> 13);
+        address = static_cast<uint16_t>(counter << 1 | (wrapBit & 1));
+    }
+    if (!(cr[CrtcModeControl] & 0x01)) address = static_cast<uint16_t>((address & ~0x2000) | (rowScan & 1) << 13);
+    if (!(cr[CrtcModeControl] & 0x02)) address = static_cast<uint16_t>((address & ~0x4000) | (rowScan >> 1 & 1) << 14);
+    return address;
+}
+
+// 16-colour modes: bit 7-(x mod 8) of each plane's byte makes a 4-bit value.
+// 8-bit colour: each character clock fetches one byte from each plane, four
+// pixels in plane order.
+uint8_t EgaVga::pixelValue(const ScanLayout& s, int x, int y) const {
+    if (s.eightBit) return planes_[x & 3][memoryAddress(s, y, x >> 2)];
+    uint16_t at = memoryAddress(s, y, x >> 3);
+    int bit = 7 - (x & 7);
+    uint8_t value = 0;
+    for (int p = 0; p < 4; ++p) value |= ((planes_[p][at] >> bit) & 1) << p;
+    return value;
+}
+
+// Through the colour plane enable and the palette to the EGA's 6-bit colour
+// or, on the VGA, a DAC entry (P7-6 from colour select, P5-4 from the palette
+// or colour select) masked by the pixel mask. 8-bit colour goes straight to
+// the DAC.
+uint32_t EgaVga::colourOf(uint8_t pixel) const {
+    const auto& ac = regs_.attribute;
+    if (isVga() && (ac[AttributeModeControl] & EightBitColour)) {
+        const auto& e = regs_.dac.entries[pixel & regs_.dac.pixelMask];
+        return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
+    }
+    uint8_t palette = ac[pixel & ac[ColourPlaneEnable] & 0x0F] & 0x3F;
+    if (!isVga()) {
+        // Misc bit 7 (vertical sync polarity) tells the display 350 lines
+        // (rgbRGB colours) from 200 lines (IRGB, intensity on bit 4).
+        if (regs_.misc & 0x80) return enhancedDisplayColour(palette);
+        return irgbColour(static_cast<uint8_t>((palette & 0x07) | (palette >> 1 & 0x08)));
+    }
+    uint8_t index = palette;
+    if (ac[AttributeModeControl] & SelectP54) index = static_cast<uint8_t>((palette & 0x0F) | (ac[ColourSelect] & 0x03) << 4);
+    index = static_cast<uint8_t>(index | (ac[ColourSelect] & 0x0C) << 4);
+    const auto& e = regs_.dac.entries[index & regs_.dac.pixelMask];
+    return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
+}
+
+std::optional<Screen> EgaVga::render() const {
+    if (!showsGraphics()) return std::nullopt;
+    ScanLayout layout = scanLayout();
+    Screen screen(layout.width, layout.height);
+    if (screenBlank()) return screen;
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) screen.set(x, y, colourOf(pixelValue(layout, x, y)));
+    return screen;
+}
+
+}  // namespace pc

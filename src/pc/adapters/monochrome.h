@@ -1,0 +1,49 @@
+// The IBM Monochrome Display Adapter and the Hercules Graphics Card: 6845 at
+// 3B4h/3B5h, mode control 3B8h, status 3BAh; the Hercules card adds the
+// configuration switch 3BFh, 720 by 348 graphics and 64 KB of memory.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "pc/adapters/adapter.h"
+#include "pc/adapters/crtc6845.h"
+#include "pc/clock.h"
+
+namespace pc {
+
+enum class MonochromeModel { Mda, Hercules };
+
+class Monochrome : public VideoAdapter {
+public:
+    Monochrome(MonochromeModel model, const VirtualClock& clock);
+
+    bool decodesPort(uint16_t port) const override;
+    uint8_t readPort(uint16_t port) override;
+    void writePort(uint16_t port, uint8_t value) override;
+
+    bool decodesMemory(uint32_t address) const override;
+    uint8_t readMemory(uint32_t address) override;
+    void writeMemory(uint32_t address, uint8_t value) override;
+
+    bool showsGraphics() const override;
+    std::optional<Screen> render() const override;
+
+    uint8_t modeControl() const { return modeControl_; }
+    const Crtc6845& crtc() const { return crtc_; }
+
+private:
+    bool isHercules() const { return model_ == MonochromeModel::Hercules; }
+    uint8_t readStatus() const;
+    void writeModeControl(uint8_t value);
+    uint32_t memoryOffset(uint32_t address) const;
+
+    MonochromeModel model_;
+    const VirtualClock& clock_;
+    RasterTiming timing_;
+    Crtc6845 crtc_;
+    uint8_t modeControl_ = 0;
+    uint8_t configuration_ = 0;
+    std::vector<uint8_t> memory_;
+};
+
+}  // namespace pc

@@ -1,0 +1,181 @@
+#include "pc/bios_video.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t BiosData = 0x0040;
+constexpr uint16_t CurrentMode = 0x49, Columns = 0x4A, CrtcBasePort = 0x63;
+
+constexpr uint16_t AttributePort = 0x3C0, MiscPort = 0x3C2;
+constexpr uint16_t SequencerIndex = 0x3C4, SequencerData = 0x3C5;
+constexpr uint16_t PixelMask = 0x3C6, DacWriteIndex = 0x3C8, DacData = 0x3C9;
+constexpr uint16_t GraphicsIndex = 0x3CE, GraphicsData = 0x3CF;
+constexpr uint8_t PaletteAddressSource = 0x20;
+constexpr uint8_t SequencerSyncReset = 0x01, SequencerRunning = 0x03;
+constexpr uint8_t CrtcProtect = 0x11;
+
+constexpr uint16_t MonochromeCrtc = 0x3B4, ColourCrtc = 0x3D4;
+constexpr uint8_t VideoEnable = 0x08;
+
+// The VGA's answer to 1Bh: display combination 08h (VGA, colour display).
+constexpr uint8_t FunctionalityState = 0x1B, VgaColourCombination = 0x08;
+
+uint16_t crtcBaseFor(uint8_t misc) { return (misc & 1) ? ColourCrtc : MonochromeCrtc; }
+
+}  // namespace
+
+const EgaVgaModeTable* VideoBios::egaVgaTable(uint8_t mode) const {
+    if (profile_.adapter == AdapterKind::Ega) return egaModeTable(mode);
+    if (profile_.adapter == AdapterKind::Vga) return vgaModeTable(mode);
+    return nullptr;
+}
+
+const MotorolaModeTable* VideoBios::motorolaTable(uint8_t mode) const {
+    if (profile_.adapter == AdapterKind::Cga) return cgaModeTable(mode);
+    if (profile_.adapter == AdapterKind::Mda || profile_.adapter == AdapterKind::Hercules) return mdaModeTable(mode);
+    return nullptr;
+}
+
+void VideoBios::setMode(uint8_t mode) {
+    machine_.spend(cost::BiosCall);
+    const EgaVgaModeTable* egaVga = egaVgaTable(mode);
+    const MotorolaModeTable* motorola = motorolaTable(mode);
+    if (!egaVga && !motorola) return;
+    machine_.screenAboutToChange();
+    machine_.spend(cost::ModeSet);
+    if (egaVga) {
+        programEgaVga(*egaVga);
+        recordMode(mode, egaVga->columns, crtcBaseFor(egaVga->misc));
+    } else {
+        programMotorola(*motorola);
+        recordMode(mode, motorola->columns, profile_.adapter == AdapterKind::Cga ? ColourCrtc : MonochromeCrtc);
+    }
+    if (machine_.adapter().showsGraphics()) lastGraphicsMode_ = mode;
+}
+
+// Sequencer held in reset while the clocks change; the CRTC's protect bit
+// cleared before its registers; the attribute controller's palette address
+// source set last, which turns the screen back on.
+void VideoBios::programEgaVga(const EgaVgaModeTable& t) {
+    IoBus& io = machine_.io();
+    io.out(SequencerIndex, 0);
+    io.out(SequencerData, SequencerSyncReset);
+    io.out(MiscPort, t.misc);
+    for (uint8_t r = 1; r <= 4; ++r) {
+        io.out(SequencerIndex, r);
+        io.out(SequencerData, t.sequencer[r - 1]);
+    }
+    io.out(SequencerIndex, 0);
+    io.out(SequencerData, SequencerRunning);
+    uint16_t crtc = crtcBaseFor(t.misc);
+    io.out(crtc, CrtcProtect);
+    io.out(crtc + 1, 0);
+    for (uint8_t r = 0; r < t.crtc.size(); ++r) {
+        io.out(crtc, r);
+        io.out(crtc + 1, t.crtc[r]);
+    }
+    bool vga = profile_.adapter == AdapterKind::Vga;
+    resetAttributeFlipFlop();
+    uint8_t attributes = vga ? 0x15 : 0x14;
+    for (uint8_t r = 0; r < attributes; ++r) {
+        io.out(AttributePort, r);
+        io.out(AttributePort, t.attribute[r]);
+    }
+    for (uint8_t r = 0; r < t.graphics.size(); ++r) {
+        io.out(GraphicsIndex, r);
+        io.out(GraphicsData, t.graphics[r]);
+    }
+    fill(t.fill);
+    if (vga) loadDac(t.dac);
+    resetAttributeFlipFlop();
+    io.out(AttributePort, PaletteAddressSource);
+}
+
+// Display off while the CRTC and memory change, then on with the mode.
+void VideoBios::programMotorola(const MotorolaModeTable& t) {
+    IoBus& io = machine_.io();
+    bool cga = profile_.adapter == AdapterKind::Cga;
+    uint16_t crtc = cga ? ColourCrtc : MonochromeCrtc;
+    io.out(crtc + 4, static_cast<uint8_t>(t.modeControl & ~VideoEnable));
+    for (uint8_t r = 0; r < t.crtc.size(); ++r) {
+        io.out(crtc, r);
+        io.out(crtc + 1, t.crtc[r]);
+    }
+    fill(t.fill);
+    if (cga) io.out(crtc + 5, t.colourSelect);
+    io.out(crtc + 4, t.modeControl);
+}
+
+void VideoBios::resetAttributeFlipFlop() {
+    uint8_t misc = machine_.io().in(0x3CC);
+    // The EGA cannot report misc output; its BIOS knows which it wrote.
+    uint16_t crtc = profile_.adapter == AdapterKind::Vga ? crtcBaseFor(misc) : ColourCrtc;
+    machine_.io().in(crtc + 6);
+}
+
+void VideoBios::loadDac(DefaultDac which) {
+    IoBus& io = machine_.io();
+    DacTable dac = defaultDac(which);
+    io.out(PixelMask, 0xFF);
+    io.out(DacWriteIndex, 0);
+    for (const auto& entry : dac)
+        for (uint8_t component : entry) io.out(DacData, component);
+}
+
+void VideoBios::fill(const MemoryFill& f) {
+    MemoryBus& memory = machine_.memory();
+    for (uint32_t w = 0; w < f.words; ++w)
+        memory.writeWord({f.segment, static_cast<uint16_t>(w * 2)}, f.value);
+}
+
+void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcBase) {
+    MemoryBus& memory = machine_.memory();
+    memory.write(FarPointer{BiosData, CurrentMode}.linear(), mode);
+    memory.writeWord({BiosData, Columns}, columns);
+    memory.writeWord({BiosData, CrtcBasePort}, crtcBase);
+}
+
+uint8_t VideoBios::currentMode() {
+    machine_.spend(cost::BiosCall);
+    return machine_.memory().read(FarPointer{BiosData, CurrentMode}.linear());
+}
+
+// Without the service AX comes back as it went in (1B00h): AL = 0.
+uint8_t VideoBios::functionalityState(uint8_t* buffer64) {
+    machine_.spend(cost::BiosCall);
+    if (!profile_.functionalityState) return 0x00;
+    MemoryBus& memory = machine_.memory();
+    for (int i = 0; i < 64; ++i) buffer64[i] = 0;
+    buffer64[0x04] = memory.read(FarPointer{BiosData, CurrentMode}.linear());
+    buffer64[0x05] = static_cast<uint8_t>(memory.readWord({BiosData, Columns}));
+    uint16_t crtc = memory.readWord({BiosData, CrtcBasePort});
+    buffer64[0x1E] = static_cast<uint8_t>(crtc);
+    buffer64[0x1F] = static_cast<uint8_t>(crtc >> 8);
+    buffer64[0x25] = VgaColourCombination;
+    return FunctionalityState;
+}
+
+void VideoBios::setPaletteRegister(uint8_t reg, uint8_t value) {
+    machine_.spend(cost::BiosCall);
+    if (!profile_.paletteRegisters) return;
+    IoBus& io = machine_.io();
+    resetAttributeFlipFlop();
+    io.out(AttributePort, reg);
+    io.out(AttributePort, value);
+    io.out(AttributePort, PaletteAddressSource);
+}
+
+void VideoBios::setDacRegister(uint8_t reg, uint8_t red, uint8_t green, uint8_t blue) {
+    machine_.spend(cost::BiosCall);
+    if (!profile_.dacRegisters) return;
+    IoBus& io = machine_.io();
+    io.out(DacWriteIndex, reg);
+    io.out(DacData, red);
+    io.out(DacData, green);
+    io.out(DacData, blue);
+}
+
+}  // namespace pc

@@ -1,0 +1,51 @@
+#include "pc/dos.h"
+
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+constexpr uint8_t UserTickVector = 0x1C;
+constexpr Nanoseconds CharacterOutput = microseconds(50);
+}  // namespace
+
+void Dos::startProgram(uint16_t pspSegment) {
+    pspSegment_ = pspSegment;
+    tickVectorAtStart_ = machine_.vector(UserTickVector);
+}
+
+void Dos::printString(const char* text) {
+    size_t length = 0;
+    while (text[length] != '$') ++length;
+    output_.append(text, length);
+    machine_.spend(cost::DosCall + static_cast<Nanoseconds>(length) * CharacterOutput);
+}
+
+// A program that hooks the user tick starts a timed wait; putting back the
+// vector it found ends it.
+void Dos::setVector(uint8_t number, FarPointer handler) {
+    machine_.setVector(number, handler);
+    if (number == UserTickVector) {
+        if (handler == tickVectorAtStart_) machine_.waitEnds();
+        else machine_.waitBegins();
+    }
+    machine_.spend(cost::DosCall);
+}
+
+FarPointer Dos::getVector(uint8_t number) {
+    FarPointer handler = machine_.vector(number);
+    machine_.spend(cost::DosCall);
+    return handler;
+}
+
+uint16_t Dos::pspSegment() {
+    machine_.spend(cost::DosCall);
+    return pspSegment_;
+}
+
+void Dos::terminate(uint8_t returnCode) {
+    machine_.spend(cost::DosCall);
+    throw ProgramEnded{returnCode};
+}
+
+}  // namespace pc

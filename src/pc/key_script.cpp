@@ -1,0 +1,84 @@
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "pc/run.h"
+
+namespace pc {
+
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    uint16_t biosKey;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"Enter", 0x1C0D}, {"Esc", 0x011B},  {"Space", 0x3920}, {"Tab", 0x0F09},   {"Backspace", 0x0E08},
+    {"Comma", 0x332C}, {"F1", 0x3B00},   {"F2", 0x3C00},    {"F3", 0x3D00},    {"F4", 0x3E00},
+    {"F5", 0x3F00},    {"F6", 0x4000},   {"F7", 0x4100},    {"F8", 0x4200},    {"F9", 0x4300},
+    {"F10", 0x4400},   {"Up", 0x4800},   {"Down", 0x5000},  {"Left", 0x4B00},  {"Right", 0x4D00},
+};
+
+// Scan codes of the US keyboard for the printable characters 20h-7Eh; the
+// shifted character shares its key's code.
+constexpr uint8_t ScanCodes[95] = {
+    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  //  !"#$%&'()*+,-./
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 0-9 :;<=>?
+    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // @A-O
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // P-Z [\]^_
+    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // `a-o
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p-z {|}~
+};
+
+[[noreturn]] void refuse(std::string_view script, size_t item, const std::string& problem) {
+    throw std::invalid_argument("bad key script \"" + std::string(script) + "\": item " +
+                                std::to_string(item) + ": " + problem);
+}
+
+uint16_t biosKeyFor(std::string_view key, std::string_view script, size_t item) {
+    if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E) {
+        auto c = static_cast<uint8_t>(key[0]);
+        return static_cast<uint16_t>(ScanCodes[c - 0x20] << 8 | c);
+    }
+    for (const NamedKey& k : NamedKeys)
+        if (k.name == key) return k.biosKey;
+    if (key.empty()) refuse(script, item, "no key");
+    refuse(script, item, "unknown key \"" + std::string(key) +
+                             "\" (a printable character, Enter, Esc, Space, Tab, Backspace, Comma, "
+                             "F1 to F10, Up, Down, Left or Right)");
+}
+
+double secondsFrom(std::string_view text, std::string_view script, size_t item) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value < 0)
+        refuse(script, item, "\"" + std::string(text) + "\" is not a time in seconds (a number, 0 or more)");
+    return value;
+}
+
+// "@" alone is the key @; otherwise the first @ after the key starts the time.
+ScriptedKey parseItem(std::string_view text, std::string_view script, size_t item) {
+    size_t at = text.size() > 1 ? text.find('@', 1) : std::string_view::npos;
+    if (at == std::string_view::npos) return {biosKeyFor(text, script, item), std::nullopt};
+    return {biosKeyFor(text.substr(0, at), script, item), secondsFrom(text.substr(at + 1), script, item)};
+}
+
+}  // namespace
+
+std::vector<ScriptedKey> parseKeyScript(std::string_view script) {
+    std::vector<ScriptedKey> keys;
+    if (script.empty()) return keys;
+    size_t start = 0;
+    for (size_t item = 1;; ++item) {
+        size_t comma = script.find(',', start);
+        std::string_view text = script.substr(start, comma == std::string_view::npos ? script.npos : comma - start);
+        keys.push_back(parseItem(text, script, item));
+        if (comma == std::string_view::npos) return keys;
+        start = comma + 1;
+    }
+}
+
+}  // namespace pc

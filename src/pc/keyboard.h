@@ -1,0 +1,54 @@
+// The keyboard as the BIOS sees it: the 16-word ring buffer in the BIOS data
+// area, and the scripted typist that presses keys at their virtual times.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/memory.h"
+#include "pc/run.h"
+
+namespace pc {
+
+// 0040:001Ah head, 0040:001Ch tail, as offsets from 0040:0000 into the ring
+// at 001Eh-003Dh. Head = tail: empty; one slot always stays free, so it holds
+// 15 keys.
+class KeyboardBuffer {
+public:
+    explicit KeyboardBuffer(MemoryBus& memory) : memory_(memory) {}
+
+    void reset();
+    // False when the buffer is full: the key is lost, as on the PC.
+    bool push(uint16_t biosKey);
+    std::optional<uint16_t> peek();
+    std::optional<uint16_t> pop();
+
+private:
+    uint16_t word(uint16_t offset);
+    void setWord(uint16_t offset, uint16_t value);
+    static uint16_t next(uint16_t slot);
+
+    MemoryBus& memory_;
+};
+
+class ScriptedTypist {
+public:
+    // Keys without a time come first, in script order, due at once; timed
+    // keys follow in order of their times.
+    void load(const std::vector<ScriptedKey>& script);
+
+    std::optional<Nanoseconds> nextKeyTime() const;
+    // The next key, if it is due at `now`.
+    std::optional<uint16_t> takeDueKey(Nanoseconds now);
+
+private:
+    struct Pending {
+        uint16_t biosKey;
+        Nanoseconds at;
+    };
+    std::deque<Pending> pending_;
+};
+
+}  // namespace pc

@@ -1,0 +1,30 @@
+// The DOS loader for MZ executables: checks the header as DOS does, builds
+// the program segment prefix and places the load image behind it.
+#pragma once
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "pc/memory.h"
+
+namespace pc {
+
+class Machine;
+
+struct LoadedProgram {
+    uint16_t pspSegment = 0;
+    uint16_t imageSegment = 0;   // load image offset 0
+    uint32_t imageLength = 0;    // bytes of the load image
+    uint16_t headerStackSegment = 0;  // SS as the header gives it, relative to the image
+    FarPointer stack;                 // initial SS:SP
+    FarPointer entry;                 // initial CS:IP
+};
+
+// Where DOS puts the program: the PSP here, the image 100h bytes above.
+constexpr uint16_t ProgramPspSegment = 0x0800;
+
+// Throws LoadError for a file DOS would refuse, std::invalid_argument for a
+// command tail longer than 126 characters.
+LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, std::string_view commandTail);
+
+}  // namespace pc

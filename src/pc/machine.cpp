@@ -1,0 +1,228 @@
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "pc/adapters/cga.h"
+#include "pc/adapters/ega_vga.h"
+#include "pc/adapters/monochrome.h"
+
+namespace pc {
+
+namespace {
+
+constexpr Nanoseconds Never = std::numeric_limits<Nanoseconds>::max();
+
+std::unique_ptr<VideoAdapter> makeAdapter(AdapterKind kind, const VirtualClock& clock) {
+    switch (kind) {
+        case AdapterKind::Mda: return std::make_unique<Monochrome>(MonochromeModel::Mda, clock);
+        case AdapterKind::Hercules: return std::make_unique<Monochrome>(MonochromeModel::Hercules, clock);
+        case AdapterKind::Cga: return std::make_unique<Cga>(clock);
+        case AdapterKind::Ega: return std::make_unique<EgaVga>(EgaVgaModel::Ega, clock);
+        case AdapterKind::Vga: return std::make_unique<EgaVga>(EgaVgaModel::Vga, clock);
+    }
+    return nullptr;
+}
+
+// An option ROM as the BIOS finds it: 55h AAh, its size in 512-byte blocks,
+// an entry, a name, and a checksum byte that makes all bytes add up to 0.
+std::vector<uint8_t> videoRomFor(const Profile& profile) {
+    if (!profile.videoRom) return {};
+    size_t size = profile.adapter == AdapterKind::Vga ? 0x8000 : 0x4000;
+    std::vector<uint8_t> rom(size, 0);
+    rom[0] = 0x55;
+    rom[1] = 0xAA;
+    rom[2] = static_cast<uint8_t>(size / 512);
+    rom[3] = 0xCB;  // RETF: initialisation is the simulator's business
+    const char* name = profile.adapter == AdapterKind::Vga ? "IBM VGA" : "IBM EGA";
+    std::copy(name, name + 7, rom.begin() + 0x1E);
+    uint8_t sum = 0;
+    for (uint8_t b : rom) sum = static_cast<uint8_t>(sum + b);
+    rom.back() = static_cast<uint8_t>(-sum);
+    return rom;
+}
+
+Nanoseconds accessCost(uint32_t linear) {
+    return MemoryBus::kindOf(linear) == MemoryKind::Ram ? cost::RamByte : cost::VideoByte;
+}
+
+std::string farText(FarPointer p) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
+    return text;
+}
+
+}  // namespace
+
+Machine::Machine(const Profile& profile)
+    : profile_(profile),
+      adapter_(makeAdapter(profile.adapter, clock_)),
+      memory_(*adapter_, videoRomFor(profile)),
+      io_(*adapter_),
+      keyboardBuffer_(memory_),
+      bios_(*this),
+      videoBios_(*this, profile),
+      dos_(*this) {
+    bios_.powerOn();
+    videoBios_.setMode(profile.startMode);
+    adapter_->armLeavingGraphics([this] { takeScreenshotOnce(); });
+}
+
+// ---- Time ----------------------------------------------------------------------
+
+void Machine::checkRunTime() const {
+    if (clock_.now() > RunTimeLimit)
+        throw MachineFault("the program was still running after " + std::to_string(RunTimeLimit / seconds(1)) +
+                           " seconds of virtual time");
+}
+
+void Machine::spend(Nanoseconds duration) {
+    clock_.advance(duration);
+    checkRunTime();
+}
+
+void Machine::finishOperation(Nanoseconds duration) {
+    spend(duration);
+    deliverDueEvents();
+}
+
+void Machine::runUntil(Nanoseconds t) {
+    while (clock_.now() < t) {
+        clock_.advanceTo(std::min(nextEventTime(), t));
+        checkRunTime();
+        deliverDueEvents();
+    }
+    deliverDueEvents();
+}
+
+Nanoseconds Machine::nextEventTime() const {
+    if (!interruptsEnabled_) return Never;
+    Nanoseconds next = inTimerInterrupt_ ? Never : timerTickTime(nextTick_);
+    if (auto key = typist_.nextKeyTime()) next = std::min(next, *key);
+    return next;
+}
+
+// Ticks and keys in the order they fell due.
+void Machine::deliverDueEvents() {
+    while (interruptsEnabled_) {
+        Nanoseconds tick = inTimerInterrupt_ ? Never : timerTickTime(nextTick_);
+        auto key = typist_.nextKeyTime();
+        if (key && *key <= clock_.now() && *key <= tick) {
+            typeDueKeys();
+        } else if (tick <= clock_.now()) {
+            deliverTick();
+        } else {
+            return;
+        }
+    }
+}
+
+void Machine::typeDueKeys() {
+    while (auto key = typist_.takeDueKey(clock_.now())) keyboardBuffer_.push(*key);
+}
+
+// INT 08h as the hardware raises it: interrupts off on entry, back as they
+// were after the IRET; no second timer interrupt until this one has ended.
+void Machine::deliverTick() {
+    ++nextTick_;
+    bool interrupted = interruptsEnabled_;
+    interruptsEnabled_ = false;
+    inTimerInterrupt_ = true;
+    spend(cost::InterruptEntry);
+    callVector(0x08);
+    inTimerInterrupt_ = false;
+    interruptsEnabled_ = interrupted;
+}
+
+// ---- Processor -------------------------------------------------------------------
+
+void Machine::disableInterrupts() { interruptsEnabled_ = false; }
+
+void Machine::enableInterrupts() {
+    if (!interruptsEnabled_ && !inTimerInterrupt_) {
+        uint64_t due = nextTick_;
+        while (timerTickTime(due) <= clock_.now()) ++due;
+        if (due > nextTick_ + 1) nextTick_ = due - 1;
+    }
+    interruptsEnabled_ = true;
+}
+
+// ---- Charged access --------------------------------------------------------------
+
+uint8_t Machine::readByte(FarPointer at) {
+    uint32_t linear = at.linear();
+    spend(accessCost(linear));
+    return memory_.read(linear);
+}
+
+void Machine::writeByte(FarPointer at, uint8_t value) {
+    uint32_t linear = at.linear();
+    spend(accessCost(linear));
+    memory_.write(linear, value);
+}
+
+uint8_t Machine::in(uint16_t port) {
+    spend(cost::PortAccess);
+    return io_.in(port);
+}
+
+void Machine::out(uint16_t port, uint8_t value) {
+    spend(cost::PortAccess);
+    io_.out(port, value);
+}
+
+// ---- Interrupt vectors -----------------------------------------------------------
+
+FarPointer Machine::vector(uint8_t number) {
+    uint16_t at = static_cast<uint16_t>(number * 4);
+    return {memory_.readWord({0, static_cast<uint16_t>(at + 2)}), memory_.readWord({0, at})};
+}
+
+void Machine::setVector(uint8_t number, FarPointer handler) {
+    uint16_t at = static_cast<uint16_t>(number * 4);
+    memory_.writeWord({0, at}, handler.offset);
+    memory_.writeWord({0, static_cast<uint16_t>(at + 2)}, handler.segment);
+}
+
+void Machine::defineRoutine(FarPointer at, std::function<void()> routine) {
+    routines_[at.linear()] = std::move(routine);
+}
+
+void Machine::callVector(uint8_t number) {
+    FarPointer handler = vector(number);
+    auto it = routines_.find(handler.linear());
+    if (it == routines_.end()) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%02Xh", number);
+        throw MachineFault(std::string("interrupt ") + name + " leads to " + farText(handler) +
+                           ", where there is no code");
+    }
+    it->second();
+}
+
+// ---- The run's record --------------------------------------------------------------
+
+void Machine::takeScreenshotOnce() {
+    if (record_.screenshotDecided) return;
+    record_.screenshotDecided = true;
+    adapter_->disarmLeavingGraphics();
+    record_.screenshot = adapter_->render();
+}
+
+void Machine::waitBegins() {
+    takeScreenshotOnce();
+    if (!record_.waitStartedAt) record_.waitStartedAt = clock_.now();
+}
+
+void Machine::waitEnds() {
+    if (!record_.waitStartedAt) return;
+    record_.waitTime += clock_.now() - *record_.waitStartedAt;
+    record_.waitStartedAt.reset();
+}
+
+void Machine::screenAboutToChange() {
+    if (adapter_->showsGraphics()) takeScreenshotOnce();
+}
+
+}  // namespace pc

@@ -1,0 +1,137 @@
+// The simulated PC: one object that owns its clock, memory, I/O bus, display
+// adapter, BIOS, DOS and keyboard. Nothing here is global, so any number of
+// machines can run side by side.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "pc/bios.h"
+#include "pc/bios_video.h"
+#include "pc/clock.h"
+#include "pc/dos.h"
+#include "pc/io_bus.h"
+#include "pc/keyboard.h"
+#include "pc/memory.h"
+#include "pc/profiles.h"
+
+namespace pc {
+
+// The machine cannot go on: an interrupt leads nowhere, or the program never
+// ends.
+class MachineFault : public std::runtime_error {
+    using runtime_error::runtime_error;
+};
+
+// What an ISA PC of the time took for each kind of work.
+namespace cost {
+constexpr Nanoseconds PortAccess = microseconds(1);
+constexpr Nanoseconds RamByte = microseconds(0.1);
+constexpr Nanoseconds VideoByte = microseconds(0.25);
+constexpr Nanoseconds Instruction = microseconds(0.1);
+constexpr Nanoseconds BiosCall = microseconds(5);
+constexpr Nanoseconds DosCall = microseconds(10);
+constexpr Nanoseconds InterruptEntry = microseconds(2);
+constexpr Nanoseconds ModeSet = milliseconds(10);
+}  // namespace cost
+
+// What a run leaves behind for its report.
+struct RunRecord {
+    std::optional<Screen> screenshot;
+    bool screenshotDecided = false;  // the moment for the screenshot has passed
+    Nanoseconds waitTime = 0;
+    std::optional<Nanoseconds> waitStartedAt;
+};
+
+class Machine {
+public:
+    // A program that runs longer than this is taken to hang.
+    static constexpr Nanoseconds RunTimeLimit = seconds(600);
+
+    explicit Machine(const Profile& profile);
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const Profile& profile() const { return profile_; }
+
+    // ---- Time ----------------------------------------------------------------
+    Nanoseconds now() const { return clock_.now(); }
+    // Moves time on without looking at interrupts (within one operation).
+    void spend(Nanoseconds duration);
+    // The end of an operation: time moves on by `duration`, then due timer
+    // ticks and keys are delivered if interrupts are enabled.
+    void finishOperation(Nanoseconds duration);
+    // Moves time on to `t`, delivering each tick and key at its own time
+    // while interrupts are enabled.
+    void runUntil(Nanoseconds t);
+
+    // ---- Processor -------------------------------------------------------------
+    bool interruptsEnabled() const { return interruptsEnabled_; }
+    void disableInterrupts();
+    // The interrupt controller holds one timer request while interrupts are
+    // off: ticks that fell due meanwhile beyond the first are lost.
+    void enableInterrupts();
+
+    // ---- Memory and ports as the program reaches them (charged) ----------------
+    uint8_t readByte(FarPointer at);
+    void writeByte(FarPointer at, uint8_t value);
+    uint8_t in(uint16_t port);
+    void out(uint16_t port, uint8_t value);
+
+    // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
+    MemoryBus& memory() { return memory_; }
+    IoBus& io() { return io_; }
+    VideoAdapter& adapter() { return *adapter_; }
+    VideoBios& videoBios() { return videoBios_; }
+    Bios& bios() { return bios_; }
+    Dos& dos() { return dos_; }
+    KeyboardBuffer& keyboardBuffer() { return keyboardBuffer_; }
+    ScriptedTypist& typist() { return typist_; }
+    RunRecord& record() { return record_; }
+
+    // ---- Interrupt vectors -----------------------------------------------------
+    FarPointer vector(uint8_t number);
+    void setVector(uint8_t number, FarPointer handler);
+    // Code at a far address: a BIOS routine, or a handler of the program.
+    void defineRoutine(FarPointer at, std::function<void()> routine);
+    // Runs the handler that vector `number` holds now.
+    void callVector(uint8_t number);
+
+    // ---- The run's record --------------------------------------------------------
+    // The program starts waiting (a key wait, or a timed wait that hooks the
+    // timer tick): the screenshot is taken now.
+    void waitBegins();
+    void waitEnds();
+    // Before anything takes the screen out of its graphics mode.
+    void screenAboutToChange();
+
+private:
+    void typeDueKeys();
+    void deliverDueTicks();
+    void deliverDueEvents();
+    Nanoseconds nextEventTime() const;
+    void deliverTick();
+    void takeScreenshotOnce();
+    void checkRunTime() const;
+
+    const Profile& profile_;
+    VirtualClock clock_;
+    std::unique_ptr<VideoAdapter> adapter_;
+    MemoryBus memory_;
+    IoBus io_;
+    std::map<uint32_t, std::function<void()>> routines_;
+    KeyboardBuffer keyboardBuffer_;
+    ScriptedTypist typist_;
+    Bios bios_;
+    VideoBios videoBios_;
+    Dos dos_;
+    RunRecord record_;
+    bool interruptsEnabled_ = true;
+    bool inTimerInterrupt_ = false;
+    uint64_t nextTick_ = 1;
+};
+
+}  // namespace pc

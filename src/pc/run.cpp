@@ -1,0 +1,71 @@
+#include "pc/run.h"
+
+#include "pc/viewer_platform.h"
+#include "viewer.h"
+
+namespace pc {
+
+namespace {
+
+std::string displayTypeName(int16_t type) {
+    switch (type) {
+        case -1: return "None";
+        case 1: return "CGA";
+        case 3: return "EGA";
+        case 7: return "Hercules";
+        case 9: return "VGA";
+        case 0x2E: return "TsengET4000";
+        case 0x53: return "Oak";
+        case 0x5D: return "Trident8900";
+        case 0x5F: return "Paradise";
+        case 0x62: return "ATI";
+        case 0x101: return "VESA";
+        default: return "unknown (" + std::to_string(type) + ")";
+    }
+}
+
+// Untimed keys are in the buffer before the program starts.
+void startKeyboard(Machine& machine, const std::vector<ScriptedKey>& keys) {
+    machine.typist().load(keys);
+    machine.finishOperation(0);
+}
+
+RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
+    // A program that ends in graphics leaves its last screen as the screenshot.
+    machine.screenAboutToChange();
+    RunRecord& record = machine.record();
+    machine.waitEnds();
+    RunResult r;
+    r.returnCode = returnCode;
+    r.output = machine.dos().output();
+    r.machine = std::string(machine.profile().name);
+    r.displayType = displayTypeName(viewer.settings.displayType);
+    r.videoMode = machine.videoBios().lastGraphicsMode();
+    r.screenshot = record.screenshot;
+    if (r.screenshot) {
+        r.screenWidth = r.screenshot->width;
+        r.screenHeight = r.screenshot->height;
+    }
+    r.virtualSeconds = toSeconds(machine.now());
+    r.waitVirtualSeconds = toSeconds(record.waitTime);
+    r.tickVectorRestored = machine.vector(0x1C) == machine.dos().tickVectorAtStart();
+    r.endedInTextMode = !machine.adapter().showsGraphics();
+    return r;
+}
+
+}  // namespace
+
+
+RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
+    Machine machine(profileNamed(options.machine));
+    Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
+    startKeyboard(machine, options.keys);
+    Viewer viewer{platform};
+    try {
+        runViewer(viewer);
+    } catch (const ProgramEnded& end) {
+        return resultOf(machine, viewer, end.returnCode);
+    }
+}
+
+}  // namespace pc

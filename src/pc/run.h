@@ -1,0 +1,59 @@
+// Running a picture file on the simulated PC: the interface of the selfshow
+// command, its tests and benchmarks.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/screen.h"
+
+namespace pc {
+
+struct ScriptedKey {
+    uint16_t biosKey;  // scan code << 8 | character code
+    std::optional<double> atSeconds;
+};
+
+// "KEY[@SECONDS],..." ; KEY is one printable character or Enter Esc Space Tab
+// Backspace Comma F1..F10 Up Down Left Right (function and cursor keys have
+// character code 0). Throws std::invalid_argument with a clear message on a
+// bad script.
+std::vector<ScriptedKey> parseKeyScript(std::string_view script);
+
+struct RunOptions {
+    std::string machine = "vga";
+    std::vector<ScriptedKey> keys;
+    std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
+};
+
+struct RunResult {
+    int returnCode = 0;
+    std::string output;  // bytes the viewer wrote through DOS, CR LF kept
+    std::string machine;
+    std::string displayType;  // the viewer's final displayType by name
+    std::optional<int> videoMode;  // the graphics mode set through the BIOS that took effect
+    // The screen when the viewer began its wait (first INT 16h/00h or INT
+    // 21h/25h on vector 1Ch), else just before it left graphics mode or
+    // ended, if a graphics mode was on then.
+    std::optional<Screen> screenshot;
+    int screenWidth = 0, screenHeight = 0;
+    double virtualSeconds = 0, waitVirtualSeconds = 0;
+    bool tickVectorRestored = true, endedInTextMode = true;
+};
+
+// What DOS would refuse to load: not MZ, sizes in the header beyond the file,
+// an image too big for memory.
+class LoadError : public std::runtime_error {
+    using runtime_error::runtime_error;
+};
+
+const std::vector<std::string>& profileNames();  // mda cga ega vga hercules
+
+// Throws LoadError, and std::invalid_argument for an unknown machine or a
+// command tail longer than 126 characters.
+RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions&);
+
+}  // namespace pc

@@ -1,0 +1,151 @@
+// Whole runs: the viewer core on the simulated PC, from the MZ file to the
+// report, checked against what each machine's hardware must show.
+#include <gtest/gtest.h>
+
+#include "mz_files.h"
+#include "pc/run.h"
+
+namespace {
+
+using pctest::Picture;
+
+// A picture whose pixel at (x, y) has index (x + 3y) mod 256 and whose
+// palette entry n is (n, 255 - n, 4n mod 256).
+Picture rampPicture(int16_t width, int16_t height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bytesPerLine = width;
+    p.bitsPerPixel = 8;
+    for (int n = 0; n < 256; ++n) {
+        p.palette[n * 3] = static_cast<uint8_t>(n);
+        p.palette[n * 3 + 1] = static_cast<uint8_t>(255 - n);
+        p.palette[n * 3 + 2] = static_cast<uint8_t>(n * 4);
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) p.pixels.push_back(static_cast<uint8_t>(x + 3 * y));
+    return p;
+}
+
+// One bit a pixel, lit where (x + y) mod 3 = 0.
+Picture monochromePicture(int16_t width, int16_t height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bitsPerPixel = 1;
+    p.bytesPerLine = static_cast<int16_t>((width + 7) / 8);
+    for (int y = 0; y < height; ++y)
+        for (int b = 0; b < p.bytesPerLine; ++b) {
+            uint8_t byte = 0;
+            for (int i = 0; i < 8; ++i)
+                if ((b * 8 + i + y) % 3 == 0) byte |= static_cast<uint8_t>(0x80 >> i);
+            p.pixels.push_back(byte);
+        }
+    return p;
+}
+
+bool monochromeLit(int x, int y) { return (x + y) % 3 == 0; }
+
+// 8-bit component -> DAC (>> 2) -> monitor ((v << 2) | (v >> 4)).
+uint32_t dacColour(uint8_t r, uint8_t g, uint8_t b) {
+    auto level = [](uint8_t c) -> uint32_t {
+        uint32_t v = c >> 2;
+        return v << 2 | v >> 4;
+    };
+    return level(r) << 16 | level(g) << 8 | level(b);
+}
+
+pc::RunResult run(const Picture& picture, const std::string& machine, const std::string& keys = "x") {
+    pc::RunOptions options;
+    options.machine = machine;
+    options.keys = pc::parseKeyScript(keys);
+    return pc::runPicture(pctest::pictureFile(picture), options);
+}
+
+TEST(Run, VgaShowsAn8BitPictureInMode13hThroughTheDac) {
+    Picture picture = rampPicture(320, 200);
+    pc::RunResult r = run(picture, "vga");
+    EXPECT_EQ(r.returnCode, 'x');
+    EXPECT_EQ(r.displayType, "VGA");
+    EXPECT_EQ(r.videoMode, 0x13);
+    ASSERT_TRUE(r.screenshot);
+    ASSERT_EQ(r.screenWidth, 320);
+    ASSERT_EQ(r.screenHeight, 200);
+    for (int y = 0; y < 200; y += 7)
+        for (int x = 0; x < 320; x += 3) {
+            int n = (x + 3 * y) % 256;
+            ASSERT_EQ(r.screenshot->at(x, y), dacColour(picture.palette[n * 3], picture.palette[n * 3 + 1],
+                                                        picture.palette[n * 3 + 2]))
+                << x << "," << y;
+        }
+    EXPECT_TRUE(r.endedInTextMode);
+    EXPECT_TRUE(r.tickVectorRestored);
+    EXPECT_EQ(r.output, "");
+}
+
+struct MonochromeCase {
+    std::string machine, displayType;
+    std::optional<int> videoMode;
+    int width, height;
+};
+
+void PrintTo(const MonochromeCase& c, std::ostream* os) { *os << c.machine; }
+
+class MonochromeRun : public testing::TestWithParam<MonochromeCase> {};
+
+// Lit pixels white, unlit black, the picture cut at the screen's edges.
+TEST_P(MonochromeRun, ShowsTheOneBitPictureLitWhite) {
+    const MonochromeCase& c = GetParam();
+    pc::RunResult r = run(monochromePicture(800, 500), c.machine);
+    EXPECT_EQ(r.displayType, c.displayType);
+    EXPECT_EQ(r.videoMode, c.videoMode);
+    ASSERT_TRUE(r.screenshot);
+    ASSERT_EQ(r.screenWidth, c.width);
+    ASSERT_EQ(r.screenHeight, c.height);
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            ASSERT_EQ(r.screenshot->at(x, y), monochromeLit(x, y) ? 0xFFFFFFu : 0u) << x << "," << y;
+    EXPECT_EQ(r.returnCode, 'x');
+    EXPECT_TRUE(r.endedInTextMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, MonochromeRun,
+                         testing::Values(MonochromeCase{"cga", "CGA", 0x06, 640, 200},
+                                         MonochromeCase{"hercules", "Hercules", std::nullopt, 720, 348},
+                                         MonochromeCase{"vga", "VGA", 0x12, 640, 480},
+                                         MonochromeCase{"ega", "EGA", 0x10, 640, 350}),
+                         [](const auto& info) { return info.param.machine; });
+
+TEST(Run, PlainMonochromeAdapterHasNoGraphics) {
+    pc::RunResult r = run(monochromePicture(100, 100), "mda");
+    EXPECT_EQ(r.returnCode, 1);
+    EXPECT_EQ(r.displayType, "None");
+    EXPECT_EQ(r.output.rfind("No graphics card available\r\n", 0), 0u) << r.output;
+    EXPECT_FALSE(r.screenshot);
+    EXPECT_FALSE(r.videoMode);
+    EXPECT_EQ(r.screenWidth, 0);
+}
+
+TEST(Run, KeyWaitLastsUntilTheScriptedKey) {
+    pc::RunResult r = run(monochromePicture(64, 64), "vga", "q@3.5");
+    EXPECT_EQ(r.returnCode, 'q');
+    EXPECT_GT(r.waitVirtualSeconds, 2.5);
+    EXPECT_LT(r.waitVirtualSeconds, 3.5);
+    EXPECT_GE(r.virtualSeconds, 3.5);
+}
+
+TEST(Run, WithoutScriptedKeysEnterEndsTheWait) {
+    pc::RunResult r = run(monochromePicture(64, 64), "vga", "");
+    EXPECT_EQ(r.returnCode, 0x0D);
+    EXPECT_LT(r.waitVirtualSeconds, 0.01);
+}
+
+TEST(Run, UnknownMachineIsRefused) {
+    EXPECT_THROW(run(monochromePicture(8, 8), "amiga"), std::invalid_argument);
+}
+
+TEST(Run, ProfileNamesListEveryMachine) {
+    EXPECT_EQ(pc::profileNames(), (std::vector<std::string>{"mda", "cga", "ega", "vga", "hercules"}));
+}
+
+}  // namespace
