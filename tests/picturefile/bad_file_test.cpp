@@ -1,0 +1,128 @@
+// Files that DOS would not load, and pictures the format does not provide
+// for: each a FormatError that names the problem.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "picturefile/decoder.h"
+#include "picturefile/format_error.h"
+#include "picturefile/reader.h"
+#include "picturefile/writer.h"
+#include "test_pictures.h"
+
+using namespace picturefile;
+using testing_pictures::patchFileWord;
+using testing_pictures::patchImageWord;
+using testing_pictures::patternImage;
+using testing_pictures::viewerImageOf;
+
+namespace {
+
+std::vector<uint8_t> goodFile() {
+    return writePictureFile(patternImage(40, 10, 8), Compression::raw, viewerImageOf(1024));
+}
+
+std::string readError(const std::vector<uint8_t>& file) {
+    try {
+        readPictureFile(file);
+    } catch (const FormatError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::string decodeError(const std::vector<uint8_t>& file) {
+    PictureFile read = readPictureFile(file);  // the header can still be shown
+    try {
+        decodePicture(read);
+    } catch (const FormatError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(BadFile, NotAnExecutable) {
+    EXPECT_NE(readError({'P', 'K', 3, 4, 0, 0}).find("\"MZ\""), std::string::npos);
+    EXPECT_NE(readError({}).find("\"MZ\""), std::string::npos);
+    std::vector<uint8_t> file = goodFile();
+    file[0] = 'Z';
+    file[1] = 'M';
+    EXPECT_NE(readError(file).find("\"MZ\""), std::string::npos);
+}
+
+TEST(BadFile, TruncatedAnywhere) {
+    const std::vector<uint8_t> file = goodFile();
+    for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{27}, std::size_t{28}, std::size_t{63},
+                            std::size_t{64}, std::size_t{64 + 0x336}, std::size_t{64 + 1024 + 512},
+                            file.size() - 1}) {
+        std::vector<uint8_t> cutFile(file.begin(), file.begin() + cut);
+        std::string error = readError(cutFile);
+        const char* expected = cut < 2 ? "\"MZ\"" : cut < 28 ? "truncated MZ header" : "file is truncated";
+        EXPECT_NE(error.find(expected), std::string::npos) << "cut at " << cut << ": " << error;
+        if (cut >= 28) {
+            EXPECT_NE(error.find(std::to_string(file.size())), std::string::npos)
+                << "names the size the header describes: " << error;
+        }
+    }
+}
+
+struct HeaderCase {
+    const char* name;
+    std::size_t fileOffset;
+    uint16_t value;
+    const char* expected;
+};
+
+class BadMzHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(BadMzHeader, IsRefused) {
+    std::vector<uint8_t> file = goodFile();
+    patchFileWord(file, GetParam().fileOffset, GetParam().value);
+    std::string error = readError(file);
+    EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, BadMzHeader, testing::Values(
+    HeaderCase{"HeaderBeyondTheFile", 0x08, 0x1000, "larger than the described file"},
+    HeaderCase{"HeaderTooSmall", 0x08, 1, "header size of 1 paragraphs is too small"},
+    HeaderCase{"LastPageTooLong", 0x02, 600, "bytes in the last page is 600"},
+    HeaderCase{"MorePagesThanTheFile", 0x04, 200, "file is truncated"},
+    HeaderCase{"NoPages", 0x04, 0, "larger than the described file"},
+    HeaderCase{"ImageTooShortForThePalette", 0x04, 1, "too short for the picture header and palette"}
+), [](const auto& info) { return std::string(info.param.name); });
+
+struct PictureCase {
+    const char* name;
+    int bits;
+    std::size_t imageOffset;
+    uint16_t value;
+    const char* expected;
+};
+
+class UndecodablePicture : public testing::TestWithParam<PictureCase> {};
+
+TEST_P(UndecodablePicture, IsRefusedByTheDecoderOnly) {
+    const PictureCase& c = GetParam();
+    std::vector<uint8_t> file = writePictureFile(patternImage(16, 4, c.bits), Compression::raw, viewerImageOf(1024));
+    patchImageWord(file, c.imageOffset, c.value);
+    std::string error = decodeError(file);
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+}
+
+constexpr std::size_t Width = 0x0B, Height = 0x0D, BytesPerLine = 0x0F, Bits = 0x11;
+
+INSTANTIATE_TEST_SUITE_P(Fields, UndecodablePicture, testing::Values(
+    PictureCase{"Bits0", 8, Bits, 0, "bits per pixel 0 is not one of 1, 2, 3, 4, 8"},
+    PictureCase{"Bits5", 8, Bits, 5, "bits per pixel 5"},
+    PictureCase{"Bits7", 8, Bits, 7, "bits per pixel 7"},
+    PictureCase{"Bits16", 8, Bits, 16, "bits per pixel 16"},
+    PictureCase{"BitsMinus1", 8, Bits, 0xFFFF, "bits per pixel 65535"},
+    PictureCase{"Width0", 4, Width, 0, "width 0 is outside 1 to 32767"},
+    PictureCase{"Width32768", 8, Width, 32768, "width 32768"},
+    PictureCase{"Height0", 1, Height, 0, "height 0"},
+    PictureCase{"HeightFFFFh", 4, Height, 0xFFFF, "height 65535"},
+    PictureCase{"EightBitBytesPerLine0", 8, BytesPerLine, 0, "bytes per line 0"},
+    PictureCase{"OneBitBytesPerLine32768", 1, BytesPerLine, 32768, "bytes per line 32768"}
+), [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

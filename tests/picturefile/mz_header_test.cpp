@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "picturefile/format_error.h"
+#include "picturefile/mz_header.h"
+
+using namespace picturefile;
+
+namespace {
+
+struct SizeCase {
+    uint32_t fileSize;
+    uint16_t bytesInLastPage;
+    uint16_t pages;
+};
+
+class MzSizes : public testing::TestWithParam<SizeCase> {};
+
+TEST_P(MzSizes, FollowThePageRule) {
+    const SizeCase& c = GetParam();
+    MzHeader mz = mzHeaderFor(c.fileSize, 0x276);
+    EXPECT_EQ(mz.bytesInLastPage, c.bytesInLastPage);
+    EXPECT_EQ(mz.pages, c.pages);
+    EXPECT_EQ(mz.describedFileSize(), c.fileSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MzSizes, testing::Values(
+    SizeCase{317856, 416, 621},  // 640 x 480 x 8 raw behind a 10592-byte viewer
+    SizeCase{512, 0, 1},         // a full last page counts as 0
+    SizeCase{1024, 0, 2},
+    SizeCase{513, 1, 2},
+    SizeCase{1000, 488, 2}));
+
+TEST(MzHeader, OurFieldsAndTheirOffsets) {
+    MzHeader mz = mzHeaderFor(317856, 0x0276);
+    std::array<uint8_t, MzHeaderBytes> bytes;
+    bytes.fill(0xAA);
+    storeMzHeader(mz, bytes);
+    const std::array<uint8_t, 28> expected = {
+        'M', 'Z', 0xA0, 0x01, 0x6D, 0x02, 0x00, 0x00,  // last page 416, 621 pages, no relocations
+        0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF,            // 4 paragraphs, min 0, max FFFFh
+        0x76, 0x02, 0x00, 0x02, 0x00, 0x00,            // SS 0276h, SP 0200h, checksum
+        0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00  // IP 0, CS 0, table at 40h, overlay 0
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(bytes[i], expected[i]) << "offset " << i;
+    for (std::size_t i = expected.size(); i < MzHeaderBytes; ++i) EXPECT_EQ(bytes[i], 0) << "offset " << i;
+}
+
+TEST(MzHeader, ReadsBackWhatIsStored) {
+    MzHeader mz = mzHeaderFor(5000, 0x1234);
+    std::vector<uint8_t> file(5000);
+    storeMzHeader(mz, std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+    MzHeader back = readMzHeader(file);
+    EXPECT_EQ(back.stackSegment, 0x1234);
+    EXPECT_EQ(back.stackPointer, 0x200);
+    EXPECT_EQ(back.imageStart(), 64u);
+    EXPECT_EQ(back.imageEnd(), 5000u);
+    EXPECT_EQ(back.maxExtraParagraphs, 0xFFFF);
+}
+
+TEST(MzHeader, BytesBehindTheDescribedSizeAreNotPartOfTheImage) {
+    std::vector<uint8_t> file(3000);
+    storeMzHeader(mzHeaderFor(2000, 0x10), std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+    EXPECT_EQ(readMzHeader(file).imageEnd(), 2000u);
+}
+
+}  // namespace

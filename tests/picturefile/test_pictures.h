@@ -1,0 +1,46 @@
+// Pictures and viewer images for the tests.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "picturefile/indexed_image.h"
+#include "picturefile/mz_header.h"
+
+namespace testing_pictures {
+
+// A stand-in viewer image of `size` bytes (a multiple of 16): an entry jump
+// and a byte pattern, so that a writer that moves or clobbers it shows.
+inline std::vector<uint8_t> viewerImageOf(std::size_t size) {
+    std::vector<uint8_t> image(size);
+    for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
+    image[0] = 0xE9;
+    return image;
+}
+
+// Every index of the depth appears; neighbours differ, runs appear too.
+inline picturefile::IndexedImage patternImage(int width, int height, int bitsPerPixel) {
+    picturefile::IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bitsPerPixel;
+    int colours = 1 << bitsPerPixel;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.pixels.push_back(static_cast<uint8_t>(x < width / 3 ? y % colours : (x * 5 + y * 3) % colours));
+    for (int i = 0; i < 256; ++i)
+        image.palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)};
+    return image;
+}
+
+// Writes a word at image offset `at` of a picture file.
+inline void patchImageWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {
+    file[picturefile::MzHeaderBytes + at] = static_cast<uint8_t>(value);
+    file[picturefile::MzHeaderBytes + at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void patchFileWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {
+    file[at] = static_cast<uint8_t>(value);
+    file[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace testing_pictures
