@@ -58,10 +58,34 @@ private:
     bool renamed_ = false;
 };
 
+// Writes straight into what is not a regular file (a terminal, a pipe,
+// /dev/null): renaming over it would replace the device entry itself.
+void writeIntoSpecialFile(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) throw FileError(problem(path, "cannot open for writing"));
+    try {
+        write(out);
+    } catch (...) {
+        std::fclose(out);
+        throw;
+    }
+    if (std::fclose(out) != 0) throw FileError(problem(path, "cannot write"));
+}
+
 }  // namespace
 
 void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {
-    TemporaryFile temporary(path);
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (std::filesystem::is_directory(status)) throw FileError(path.string() + ": is a folder");
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        writeIntoSpecialFile(path, write);
+        return;
+    }
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::filesystem::path target = std::filesystem::exists(status) ? std::filesystem::canonical(path, ec) : path;
+    if (ec) target = path;
+    TemporaryFile temporary(target);
     write(temporary.stream());
     temporary.commit();
 }

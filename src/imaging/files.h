@@ -1,5 +1,6 @@
-// Reading input files whole; output files appear whole or not at all: they are written to a temporary
-// file in the same folder and renamed over the target when complete.
+// Reading input files whole. Output files appear whole or not at all: they
+// are written to a temporary file in the same folder and renamed over the
+// target when complete.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +20,8 @@ public:
 
 // Calls `write` with the temporary file open for writing, then renames it
 // to `path`. If `write` throws, or the data cannot be flushed or renamed,
-// the temporary file is removed and `path` is left as it was.
+// the temporary file is removed and `path` is left as it was. A `path` that
+// names a device or pipe (/dev/stdout) is written directly.
 void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write);
 void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
