@@ -1,1 +1,120 @@
+// The video BIOS of each profile: which modes and services it has, and what
+// its mode set leaves in the adapter.
 #include <gtest/gtest.h>
+
+#include "pc/adapters/ega_vga.h"
+#include "pc/machine.h"
+
+namespace {
+
+struct ModeCase {
+    const char* profile;
+    uint8_t mode;
+    bool exists;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << c.profile << " mode " << int(c.mode); }
+
+class ModeSet : public testing::TestWithParam<ModeCase> {};
+
+// A mode the adapter lacks leaves everything as it was, the current mode too.
+TEST_P(ModeSet, TakesEffectOnlyWhereTheAdapterHasTheMode) {
+    const ModeCase& c = GetParam();
+    pc::Machine machine(pc::profileNamed(c.profile));
+    uint8_t before = machine.videoBios().currentMode();
+    machine.videoBios().setMode(c.mode);
+    EXPECT_EQ(machine.videoBios().currentMode(), c.exists ? c.mode : before);
+    bool graphics = c.mode != 0x03 && c.mode != 0x07;
+    EXPECT_EQ(machine.adapter().showsGraphics(), c.exists && graphics);
+    EXPECT_EQ(machine.videoBios().lastGraphicsMode(), c.exists && graphics ? std::optional<int>(c.mode) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ModeSet,
+    testing::Values(ModeCase{"mda", 0x07, true}, ModeCase{"mda", 0x03, false}, ModeCase{"mda", 0x06, false},
+                    ModeCase{"hercules", 0x07, true}, ModeCase{"hercules", 0x06, false},
+                    ModeCase{"hercules", 0x12, false}, ModeCase{"cga", 0x03, true}, ModeCase{"cga", 0x06, true},
+                    ModeCase{"cga", 0x10, false}, ModeCase{"cga", 0x13, false}, ModeCase{"ega", 0x06, true},
+                    ModeCase{"ega", 0x10, true}, ModeCase{"ega", 0x12, false}, ModeCase{"ega", 0x13, false},
+                    ModeCase{"vga", 0x06, true}, ModeCase{"vga", 0x10, true}, ModeCase{"vga", 0x12, true},
+                    ModeCase{"vga", 0x13, true}, ModeCase{"vga", 0x5F, false}),
+    [](const auto& info) { return std::string(info.param.profile) + "_" + std::to_string(info.param.mode); });
+
+struct ProfileFacts {
+    const char* profile;
+    uint8_t startMode;
+    bool functionalityState;
+};
+
+class Services : public testing::TestWithParam<ProfileFacts> {};
+
+TEST_P(Services, StartModeAndFunctionalityState) {
+    const ProfileFacts& c = GetParam();
+    pc::Machine machine(pc::profileNamed(c.profile));
+    EXPECT_EQ(machine.videoBios().currentMode(), c.startMode);
+    uint8_t buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+    uint8_t al = machine.videoBios().functionalityState(buffer);
+    EXPECT_EQ(al, c.functionalityState ? 0x1B : 0x00);
+    EXPECT_EQ(buffer[4], c.functionalityState ? c.startMode : 0xEE) << "the buffer is only filled by a VGA BIOS";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, Services,
+                         testing::Values(ProfileFacts{"mda", 7, false}, ProfileFacts{"hercules", 7, false},
+                                         ProfileFacts{"cga", 3, false}, ProfileFacts{"ega", 3, false},
+                                         ProfileFacts{"vga", 3, true}),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+pc::EgaVga& egaVga(pc::Machine& m) { return static_cast<pc::EgaVga&>(m.adapter()); }
+
+TEST(PaletteServices, DacRegisterOnlyOnTheVga) {
+    pc::Machine vga(pc::profileNamed("vga"));
+    vga.videoBios().setMode(0x12);
+    vga.videoBios().setDacRegister(7, 10, 20, 30);
+    EXPECT_EQ(egaVga(vga).registers().dac.entries[7], (std::array<uint8_t, 3>{10, 20, 30}));
+
+    pc::Machine ega(pc::profileNamed("ega"));
+    ega.videoBios().setMode(0x10);
+    ega.videoBios().setDacRegister(7, 10, 20, 30);
+    EXPECT_EQ(egaVga(ega).registers().dac.entries[7], (std::array<uint8_t, 3>{0, 0, 0}));
+}
+
+TEST(PaletteServices, PaletteRegisterOnEgaAndVgaLeavesTheScreenOn) {
+    for (const char* profile : {"ega", "vga"}) {
+        pc::Machine machine(pc::profileNamed(profile));
+        machine.videoBios().setMode(0x10);
+        machine.videoBios().setPaletteRegister(2, 0x2A);
+        EXPECT_EQ(egaVga(machine).registers().attribute[2], 0x2A) << profile;
+        EXPECT_TRUE(egaVga(machine).registers().attributeIndex & 0x20) << profile;
+    }
+}
+
+TEST(ModeSetEffects, ClearsVideoMemory) {
+    pc::Machine machine(pc::profileNamed("vga"));
+    machine.videoBios().setMode(0x12);
+    machine.memory().write(0xA0000 + 1234, 0x77);
+    machine.videoBios().setMode(0x12);
+    for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(egaVga(machine).planeByte(plane, 1234), 0);
+}
+
+// The VGA's 256-colour default: 16 CGA colours, 16 greys, nine rings of 24
+// hues (the first ring from pure blue through red to green), 8 black.
+TEST(ModeSetEffects, Mode13hLoadsTheDefaultDac) {
+    pc::Machine machine(pc::profileNamed("vga"));
+    machine.videoBios().setMode(0x13);
+    const auto& dac = egaVga(machine).registers().dac.entries;
+    using Entry = std::array<uint8_t, 3>;
+    EXPECT_EQ(dac[0x06], (Entry{0x2A, 0x15, 0x00}));
+    EXPECT_EQ(dac[0x0E], (Entry{0x3F, 0x3F, 0x15}));
+    EXPECT_EQ(dac[0x10], (Entry{0x00, 0x00, 0x00}));
+    EXPECT_EQ(dac[0x1F], (Entry{0x3F, 0x3F, 0x3F}));
+    EXPECT_EQ(dac[0x20], (Entry{0x00, 0x00, 0x3F}));
+    EXPECT_EQ(dac[0x24], (Entry{0x3F, 0x00, 0x3F}));
+    EXPECT_EQ(dac[0x30], (Entry{0x00, 0x3F, 0x00}));
+    EXPECT_EQ(dac[0x38], (Entry{0x1F, 0x1F, 0x3F}));
+    EXPECT_EQ(dac[0x68], (Entry{0x00, 0x00, 0x1C}));
+    EXPECT_EQ(dac[0xF7], (Entry{0x0B, 0x0C, 0x10}));
+    EXPECT_EQ(dac[0xF8], (Entry{0x00, 0x00, 0x00}));
+}
+
+}  // namespace

@@ -1,1 +1,149 @@
+// Status ports and retrace timing of every adapter, and the CGA and
+// Hercules graphics screens.
 #include <gtest/gtest.h>
+
+#include "pc/machine.h"
+
+namespace {
+
+using pc::Nanoseconds;
+
+// Samples a status bit every 20 us for one virtual second.
+struct BitTrace {
+    int risingEdges = 0;
+    double shareSet = 0;
+};
+
+BitTrace traceBit(pc::Machine& machine, uint16_t port, uint8_t bit) {
+    const Nanoseconds step = pc::microseconds(20), span = pc::seconds(1);
+    int samples = 0, set = 0;
+    bool last = machine.io().in(port) & bit;
+    BitTrace trace;
+    for (Nanoseconds t = 0; t < span; t += step) {
+        machine.spend(step);
+        bool now = machine.io().in(port) & bit;
+        trace.risingEdges += now && !last;
+        set += now;
+        ++samples;
+        last = now;
+    }
+    trace.shareSet = static_cast<double>(set) / samples;
+    return trace;
+}
+
+struct RetraceCase {
+    const char* profile;
+    uint16_t port;
+    uint8_t bit;
+    bool setDuringRetrace;
+    int framesPerSecond;
+};
+
+class Retrace : public testing::TestWithParam<RetraceCase> {};
+
+// One retrace a frame, a few percent of the frame long.
+TEST_P(Retrace, FollowsTheFrameRate) {
+    const RetraceCase& c = GetParam();
+    pc::Machine machine(pc::profileNamed(c.profile));
+    BitTrace trace = traceBit(machine, c.port, c.bit);
+    EXPECT_NEAR(trace.risingEdges, c.framesPerSecond, 1);
+    double retraceShare = c.setDuringRetrace ? trace.shareSet : 1.0 - trace.shareSet;
+    EXPECT_GT(retraceShare, 0.01);
+    EXPECT_LT(retraceShare, 0.10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, Retrace,
+                         testing::Values(RetraceCase{"vga", 0x3DA, 0x08, true, 70},
+                                         RetraceCase{"ega", 0x3DA, 0x08, true, 60},
+                                         RetraceCase{"cga", 0x3DA, 0x08, true, 60},
+                                         RetraceCase{"hercules", 0x3BA, 0x80, false, 50}),
+                         [](const auto& info) { return std::string(info.param.profile); });
+
+TEST(MonochromeStatus, MdaNeverSetsBit7) {
+    pc::Machine machine(pc::profileNamed("mda"));
+    BitTrace trace = traceBit(machine, 0x3BA, 0x80);
+    EXPECT_EQ(trace.shareSet, 0.0);
+}
+
+// ---- Hercules graphics -------------------------------------------------------------
+
+class HerculesTest : public testing::Test {
+protected:
+    HerculesTest() : machine(pc::profileNamed("hercules")) {}
+
+    void out(uint16_t port, uint8_t value) { machine.io().out(port, value); }
+    // The 720 by 348 values: 45 characters of 16 dots, 87 rows of 4 lines.
+    void programGraphics(uint8_t configuration) {
+        static constexpr uint8_t crtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
+                                             0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+        out(0x3BF, configuration);
+        out(0x3B8, 0x02);
+        for (uint8_t r = 0; r < 12; ++r) {
+            out(0x3B4, r);
+            out(0x3B5, crtc[r]);
+        }
+        out(0x3B8, 0x0A);
+    }
+
+    pc::Machine machine;
+};
+
+// Line y lies at 2000h x (y mod 4) + 90 x (y div 4).
+TEST_F(HerculesTest, GraphicsLinesInterleaveInFourBanks) {
+    programGraphics(0x01);
+    const std::pair<int, uint16_t> lines[] = {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}};
+    for (auto [y, offset] : lines) machine.memory().write(0xB0000 + offset + 1, 0x81);
+    auto screen = machine.adapter().render();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->width, 720);
+    ASSERT_EQ(screen->height, 348);
+    for (auto [y, offset] : lines) {
+        EXPECT_EQ(screen->at(8, y), 0xFFFFFFu) << "line " << y;
+        EXPECT_EQ(screen->at(15, y), 0xFFFFFFu) << "line " << y;
+        EXPECT_EQ(screen->at(9, y), 0u) << "line " << y;
+    }
+    EXPECT_EQ(screen->at(8, 2), 0u);
+}
+
+TEST_F(HerculesTest, ConfigurationSwitchGuardsGraphicsAndPageOne) {
+    programGraphics(0x00);
+    EXPECT_FALSE(machine.adapter().showsGraphics()) << "graphics not allowed";
+    machine.memory().write(0xB8000, 0x12);
+    EXPECT_EQ(machine.memory().read(0xB8000), 0xFF) << "page 1 not decoded";
+
+    programGraphics(0x03);
+    EXPECT_TRUE(machine.adapter().showsGraphics());
+    machine.memory().write(0xB8000, 0x12);
+    EXPECT_EQ(machine.memory().read(0xB8000), 0x12);
+}
+
+TEST(Mda, HasNoGraphicsAndRepeatsItsFourKilobytes) {
+    pc::Machine machine(pc::profileNamed("mda"));
+    machine.io().out(0x3BF, 0x03);
+    machine.io().out(0x3B8, 0x0A);
+    EXPECT_FALSE(machine.adapter().showsGraphics());
+    machine.memory().write(0xB0010, 0x5A);
+    EXPECT_EQ(machine.memory().read(0xB1010), 0x5A);
+}
+
+// ---- CGA ------------------------------------------------------------------------------
+
+// Mode 06h: even lines from B800:0000, odd ones from B800:2000, 80 bytes each.
+TEST(Cga, HighResolutionGraphicsInterleavesTwoBanks) {
+    pc::Machine machine(pc::profileNamed("cga"));
+    machine.videoBios().setMode(0x06);
+    const std::pair<int, uint16_t> lines[] = {{0, 0}, {1, 0x2000}, {2, 80}, {199, 0x3EF0}};
+    for (auto [y, offset] : lines) machine.memory().write(0xB8000 + offset, 0x80);
+    auto screen = machine.adapter().render();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->width, 640);
+    ASSERT_EQ(screen->height, 200);
+    for (auto [y, offset] : lines) {
+        EXPECT_EQ(screen->at(0, y), 0xFFFFFFu) << "line " << y;
+        EXPECT_EQ(screen->at(1, y), 0u) << "line " << y;
+    }
+    EXPECT_EQ(screen->at(0, 3), 0u);
+    EXPECT_EQ(machine.memory().read(0xBC000), 0x80) << "16 KB repeat through BFFFFh";
+}
+
+}  // namespace

@@ -1,1 +1,135 @@
+// The timer tick, the interrupt flag and the keyboard: what reaches the
+// program, and when in virtual time.
 #include <gtest/gtest.h>
+
+#include "pc/machine.h"
+
+namespace {
+
+using pc::Nanoseconds;
+
+constexpr double TickSeconds = 65536.0 / 1193182.0;  // 54.925 ms
+
+class InterruptsTest : public testing::Test {
+protected:
+    InterruptsTest() : machine(pc::profileNamed("vga")) {}
+
+    uint32_t ticks() { return machine.bios().readTickCount(); }
+
+    // Installs a handler on INT 1Ch that counts its calls.
+    void hookUserTick() {
+        machine.defineRoutine(handler, [this] { ++userTicks; });
+        machine.dos().setVector(0x1C, handler);
+    }
+
+    // Many small operations, as a program does, over `span` of virtual time.
+    void work(Nanoseconds span) {
+        Nanoseconds end = machine.now() + span;
+        while (machine.now() < end) machine.finishOperation(pc::microseconds(100));
+    }
+
+    pc::Machine machine;
+    pc::FarPointer handler{0x1234, 0x0010};
+    int userTicks = 0;
+};
+
+TEST_F(InterruptsTest, TicksCountAtAbout18Point2PerSecond) {
+    work(pc::seconds(10));
+    EXPECT_EQ(ticks(), static_cast<uint32_t>(10.0 / TickSeconds));
+}
+
+TEST_F(InterruptsTest, NoTickWhileInterruptsAreDisabledAndOnlyOneIsHeld) {
+    machine.disableInterrupts();
+    work(pc::seconds(1));
+    EXPECT_EQ(ticks(), 0u);
+    machine.enableInterrupts();
+    machine.finishOperation(0);
+    EXPECT_EQ(ticks(), 1u) << "the interrupt controller holds one request; the others are lost";
+    work(pc::seconds(1));
+    EXPECT_NEAR(ticks(), 1 + 1.0 / TickSeconds, 1);
+}
+
+TEST_F(InterruptsTest, UserTickHandlerRunsThroughTheVectorTable) {
+    hookUserTick();
+    work(pc::seconds(1));
+    EXPECT_EQ(userTicks, static_cast<int>(1.0 / TickSeconds));
+    EXPECT_EQ(static_cast<uint32_t>(userTicks), ticks());
+
+    machine.dos().setVector(0x1C, pc::Bios::DummyReturn);
+    work(pc::seconds(1));
+    EXPECT_EQ(userTicks, static_cast<int>(1.0 / TickSeconds)) << "unhooked";
+}
+
+// The handler starts with interrupts off, and may turn them on.
+TEST_F(InterruptsTest, HandlerRunsWithInterruptsDisabled) {
+    std::vector<bool> enabledOnEntry;
+    machine.defineRoutine(handler, [&] { enabledOnEntry.push_back(machine.interruptsEnabled()); });
+    machine.dos().setVector(0x1C, handler);
+    work(pc::milliseconds(120));
+    ASSERT_EQ(enabledOnEntry.size(), 2u);
+    EXPECT_FALSE(enabledOnEntry[0]);
+    EXPECT_TRUE(machine.interruptsEnabled());
+}
+
+TEST_F(InterruptsTest, VectorWithoutCodeIsAFault) {
+    machine.dos().setVector(0x1C, {0x9000, 0x0000});
+    EXPECT_THROW(work(pc::milliseconds(100)), pc::MachineFault);
+}
+
+TEST_F(InterruptsTest, HookingTheTickMarksAWait) {
+    machine.dos().setVector(0x1C, pc::FarPointer{0x1234, 0});  // no code needed before a tick
+    machine.dos().setVector(0x1C, pc::Bios::DummyReturn);
+    EXPECT_TRUE(machine.record().screenshotDecided);
+}
+
+// ---- Keyboard ----------------------------------------------------------------------
+
+TEST_F(InterruptsTest, KeyWaitRunsVirtualTimeOnToTheScriptedKey) {
+    machine.typist().load({{0x1E61, 2.0}, {0x3062, 5.0}});
+    EXPECT_EQ(machine.bios().readKey(), 0x1E61);
+    EXPECT_NEAR(pc::toSeconds(machine.now()), 2.0, 0.001);
+    EXPECT_NEAR(ticks(), 2.0 / TickSeconds, 1) << "ticks went on during the wait";
+    EXPECT_EQ(machine.bios().readKey(), 0x3062);
+    EXPECT_NEAR(pc::toSeconds(machine.now()), 5.0, 0.001);
+    EXPECT_NEAR(pc::toSeconds(machine.record().waitTime), 5.0, 0.05);
+}
+
+TEST_F(InterruptsTest, KeyWaitWithNoKeyLeftPressesEnterAtOnce) {
+    work(pc::milliseconds(300));
+    Nanoseconds before = machine.now();
+    EXPECT_EQ(machine.bios().readKey(), pc::Bios::EnterKey);
+    EXPECT_LT(machine.now() - before, pc::milliseconds(1));
+}
+
+TEST_F(InterruptsTest, KeysTypedBeforeTheWaitAreTakenInOrder) {
+    machine.typist().load({{0x1E61, std::nullopt}, {0x3062, 0.5}, {0x2E63, std::nullopt}});
+    work(pc::seconds(1));
+    Nanoseconds before = machine.now();
+    EXPECT_EQ(machine.bios().checkKey(), 0x1E61) << "check leaves the key";
+    EXPECT_EQ(machine.bios().readKey(), 0x1E61);
+    EXPECT_EQ(machine.bios().readKey(), 0x2E63);
+    EXPECT_EQ(machine.bios().readKey(), 0x3062);
+    EXPECT_LT(machine.now() - before, pc::milliseconds(1)) << "no waiting: all were in the buffer";
+}
+
+TEST_F(InterruptsTest, TimedKeysWaitForInterrupts) {
+    machine.typist().load({{0x1E61, 0.1}});
+    machine.disableInterrupts();
+    work(pc::milliseconds(200));
+    EXPECT_FALSE(machine.bios().checkKey());
+    machine.enableInterrupts();
+    machine.finishOperation(0);
+    EXPECT_EQ(machine.bios().checkKey(), 0x1E61);
+}
+
+// The BIOS buffer holds 15 keys; a key typed into a full buffer is lost.
+TEST_F(InterruptsTest, FullKeyboardBufferLosesKeys) {
+    std::vector<pc::ScriptedKey> keys;
+    for (uint16_t k = 0; k < 17; ++k) keys.push_back({static_cast<uint16_t>(0x1E00 + k), std::nullopt});
+    machine.typist().load(keys);
+    machine.finishOperation(0);
+    for (uint16_t k = 0; k < 15; ++k) EXPECT_EQ(machine.bios().readKey(), 0x1E00 + k);
+    EXPECT_EQ(machine.bios().readKey(), pc::Bios::EnterKey);
+}
+
+}  // namespace

@@ -1,1 +1,137 @@
+// Loading MZ files as DOS does, and refusing what DOS would refuse.
 #include <gtest/gtest.h>
+
+#include "mz_files.h"
+#include "pc/loader.h"
+#include "pc/machine.h"
+#include "pc/run.h"
+
+namespace {
+
+using pctest::MzFields;
+
+std::vector<uint8_t> imageOf(size_t bytes) {
+    std::vector<uint8_t> image(bytes);
+    for (size_t i = 0; i < bytes; ++i) image[i] = static_cast<uint8_t>(i * 7 + 1);
+    return image;
+}
+
+class LoaderTest : public testing::Test {
+protected:
+    LoaderTest() : machine(pc::profileNamed("vga")) {}
+    uint8_t at(uint16_t segment, uint16_t offset) { return machine.memory().read(pc::FarPointer{segment, offset}.linear()); }
+    pc::Machine machine;
+};
+
+TEST_F(LoaderTest, PspCarriesTheCommandTail) {
+    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), {}), " /VGA x");
+    EXPECT_EQ(at(p.pspSegment, 0x00), 0xCD);
+    EXPECT_EQ(at(p.pspSegment, 0x01), 0x20);
+    EXPECT_EQ(at(p.pspSegment, 0x80), 7);
+    std::string tail;
+    for (uint16_t i = 0; i < 7; ++i) tail += static_cast<char>(at(p.pspSegment, 0x81 + i));
+    EXPECT_EQ(tail, " /VGA x");
+    EXPECT_EQ(at(p.pspSegment, 0x88), 0x0D);
+    EXPECT_EQ(machine.dos().pspSegment(), p.pspSegment);
+}
+
+TEST_F(LoaderTest, EmptyTailIsJustTheCarriageReturn) {
+    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(16), {}), "");
+    EXPECT_EQ(at(p.pspSegment, 0x80), 0);
+    EXPECT_EQ(at(p.pspSegment, 0x81), 0x0D);
+}
+
+TEST_F(LoaderTest, ImageFollowsThePspAndRegistersAreRelocated) {
+    MzFields fields;
+    fields.headerParagraphs = 4;  // 64 bytes of header: the image starts at file offset 40h
+    fields.ss = 0x30;
+    fields.sp = 0x0200;
+    fields.cs = 0x01;
+    fields.ip = 0x0010;
+    std::vector<uint8_t> image = imageOf(0x500);
+    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(image, fields), "");
+    EXPECT_EQ(p.imageSegment, p.pspSegment + 0x10);
+    EXPECT_EQ(p.imageLength, image.size());
+    EXPECT_EQ(p.headerStackSegment, 0x30);
+    EXPECT_EQ(p.stack, (pc::FarPointer{static_cast<uint16_t>(p.imageSegment + 0x30), 0x0200}));
+    EXPECT_EQ(p.entry, (pc::FarPointer{static_cast<uint16_t>(p.imageSegment + 0x01), 0x0010}));
+    for (uint16_t i : {0, 1, 0x4FF}) EXPECT_EQ(at(p.imageSegment, i), image[i]) << i;
+}
+
+// Only the module the header describes is loaded, not what follows it.
+TEST_F(LoaderTest, BytesBeyondTheModuleStayOut) {
+    std::vector<uint8_t> file = pctest::mzFile(imageOf(0x20), {});
+    file.resize(file.size() + 0x40, 0xAB);
+    pc::LoadedProgram p = pc::loadProgram(machine, file, "");
+    EXPECT_EQ(p.imageLength, 0x20u);
+    EXPECT_EQ(at(p.imageSegment, 0x20), 0x00);
+}
+
+TEST_F(LoaderTest, RelocationsAddTheLoadSegment) {
+    MzFields fields;
+    fields.relocations = 1;
+    fields.relocationTable = 0x1C;
+    std::vector<uint8_t> file = pctest::mzFile({0x00, 0x00, 0x34, 0x12}, fields);
+    file[0x1C] = 0x02;  // offset 2, segment 0
+    pc::LoadedProgram p = pc::loadProgram(machine, file, "");
+    EXPECT_EQ(machine.memory().readWord({p.imageSegment, 2}), static_cast<uint16_t>(0x1234 + p.imageSegment));
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<uint8_t> file;
+    const char* messagePart;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+std::vector<uint8_t> withWord(std::vector<uint8_t> file, size_t at, uint16_t value) {
+    file[at] = static_cast<uint8_t>(value);
+    file[at + 1] = static_cast<uint8_t>(value >> 8);
+    return file;
+}
+
+std::vector<Refusal> refusals() {
+    std::vector<uint8_t> good = pctest::mzFile(imageOf(1000), {});
+    std::vector<uint8_t> notMz = good;
+    notMz[0] = 'N';
+    MzFields hugeStack;
+    hugeStack.minExtra = 0xA000;
+    MzFields relocs;
+    relocs.relocations = 1;
+    std::vector<uint8_t> badRelocation = pctest::mzFile(imageOf(16), relocs);
+    badRelocation = withWord(badRelocation, 0x1C, 0x0100);  // offset 100h: outside a 16-byte image
+    return {
+        {"Empty", {}, "too short"},
+        {"ShortHeader", {'M', 'Z', 0, 0}, "too short"},
+        {"NoSignature", notMz, "MZ signature"},
+        {"PagesBeyondTheFile", withWord(good, 4, 9), "only"},
+        {"LastPageBeyondTheFile", withWord(good, 2, 0x1FF), "only"},
+        {"HeaderBiggerThanTheModule", withWord(good, 8, 0x100), "header"},
+        {"TooBigForMemory", pctest::mzFile(imageOf(1000), hugeStack), "memory"},
+        {"RelocationOutsideTheImage", badRelocation, "relocation"},
+    };
+}
+
+class LoadRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(LoadRefusal, NamesTheProblem) {
+    pc::Machine machine(pc::profileNamed("vga"));
+    try {
+        pc::loadProgram(machine, GetParam().file, "");
+        FAIL() << "loaded";
+    } catch (const pc::LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().messagePart), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadRefusal, testing::ValuesIn(refusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoaderTest, TailLongerThan126CharactersIsRefused) {
+    std::vector<uint8_t> file = pctest::mzFile(imageOf(16), {});
+    EXPECT_NO_THROW(pc::loadProgram(machine, file, std::string(126, 'a')));
+    EXPECT_THROW(pc::loadProgram(machine, file, std::string(127, 'a')), std::invalid_argument);
+}
+
+}  // namespace
