@@ -1,0 +1,106 @@
+// selfshow's own errors: exit status 125, a message naming the file or the
+// option, and no output file left behind.
+#include <gtest/gtest.h>
+
+#include "selfshow_process.h"
+#include "test_inputs.h"
+
+using selfshow_test::CommandTest;
+using selfshow_test::fileText;
+
+namespace {
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> args;  // "@x" is the path of x in the test's folder
+    const char* subject;            // named on stderr ("@x" as above)
+    const char* problem;            // found on stderr
+};
+
+class OwnErrors : public CommandTest, public testing::WithParamInterface<ErrorCase> {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        selfshow_test::writeText(at("text.exe"), "not a program at all");
+        selfshow_test::writeText(at("short.exe"), "MZ\x10\x00\x20\x00");
+        imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(40, 10, 4, 16));
+        imaging::writeRgbPng(at("rgb.png"), 2, 2, std::vector<uint32_t>{1, 2, 3, 4});
+        selfshow_test::writeBytes(at("bits5.exe"), undecodablePicture());
+        selfshow_test::writeBytes(at("truncated.exe"), truncatedPicture());
+    }
+
+    std::string expand(const std::string& word) const { return word.starts_with("@") ? at(word.substr(1)) : word; }
+
+private:
+    static std::vector<uint8_t> undecodablePicture() {
+        std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
+        file[64 + 0x11] = 5;  // bits per pixel
+        return file;
+    }
+    static std::vector<uint8_t> truncatedPicture() {
+        std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
+        file.resize(file.size() - 1);
+        return file;
+    }
+};
+
+TEST_P(OwnErrors, ExitWith125NamingTheSubjectAndLeaveNoOutput) {
+    const ErrorCase& c = GetParam();
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(expand(a));
+    std::vector<std::string> before = folderContents();
+
+    selfshow_test::Outcome o = selfshow(args);
+    EXPECT_EQ(o.status, 125) << o.err;
+    EXPECT_TRUE(o.err.starts_with("selfshow: " + expand(c.subject))) << o.err;
+    EXPECT_NE(o.err.find(c.problem), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(folderContents(), before) << "no output file, no temporary file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
+    ErrorCase{"RunMissingFile", {"run", "@none.exe"}, "@none.exe", "No such file"},
+    ErrorCase{"RunNotMz", {"run", "@text.exe"}, "@text.exe", "MZ"},
+    ErrorCase{"RunTruncated", {"run", "--report", "@r.json", "--screenshot", "@s.png", "@truncated.exe"},
+              "@truncated.exe", ""},
+    ErrorCase{"RunUnknownMachine", {"run", "--machine", "amiga", "--report", "@r.json", "@pic.png"},
+              "--machine", "unknown machine 'amiga'"},
+    ErrorCase{"RunBadKeyScript", {"run", "--keys", "Enter,NoSuchKey", "@pic.png"}, "--keys", "NoSuchKey"},
+    ErrorCase{"RunTailTooLong", {"run", "@pic.png", std::string(60, 'a'), std::string(65, 'b')},
+              "DOS command tail", "127 characters"},
+    ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "The following argument was not expected", "--fast"},
+    ErrorCase{"RunNoPicture", {"run"}, "PICTURE.EXE is required", ""},
+    ErrorCase{"InfoNotMz", {"info", "@text.exe"}, "@text.exe", "\"MZ\""},
+    ErrorCase{"InfoShortHeader", {"info", "--json", "@short.exe"}, "@short.exe", "truncated MZ header"},
+    ErrorCase{"InfoTruncated", {"info", "@truncated.exe"}, "@truncated.exe", "file is truncated"},
+    ErrorCase{"InfoFolder", {"info", "@"}, "@", "is a folder"},
+    ErrorCase{"ExtractUndecodable", {"extract", "@bits5.exe", "-o", "@out.png"}, "@bits5.exe", "bits per pixel 5"},
+    ErrorCase{"ExtractNotMz", {"extract", "@pic.png", "-o", "@out.png"}, "@pic.png", "MZ"},
+    ErrorCase{"ExtractOverItsInput", {"extract", "@bits5.exe", "-o", "@bits5.exe"}, "@bits5.exe", "overwrite the input"},
+    ErrorCase{"MakeNotPng", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not a PNG file"},
+    ErrorCase{"MakeTrueColourPng", {"make", "@rgb.png", "-o", "@out.exe"}, "@rgb.png", "not an indexed (palette) PNG"},
+    ErrorCase{"MakeTooFewBits", {"make", "@pic.png", "-o", "@out.exe", "--bits", "2"}, "@pic.png", "does not fit in 2 bits"},
+    ErrorCase{"MakeUnknownDepth", {"make", "@pic.png", "-o", "@out.exe", "--bits", "5"}, "--bits", "5 not in"},
+    ErrorCase{"MakeOverItsInput", {"make", "@pic.png", "-o", "@pic.png"}, "@pic.png", "overwrite the input"},
+    ErrorCase{"MakeIntoMissingFolder", {"make", "@pic.png", "-o", "@no/such/out.exe"}, "@no/such/out.exe", ""},
+    ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o is required", ""},
+    ErrorCase{"NoCommand", {}, "A subcommand is required", ""}
+), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandTest, AFailingCommandLeavesAnExistingOutputAsItWas) {
+    selfshow_test::writeText(at("out.exe"), "precious");
+    selfshow_test::writeText(at("out.png"), "precious");
+    imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(40, 10, 4, 16));
+    selfshow_test::writeBytes(at("bits5.exe"), [] {
+        auto file = selfshow_test::foreignPictureFile(1024, 8);
+        file[64 + 0x11] = 5;
+        return file;
+    }());
+
+    EXPECT_EQ(selfshow({"make", at("pic.png"), "-o", at("out.exe"), "--bits", "1"}).status, 125);
+    EXPECT_EQ(selfshow({"extract", at("bits5.exe"), "-o", at("out.png")}).status, 125);
+    EXPECT_EQ(fileText(path("out.exe")), "precious");
+    EXPECT_EQ(fileText(path("out.png")), "precious");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// `make`, `info`, `extract`, `--version` and `--help`.
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "dos/viewer_image.h"
+#include "selfshow_process.h"
+#include "test_inputs.h"
+
+using selfshow_test::CommandTest;
+using selfshow_test::fileText;
+
+namespace {
+
+// PNG depth, --bits (0: none), --rle, palette size
+using MakeCase = std::tuple<int, int, bool, int>;
+
+class MakeThenExtract : public CommandTest, public testing::WithParamInterface<MakeCase> {};
+
+TEST_P(MakeThenExtract, GivesThePngsPictureBack) {
+    auto [pngDepth, bits, runLength, colours] = GetParam();
+    int depth = bits ? bits : pngDepth;
+    imaging::PaletteImage png = selfshow_test::palettePng(641, 7, pngDepth, colours);
+    imaging::writePalettePng(at("in.png"), png);
+    std::vector<std::string> make = {"make", at("in.png"), "-o", at("pic.exe")};
+    if (bits) make.insert(make.end(), {"--bits", std::to_string(bits)});
+    if (runLength) make.push_back("--rle");
+    selfshow_test::Outcome made = selfshow(make);
+    ASSERT_EQ(made.status, 0) << made.err;
+
+    selfshow_test::Outcome extracted = selfshow({"extract", at("pic.exe"), "-o", at("out.png")});
+    ASSERT_EQ(extracted.status, 0) << extracted.err;
+    imaging::PaletteImage back = imaging::readPalettePng(at("out.png"));
+    EXPECT_EQ(back.width, 641);
+    EXPECT_EQ(back.height, 7);
+    EXPECT_EQ(back.indices, png.indices);
+    if (depth == 1) {
+        EXPECT_EQ(back.palette, (std::vector<imaging::PngColour>{{0, 0, 0}, {255, 255, 255}}));
+    } else {
+        ASSERT_EQ(back.palette.size(), std::size_t{1} << depth);
+        for (int i = 0; i < colours && i < (1 << depth); ++i) EXPECT_EQ(back.palette[i], png.palette[i]) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, MakeThenExtract, testing::Values(
+    MakeCase{1, 0, false, 2}, MakeCase{1, 0, true, 2}, MakeCase{2, 0, true, 4}, MakeCase{4, 3, false, 8},
+    MakeCase{4, 3, true, 8}, MakeCase{4, 0, false, 16}, MakeCase{4, 0, true, 16}, MakeCase{8, 0, false, 256},
+    MakeCase{8, 0, true, 256}, MakeCase{8, 4, true, 16}, MakeCase{2, 8, false, 3}));
+
+TEST_F(CommandTest, InfoGivesTheBytesInFrontOfThePixelData) {
+    imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
+    ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("ours.exe")}).status, 0);
+    selfshow_test::writeBytes(at("theirs.exe"), selfshow_test::foreignPictureFile(4112, 8));
+
+    std::string ours = std::to_string(selfshowViewerImageSize + 512);
+    selfshow_test::Outcome o = selfshow({"info", at("ours.exe")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nviewer bytes: " + ours + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\ncreator tag: selfshow " SELFSHOW_VERSION "\n"), std::string::npos) << o.out;
+
+    o = selfshow({"info", at("theirs.exe")});
+    EXPECT_NE(o.out.find("\nviewer bytes: 4624\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\npixel data length: 144\n"), std::string::npos) << o.out;
+
+    o = selfshow({"info", "--json", at("theirs.exe")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\"viewerBytes\": 4624,"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\"bitsPerPixel\": 8,"), std::string::npos) << o.out;
+}
+
+TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {
+    std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
+    file[64 + 0x0B] = 0;  // width 0
+    file[64 + 0x0C] = 0;
+    selfshow_test::writeBytes(at("zero.exe"), file);
+    selfshow_test::Outcome o = selfshow({"info", at("zero.exe")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nwidth: 0\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nnot decodable: width 0 is outside 1 to 32767\n"), std::string::npos) << o.out;
+}
+
+TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
+    std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
+    file.resize(file.size() - 10);
+    uint32_t size = static_cast<uint32_t>(file.size());
+    file[2] = static_cast<uint8_t>(size % 512 & 0xFF);
+    file[3] = static_cast<uint8_t>(size % 512 >> 8);
+    file[4] = static_cast<uint8_t>((size + 511) / 512);
+    file[5] = static_cast<uint8_t>((size + 511) / 512 >> 8);
+    selfshow_test::writeBytes(at("short.exe"), file);
+    selfshow_test::Outcome o = selfshow({"extract", at("short.exe"), "-o", at("out.png")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("ends 10 bytes early"), std::string::npos) << o.err;
+    imaging::PaletteImage back = imaging::readPalettePng(at("out.png"));
+    EXPECT_EQ(back.indices[24 * 6 - 11], (24 * 6 - 11) % 256);
+    EXPECT_EQ(back.indices[24 * 6 - 10], 0);
+}
+
+TEST_F(CommandTest, VersionAndHelp) {
+    selfshow_test::Outcome o = selfshow({"--version"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "selfshow 0.1.0\n");
+    o = selfshow({"--help"});
+    EXPECT_EQ(o.status, 0);
+    for (const char* command : {"run", "make", "info", "extract"})
+        EXPECT_NE(o.out.find(command), std::string::npos) << o.out;
+    o = selfshow({"run", "--help"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_NE(o.out.find("--screenshot"), std::string::npos) << o.out;
+}
+
+}  // namespace
