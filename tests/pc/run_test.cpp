@@ -116,6 +116,43 @@ INSTANTIATE_TEST_SUITE_P(Machines, MonochromeRun,
                                          MonochromeCase{"ega", "EGA", 0x10, 640, 350}),
                          [](const auto& info) { return info.param.machine; });
 
+// Four colour planes; the EGA shows each palette entry as its 6-bit colour:
+// per channel 0 to 51 off, up to 119 one third, up to 187 two thirds, above
+// that full.
+TEST(Run, EgaShowsAFourBitPictureInItsOwnColours) {
+    Picture p;
+    p.width = 16;
+    p.height = 2;
+    p.bitsPerPixel = 4;
+    p.bytesPerLine = 2;
+    const uint8_t colours[16][3] = {{0, 0, 0},     {0, 0, 168},   {0, 168, 0},     {51, 52, 119},
+                                    {120, 187, 188}, {255, 255, 255}, {84, 84, 84}, {168, 84, 0},
+                                    {1, 2, 3},     {60, 60, 200},  {200, 60, 60},  {10, 130, 250},
+                                    {250, 130, 10}, {130, 250, 10}, {52, 0, 0},     {0, 0, 255}};
+    for (int n = 0; n < 16; ++n)
+        for (int c = 0; c < 3; ++c) p.palette[n * 3 + c] = colours[n][c];
+    // Line 0: pixel x has colour x. Planes k = 0..3, two bytes each.
+    for (int y = 0; y < 2; ++y)
+        for (int plane = 0; plane < 4; ++plane)
+            for (int byte = 0; byte < 2; ++byte) {
+                uint8_t bits = 0;
+                for (int i = 0; i < 8; ++i) {
+                    int colour = y == 0 ? byte * 8 + i : 15 - (byte * 8 + i);
+                    if ((colour >> plane) & 1) bits |= static_cast<uint8_t>(0x80 >> i);
+                }
+                p.pixels.push_back(bits);
+            }
+    pc::RunResult r = run(p, "ega");
+    ASSERT_EQ(r.videoMode, 0x10);
+    ASSERT_TRUE(r.screenshot);
+    auto band = [](uint8_t c) -> uint32_t { return c < 52 ? 0 : c < 120 ? 0x55 : c < 188 ? 0xAA : 0xFF; };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint8_t* e = colours[y == 0 ? x : 15 - x];
+            EXPECT_EQ(r.screenshot->at(x, y), band(e[0]) << 16 | band(e[1]) << 8 | band(e[2])) << x << "," << y;
+        }
+}
+
 TEST(Run, PlainMonochromeAdapterHasNoGraphics) {
     pc::RunResult r = run(monochromePicture(100, 100), "mda");
     EXPECT_EQ(r.returnCode, 1);
