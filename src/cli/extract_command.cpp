@@ -21,8 +21,8 @@ int extractCommand(const ExtractArguments& a) {
         throw CommandError(a.picture, e.what());
     }
     imaging::writePalettePng(a.output, pngFromPicture(decoded.image));
-    if (decoded.bytesMissing > 0)
-        std::cerr << "selfshow: " << a.picture << ": pixel data ends " << decoded.bytesMissing
+    if (decoded.extent.bytesMissing > 0)
+        std::cerr << "selfshow: " << a.picture << ": pixel data ends " << decoded.extent.bytesMissing
                   << " bytes early; the rest of the picture is colour 0\n";
     return 0;
 }

@@ -80,10 +80,10 @@ Section layoutSection(const picturefile::PictureFile& p) {
 
 Section geometrySection(const picturefile::PictureFile& p) {
     try {
-        picturefile::DecodedPicture decoded = picturefile::decodePicture(p);
+        picturefile::PixelDataExtent extent = picturefile::measurePixelData(p);
         picturefile::LineLayout line = picturefile::lineLayoutOf(p.header);
         auto stored = static_cast<int64_t>(p.pixelData().size());
-        auto used = static_cast<int64_t>(decoded.bytesUsed);
+        auto used = static_cast<int64_t>(extent.bytesUsed);
         return {"geometry", {
             {"width", "picture width", p.header.width},
             {"height", "picture height", p.header.height},
@@ -92,7 +92,7 @@ Section geometrySection(const picturefile::PictureFile& p) {
             {"rowBytes", "bytes per row", static_cast<int64_t>(line.rowBytes)},
             {"decodedBytes", "decoded pixel data", static_cast<int64_t>(line.lineBytes()) * p.header.height},
             {"pixelDataUsed", "pixel data used", used},
-            {"pixelDataMissing", "pixel data missing", static_cast<int64_t>(decoded.bytesMissing)},
+            {"pixelDataMissing", "pixel data missing", static_cast<int64_t>(extent.bytesMissing)},
             {"pixelDataUnused", "pixel data unused", stored > used ? stored - used : 0},
         }};
     } catch (const picturefile::FormatError& e) {

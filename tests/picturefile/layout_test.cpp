@@ -136,10 +136,37 @@ TEST(Layout, PixelDataEndingEarlyGivesColourZeroAndIsCounted) {
     MzHeader mz = mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16);
     storeMzHeader(mz, std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
     DecodedPicture decoded = decodePicture(readPictureFile(file));
-    EXPECT_EQ(decoded.bytesMissing, 15u);
+    EXPECT_EQ(decoded.extent.bytesMissing, 15u);
     EXPECT_EQ(decoded.image.at(4, 2), 7);
     EXPECT_EQ(decoded.image.at(5, 2), 0);
     EXPECT_EQ(decoded.image.at(9, 3), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Layout, MeasuringFindsWhereTheCodedLinesEnd) {
+    IndexedImage image = patternImage(50, 9, 4);
+    std::vector<uint8_t> file = writePictureFile(image, Compression::runLength, viewerImageOf(1024));
+    std::size_t coded = readPictureFile(file).pixelData().size();
+    file.insert(file.end(), 100, 0x41);  // behind the coded lines, inside the image
+    storeMzHeader(mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
+                  std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+    PictureFile read = readPictureFile(file);
+    PixelDataExtent extent = measurePixelData(read);
+    EXPECT_EQ(extent.bytesUsed, coded);
+    EXPECT_EQ(extent.bytesMissing, 0u);
+    EXPECT_EQ(decodePicture(read).extent.bytesUsed, coded);
+}
+
+TEST(Layout, MeasuringAHugeHeaderOverLittleDataCountsWhatIsMissing) {
+    std::vector<uint8_t> file = writePictureFile(patternImage(20, 2, 8), Compression::raw, viewerImageOf(1024));
+    patchImageWord(file, 0x0D, 32767);          // height
+    patchImageWord(file, BytesPerLineAt, 1000);
+    PixelDataExtent extent = measurePixelData(readPictureFile(file));
+    EXPECT_EQ(extent.bytesUsed, 40u);
+    EXPECT_EQ(extent.bytesMissing, 32767u * 1000 - 40);
 }
 
 }  // namespace

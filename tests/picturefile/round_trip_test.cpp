@@ -43,8 +43,8 @@ TEST_P(RoundTrip, ReaderFindsThePictureBack) {
     EXPECT_EQ(decoded.image.bitsPerPixel, bits());
     EXPECT_EQ(decoded.image.pixels, image.pixels);
     EXPECT_EQ(decoded.image.palette, image.palette);
-    EXPECT_EQ(decoded.bytesMissing, 0u);
-    EXPECT_EQ(decoded.bytesUsed, read.pixelData().size()) << "the pixel data ends at the file's end";
+    EXPECT_EQ(decoded.extent.bytesMissing, 0u);
+    EXPECT_EQ(decoded.extent.bytesUsed, read.pixelData().size()) << "the pixel data ends at the file's end";
 }
 
 TEST_P(RoundTrip, FileFollowsTheLayoutRules) {
