@@ -20,8 +20,8 @@ constexpr std::array<uint8_t, 9> PlanarGraphics{0x00, 0x00, 0x00, 0x00, 0x00, 0x
 constexpr std::array<uint8_t, 9> CgaCompatibleGraphics{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0D, 0x00, 0xFF};
 // Text modes keep odd/even with the 128 KB map at A0000h (GC 06h = 02h)
 // instead of the 32 KB map at B8000h: the text at B8000h still lands where
-// it belongs, and memory answers at A000h, which the adapter detection of
-// the viewers shown here probes while the start-up text mode is on.
+// it belongs, and memory answers at A000h, where the viewer's adapter
+// detection probes while the start-up text mode is still on.
 constexpr std::array<uint8_t, 9> TextGraphics{0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x02, 0x00, 0xFF};
 
 constexpr EgaVgaModeTable EgaModes[] = {

@@ -44,6 +44,7 @@ struct ProfileFacts {
     const char* profile;
     uint8_t startMode;
     bool functionalityState;
+    bool videoRom;
 };
 
 class Services : public testing::TestWithParam<ProfileFacts> {};
@@ -59,10 +60,29 @@ TEST_P(Services, StartModeAndFunctionalityState) {
     EXPECT_EQ(buffer[4], c.functionalityState ? c.startMode : 0xEE) << "the buffer is only filled by a VGA BIOS";
 }
 
+// An option ROM: 55h AAh, its length in 512-byte blocks, bytes summing to 0.
+TEST_P(Services, VideoRomAtC000) {
+    const ProfileFacts& c = GetParam();
+    pc::Machine machine(pc::profileNamed(c.profile));
+    pc::MemoryBus& memory = machine.memory();
+    if (!c.videoRom) {
+        for (uint32_t at : {0xC0000u, 0xC0001u, 0xC0031u, 0xC7FFFu}) EXPECT_EQ(memory.read(at), 0xFF);
+        return;
+    }
+    ASSERT_EQ(memory.read(0xC0000), 0x55);
+    ASSERT_EQ(memory.read(0xC0001), 0xAA);
+    uint32_t length = memory.read(0xC0002) * 512u, sum = 0;
+    for (uint32_t i = 0; i < length; ++i) sum += memory.read(0xC0000 + i);
+    EXPECT_EQ(sum % 256, 0u);
+    memory.write(0xC0000, 0x00);
+    EXPECT_EQ(memory.read(0xC0000), 0x55) << "read-only";
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, Services,
-                         testing::Values(ProfileFacts{"mda", 7, false}, ProfileFacts{"hercules", 7, false},
-                                         ProfileFacts{"cga", 3, false}, ProfileFacts{"ega", 3, false},
-                                         ProfileFacts{"vga", 3, true}),
+                         testing::Values(ProfileFacts{"mda", 7, false, false},
+                                         ProfileFacts{"hercules", 7, false, false},
+                                         ProfileFacts{"cga", 3, false, false}, ProfileFacts{"ega", 3, false, true},
+                                         ProfileFacts{"vga", 3, true, true}),
                          [](const auto& info) { return std::string(info.param.profile); });
 
 pc::EgaVga& egaVga(pc::Machine& m) { return static_cast<pc::EgaVga&>(m.adapter()); }

@@ -1,0 +1,106 @@
+// The viewer core's platform operations on the simulated PC.
+#include <gtest/gtest.h>
+
+#include "mz_files.h"
+#include "pc/adapters/ega_vga.h"
+#include "pc/viewer_platform.h"
+
+namespace {
+
+class PlatformTest : public testing::Test {
+protected:
+    PlatformTest()
+        : machine(pc::profileNamed("vga")),
+          platform{machine, pc::loadProgram(machine, pctest::pictureFile(picture()), "")} {}
+
+    static pctest::Picture picture() {
+        pctest::Picture p;
+        p.width = 320;
+        p.height = 200;
+        p.bytesPerLine = 320;
+        p.palette[0] = 0x11;
+        p.palette[767] = 0x77;
+        p.pixels = {1, 2, 3};
+        return p;
+    }
+
+    pc::Machine machine;
+    Platform platform;
+};
+
+TEST_F(PlatformTest, ImageViewsComeFromTheLoadedImage) {
+    EXPECT_EQ(pictureHeaderBytes(platform)[8], 320 & 0xFF);
+    EXPECT_EQ(pictureHeaderBytes(platform)[9], 320 >> 8);
+    EXPECT_EQ(picturePaletteBytes(platform)[0], 0x11);
+    EXPECT_EQ(picturePaletteBytes(platform)[767], 0x77);
+    EXPECT_EQ(viewerEnd(platform), pctest::PictureStackSegment * 16);
+    EXPECT_EQ(imageLength(platform), pctest::PictureDataOffset + 3);
+    EXPECT_EQ(readFarWord(platform, {imageSegment(platform), pctest::PictureDataOffset}), 0x0201);
+}
+
+TEST_F(PlatformTest, WordWriteToAnIndexPortPutsTheValueInTheNextPort) {
+    setVideoMode(platform, 0x12);
+    outWord(platform, 0x3C4, 0x0502);
+    const auto& regs = static_cast<pc::EgaVga&>(machine.adapter()).registers();
+    EXPECT_EQ(regs.sequencerIndex, 0x02);
+    EXPECT_EQ(regs.sequencer[2], 0x05);
+}
+
+TEST_F(PlatformTest, FarCopiesWrapInsideTheirSegment) {
+    FarAddress to{0x3000, 0xFFFE};
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    copyNearToFar(platform, to, bytes, 4);
+    EXPECT_EQ(machine.memory().read(0x3FFFE), 1);
+    EXPECT_EQ(machine.memory().read(0x3FFFF), 2);
+    EXPECT_EQ(machine.memory().read(0x30000), 3);
+    EXPECT_EQ(machine.memory().read(0x30001), 4);
+    EXPECT_EQ(machine.memory().read(0x40000), 0);
+
+    fillFarWords(platform, {0x3000, 0x0100}, 0x0720, 2);
+    const uint8_t filled[4] = {0x20, 0x07, 0x20, 0x07};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(machine.memory().read(0x30100 + i), filled[i]);
+
+    copyFarToFar(platform, {0x3000, 0x0200}, {0x3000, 0x0100}, 4);
+    uint8_t back[4];
+    copyFarToNear(platform, back, {0x3000, 0x0200}, 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back[i], filled[i]);
+}
+
+// Video memory costs more than RAM, a port access about a microsecond.
+TEST_F(PlatformTest, OperationsCostVirtualTime) {
+    setVideoMode(platform, 0x13);
+    uint8_t line[320] = {};
+    pc::Nanoseconds start = machine.now();
+    copyNearToFar(platform, {0xA000, 0}, line, 320);
+    pc::Nanoseconds video = machine.now() - start;
+    start = machine.now();
+    copyNearToFar(platform, {0x3000, 0}, line, 320);
+    pc::Nanoseconds ram = machine.now() - start;
+    EXPECT_GT(video, ram);
+    EXPECT_NEAR(pc::toSeconds(video), 320 * 0.25e-6, 20e-6);
+    start = machine.now();
+    for (int i = 0; i < 1000; ++i) inByte(platform, 0x3DA);
+    EXPECT_NEAR(pc::toSeconds(machine.now() - start), 1000e-6, 300e-6);
+}
+
+TEST_F(PlatformTest, TickCountStandsStillWhileInterruptsAreDisabled) {
+    disableInterrupts(platform);
+    uint32_t first = readTickCount(platform);
+    for (int i = 0; i < 200000; ++i) inByte(platform, 0x3DA);  // 0.2 s
+    EXPECT_EQ(readTickCount(platform), first);
+    enableInterrupts(platform);
+    EXPECT_EQ(readTickCount(platform), first + 1);
+}
+
+TEST_F(PlatformTest, EndProgramDoesNotReturn) {
+    printText(platform, "bye\r\n$ignored");
+    try {
+        endProgram(platform, 42);
+        FAIL();
+    } catch (const pc::ProgramEnded& end) {
+        EXPECT_EQ(end.returnCode, 42);
+    }
+    EXPECT_EQ(machine.dos().output(), "bye\r\n");
+}
+
+}  // namespace
