@@ -80,6 +80,11 @@ uint16_t storedBytesPerLine(int width, int bitsPerPixel) {
     return static_cast<uint16_t>(bitsPerPixel == 8 ? width : planeRowBytes(width));
 }
 
+LineLayout storedLineLayout(int width, int bitsPerPixel) {
+    if (isPlanar(bitsPerPixel)) return LineLayout{bitsPerPixel, planeRowBytes(width)};
+    return LineLayout{1, storedBytesPerLine(width, bitsPerPixel)};
+}
+
 void packLine(const IndexedImage& image, int y, const LineLayout& layout, std::span<uint8_t> line) {
     for (int k = 0; k < layout.rowsPerLine; ++k) {
         auto row = line.subspan(k * layout.rowBytes, layout.rowBytes);

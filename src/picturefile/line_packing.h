@@ -29,8 +29,10 @@ void checkDecodable(const PictureHeader&);
 
 LineLayout lineLayoutOf(const PictureHeader&);
 
-// The bytes per line a writer stores for a picture of this width and depth.
+// The bytes per line a writer stores for a picture of this width and depth,
+// and the layout of its lines.
 uint16_t storedBytesPerLine(int width, int bitsPerPixel);
+LineLayout storedLineLayout(int width, int bitsPerPixel);
 
 // Stores line y of `image` into `line` (layout.lineBytes() bytes).
 void packLine(const IndexedImage& image, int y, const LineLayout&, std::span<uint8_t> line);

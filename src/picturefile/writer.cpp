@@ -58,8 +58,7 @@ PictureHeader headerFor(const IndexedImage& image, Compression compression,
 }  // namespace
 
 std::vector<uint8_t> encodePixelData(const IndexedImage& image, Compression compression) {
-    PictureHeader h = headerFor(image, compression, 0, 0);
-    LineLayout layout = lineLayoutOf(h);
+    LineLayout layout = storedLineLayout(image.width, image.bitsPerPixel);
     std::vector<uint8_t> line(layout.lineBytes());
     std::vector<uint8_t> out;
     for (int y = 0; y < image.height; ++y) {

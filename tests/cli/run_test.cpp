@@ -55,7 +55,7 @@ TEST_F(Run, ReportHoldsEveryField) {
 
 TEST_F(Run, WordsAfterThePictureAreTheDosTailEvenWhenTheyLookLikeOptions) {
     selfshow_test::Outcome o = selfshow({"run", "--report", at("r.json"), at("pic.exe"), "--machine", "mda",
-                                         "--report", at("other.json")});
+                                         "--report", at("other.json"), "info", "--", "--help"});
     EXPECT_EQ(o.status, 13) << o.err;
     EXPECT_EQ(member(fileText(path("r.json")), "machine"), "\"vga\"");
     EXPECT_FALSE(std::filesystem::exists(path("other.json")));
