@@ -21,6 +21,8 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
     run->add_option("DOS-TAIL", a.dosTail, "Words passed to the picture as its DOS command tail");
     // Everything behind the picture file belongs to the DOS tail, options too.
     run->positionals_at_end();
+    run->footer("Options go before PICTURE.EXE: every word after it belongs to the DOS command tail.\n"
+                "Exit status: the DOS return code; 125 for errors of selfshow itself.");
     return run;
 }
 

@@ -2,6 +2,7 @@
 // for: each a FormatError that names the problem.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "picturefile/decoder.h"
@@ -124,5 +125,31 @@ INSTANTIATE_TEST_SUITE_P(Fields, UndecodablePicture, testing::Values(
     PictureCase{"EightBitBytesPerLine0", 8, BytesPerLine, 0, "bytes per line 0"},
     PictureCase{"OneBitBytesPerLine32768", 1, BytesPerLine, 32768, "bytes per line 32768"}
 ), [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Damaged files never make the reader or decoder read outside the file:
+// each gives a picture or a FormatError.
+TEST(BadFile, DamagedFilesGiveAPictureOrAFormatError) {
+    std::mt19937 random(11);
+    const std::vector<uint8_t> original =
+        writePictureFile(patternImage(45, 12, 4), Compression::runLength, viewerImageOf(1024));
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<uint8_t> file = original;
+        for (int n = 0; n < 8; ++n) file[random() % file.size()] = static_cast<uint8_t>(random());
+        patchImageWord(file, 0x0B, 45);  // the size stays, to keep the pictures small
+        patchImageWord(file, 0x0D, 12);
+        patchImageWord(file, 0x11, static_cast<uint16_t>(random() % 10));  // bits per pixel
+        patchImageWord(file, 0x13, static_cast<uint16_t>(1 + random() % 2));
+        file.resize(file.size() - random() % 200);
+        try {
+            DecodedPicture decoded = decodePicture(readPictureFile(file));
+            EXPECT_EQ(decoded.image.pixels.size(), std::size_t{45} * 12);
+        } catch (const FormatError&) {
+        }
+    }
+}
 
 }  // namespace
