@@ -7,6 +7,7 @@
 
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
+#include "picturefile/mz_header.h"
 #include "picturefile/reader.h"
 #include "picturefile/writer.h"
 #include "test_pictures.h"
@@ -136,6 +137,7 @@ TEST(BadFile, DamagedFilesGiveAPictureOrAFormatError) {
     std::mt19937 random(11);
     const std::vector<uint8_t> original =
         writePictureFile(patternImage(45, 12, 4), Compression::runLength, viewerImageOf(1024));
+    int pictures = 0, errors = 0;
     for (int trial = 0; trial < 400; ++trial) {
         std::vector<uint8_t> file = original;
         for (int n = 0; n < 8; ++n) file[random() % file.size()] = static_cast<uint8_t>(random());
@@ -144,12 +146,19 @@ TEST(BadFile, DamagedFilesGiveAPictureOrAFormatError) {
         patchImageWord(file, 0x11, static_cast<uint16_t>(random() % 10));  // bits per pixel
         patchImageWord(file, 0x13, static_cast<uint16_t>(1 + random() % 2));
         file.resize(file.size() - random() % 200);
+        if (random() % 4 != 0)  // mostly a file cut short whose header says so
+            storeMzHeader(mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
+                          std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
         try {
             DecodedPicture decoded = decodePicture(readPictureFile(file));
             EXPECT_EQ(decoded.image.pixels.size(), std::size_t{45} * 12);
+            ++pictures;
         } catch (const FormatError&) {
+            ++errors;
         }
     }
+    EXPECT_GT(pictures, 100);
+    EXPECT_GT(errors, 100);
 }
 
 }  // namespace
