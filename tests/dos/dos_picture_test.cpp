@@ -1,0 +1,154 @@
+// The real DOS viewer in dosbox against the simulated PC: the same picture
+// file gives the same screen and the same return code.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/viewer_image.h"
+#include "dosbox_run.h"
+#include "pc/run.h"
+#include "picturefile/bytes.h"
+#include "picturefile/mz_header.h"
+#include "picturefile/writer.h"
+#include "screen_capture.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+using picturefile::Compression;
+
+constexpr char Key = 'x';
+constexpr int KeyCode = 'x';      // the wait ends with the key's character code
+constexpr int RefusedCode = 2;    // the adapter cannot show the picture
+constexpr std::size_t ImageInFile = picturefile::MzHeaderBytes;
+constexpr std::size_t WidthField = 0x0B, HeightField = 0x0D, HeaderLongField = 0x03;
+
+std::span<const uint8_t> viewerImage() {
+    return {selfshowViewerImage, static_cast<std::size_t>(selfshowViewerImageSize)};
+}
+
+// Diagonal bands crossed by stripes: every colour of the depth, runs of
+// several lengths for the run-length coding, and a pattern that shows any
+// shifted or dropped byte.
+picturefile::IndexedImage pattern(int bits, int width, int height) {
+    picturefile::IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bits;
+    image.pixels.resize(static_cast<std::size_t>(width) * height);
+    int colours = 1 << bits;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.at(x, y) = static_cast<uint8_t>(((x + y) / 6 + x / 40 + y / 17) % colours);
+    for (int i = 1; i < 256; ++i)
+        image.palette[i] = {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 91 + 60),
+                            static_cast<uint8_t>(255 - i * 13)};
+    return image;
+}
+
+Bytes pictureFile(int bits, int width, int height, Compression compression) {
+    return picturefile::writePictureFile(pattern(bits, width, height), compression, viewerImage());
+}
+
+Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
+    picturefile::writeWord(file, ImageInFile + field, value);
+    return file;
+}
+
+// The file cut inside its pixel data, with the MZ header and headerLong
+// telling the new size, as a writer would have made it.
+Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
+    uint16_t stackSegment = picturefile::readWord(file, 0x0E);
+    std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
+    file.resize(pixelStart + keptPixelBytes);
+    auto size = static_cast<uint32_t>(file.size());
+    picturefile::storeMzHeader(picturefile::mzHeaderFor(size, stackSegment),
+                               std::span<uint8_t, picturefile::MzHeaderBytes>(file.data(), picturefile::MzHeaderBytes));
+    picturefile::writeLong(file, ImageInFile + HeaderLongField, size - ImageInFile);
+    return file;
+}
+
+struct DosCase {
+    std::string name;
+    std::string dosboxMachine;
+    std::string profile;  // the simulated PC that answers as that machine does
+    std::function<Bytes()> file;
+    int returnCode;
+};
+
+std::ostream& operator<<(std::ostream& out, const DosCase& c) { return out << c.name; }
+
+const std::vector<DosCase>& cases() {
+    static const std::vector<DosCase> table = {
+        {"VgaOneBitRaw", "vgaonly", "vga", [] { return pictureFile(1, 640, 480, Compression::raw); }, KeyCode},
+        {"VgaFourBitRunLength", "vgaonly", "vga", [] { return pictureFile(4, 640, 480, Compression::runLength); }, KeyCode},
+        {"VgaEightBitRaw", "vgaonly", "vga", [] { return pictureFile(8, 320, 200, Compression::raw); }, KeyCode},
+        {"EgaOneBitRunLength", "ega", "ega", [] { return pictureFile(1, 700, 360, Compression::runLength); }, KeyCode},
+        {"EgaFourBitRaw", "ega", "ega", [] { return pictureFile(4, 640, 350, Compression::raw); }, KeyCode},
+        {"EgaRefusesEightBits", "ega", "ega", [] { return pictureFile(8, 320, 200, Compression::raw); }, RefusedCode},
+        {"SvgaOneBitRaw", "svga_s3", "vga", [] { return pictureFile(1, 123, 77, Compression::raw); }, KeyCode},
+        {"SvgaFourBitNarrowRaw", "svga_s3", "vga", [] { return pictureFile(4, 301, 150, Compression::raw); }, KeyCode},
+        {"SvgaEightBitRunLength", "svga_s3", "vga", [] { return pictureFile(8, 250, 190, Compression::runLength); }, KeyCode},
+        // Headers no writer of the format makes: the viewer still returns to DOS.
+        {"HeightZero", "vgaonly", "vga",
+         [] { return withHeaderWord(pictureFile(8, 320, 200, Compression::raw), HeightField, 0); }, KeyCode},
+        // Plane rows of 4096 bytes, 80 of them shown. Few lines: where the
+        // source passes 1 MB, what is read depends on the load segment.
+        {"Width32768", "vgaonly", "vga",
+         [] { return withHeaderWord(pictureFile(4, 640, 40, Compression::raw), WidthField, 0x8000); }, KeyCode},
+        {"PixelDataCut", "vgaonly", "vga",
+         [] { return withPixelDataCut(pictureFile(8, 320, 200, Compression::raw), 320 * 90 + 17); }, KeyCode},
+    };
+    return table;
+}
+
+class DosPictureTest : public testing::TestWithParam<DosCase> {
+protected:
+    void SetUp() override {
+        if (!dostest::dosboxAvailable()) GTEST_SKIP() << "dosbox, Xvfb or xdotool not installed";
+        std::string pattern = (fs::temp_directory_path() / "selfshow-dos-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    // A failed run's folder stays for a look at its captures and logs.
+    void TearDown() override {
+        if (folder_.empty()) return;
+        if (HasFailure())
+            std::cerr << "dosbox run kept in " << folder_ << "\n";
+        else
+            fs::remove_all(folder_);
+    }
+    fs::path folder_;
+};
+
+TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
+    const DosCase& c = GetParam();
+    Bytes file = c.file();
+    pc::RunOptions options;
+    options.machine = c.profile;
+    options.keys = pc::parseKeyScript(std::string(1, Key));
+    pc::RunResult expected = pc::runPicture(file, options);
+    ASSERT_EQ(expected.returnCode, c.returnCode) << "the simulated PC: " << expected.output;
+
+    std::optional<pc::Screen> awaited = expected.screenshot;
+    if (awaited && c.dosboxMachine == "vgaonly") awaited = dostest::asSixteenBitCapture(*awaited);
+    dostest::DosboxResult actual = dostest::runInDosbox(c.dosboxMachine, file, awaited, Key, folder_);
+    ASSERT_EQ(actual.problem, "");
+    ASSERT_TRUE(actual.returnCode.has_value()) << "the batch wrote no return code";
+    EXPECT_EQ(*actual.returnCode, c.returnCode);
+    if (awaited) {
+        ASSERT_TRUE(actual.screen.has_value()) << "dosbox took no screenshot";
+        EXPECT_EQ(dostest::differences(*actual.screen, *awaited), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, DosPictureTest, testing::ValuesIn(cases()),
+                         [](const testing::TestParamInfo<DosCase>& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include "dosbox_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include "child_process.h"
+#include "screen_capture.h"
+
+namespace dostest {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Generous: CI machines are slow, and a passing run never waits this long.
+constexpr auto DisplayTimeout = 20s;
+constexpr auto WindowTimeout = 30s;
+constexpr auto ScreenTimeout = 30s;
+constexpr auto CaptureTimeout = 5s;
+constexpr auto ExitTimeout = 60s;
+constexpr auto PollInterval = 100ms;
+constexpr int Attempts = 3;
+constexpr const char* StartLock = "/tmp/selfshow-xvfb-start.lock";
+
+void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Runs the picture, then turns its errorlevel into CODE.TXT: `if errorlevel
+// n` holds for a code of n or more, so the chain tests from 255 down.
+std::string batchFile() {
+    std::string text = "@echo off\r\nPIC.EXE\r\n";
+    for (int n = 255; n >= 0; --n)
+        text += "if errorlevel " + std::to_string(n) + " goto code" + std::to_string(n) + "\r\n";
+    for (int n = 255; n >= 0; --n)
+        text += ":code" + std::to_string(n) + "\r\necho " + std::to_string(n) +
+                ">CODE.TXT\r\ngoto done\r\n";
+    return text + ":done\r\nexit\r\n";
+}
+
+fs::path writeDrive(const fs::path& folder, const std::vector<uint8_t>& file) {
+    fs::path drive = folder / "drive";
+    fs::create_directories(drive);
+    writeBytes(drive / "PIC.EXE", file);
+    std::ofstream(drive / "RUN.BAT", std::ios::binary) << batchFile();
+    return drive;
+}
+
+fs::path writeConfig(const fs::path& folder, const std::string& machine, const fs::path& drive,
+                     const fs::path& captures) {
+    fs::path config = folder / "dosbox.conf";
+    std::ofstream(config) << "[sdl]\nfullscreen=false\noutput=surface\nusescancodes=false\n"
+                             "[dosbox]\nmachine=" << machine << "\ncaptures=" << captures.string()
+                          << "\nmemsize=4\n"
+                             "[render]\nframeskip=0\naspect=false\nscaler=none\n"
+                             "[cpu]\ncore=normal\ncycles=max\n"
+                             "[mixer]\nnosound=true\n[midi]\nmpu401=none\nmididevice=none\n"
+                             "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
+                             "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
+                             "[autoexec]\nmount c \"" << drive.string() << "\"\nc:\nRUN.BAT\n";
+    return config;
+}
+
+// An Xvfb server on the first free display number, which it reports through
+// the pipe passed as its descriptor 3.
+class VirtualDisplay {
+public:
+    explicit VirtualDisplay(const fs::path& folder) : pipe_(openPipe()) {
+        // Servers that start together may pick the same number and spoil it
+        // for each other: the tests start theirs one at a time.
+        int lock = open(StartLock, O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+        if (lock >= 0) flock(lock, LOCK_EX);
+        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                                 "800x600x24", "-nolisten", "tcp", "-noreset"},
+                        std::vector<std::string>{}, folder / "xvfb.log", pipe_[1]);
+        close(pipe_[1]);
+        name_ = readDisplayNumber();
+        if (lock >= 0) close(lock);
+    }
+    ~VirtualDisplay() { close(pipe_[0]); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // ":N", or empty when the server did not come up.
+    const std::string& name() const { return name_; }
+
+private:
+    static std::array<int, 2> openPipe() {
+        std::array<int, 2> ends{};
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
+        return ends;
+    }
+
+    std::string readDisplayNumber() {
+        std::string number;
+        auto deadline = std::chrono::steady_clock::now() + DisplayTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{pipe_[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char c;
+            if (read(pipe_[0], &c, 1) != 1) break;
+            if (c == '\n') return ":" + number;
+            number += c;
+        }
+        return "";
+    }
+
+    std::array<int, 2> pipe_;
+    std::optional<ChildProcess> server_;
+    std::string name_;
+};
+
+class DosboxSession {
+public:
+    DosboxSession(const std::string& machine, const std::vector<uint8_t>& file, const fs::path& folder)
+        : folder_(folder), display_(folder) {
+        drive_ = writeDrive(folder, file);
+        captures_ = folder / "captures";
+        fs::create_directories(captures_);
+        fs::create_directories(folder / "home");
+        if (display_.name().empty()) return;
+        fs::path config = writeConfig(folder, machine, drive_, captures_);
+        dosbox_.emplace(std::vector<std::string>{"dosbox", "-conf", config.string(), "-noconsole"},
+                        environment(), folder / "dosbox.log");
+    }
+
+    bool started() const { return dosbox_.has_value(); }
+
+    // dosbox's main window, found once it exists; false when dosbox ended or
+    // time ran out first.
+    bool findWindow() {
+        auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+        while (std::chrono::steady_clock::now() < deadline && !dosbox_->waitForExit(0ms)) {
+            auto found = outputOf({"xdotool", "search", "--class", "dosbox"}, environment(),
+                                  folder_ / "xdotool-search.log", CaptureTimeout);
+            if (found && !found->empty() && std::isdigit(static_cast<unsigned char>((*found)[0]))) {
+                window_ = found->substr(0, found->find('\n'));
+                return true;
+            }
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return false;
+    }
+
+    // dosbox could not use the display (it went away under it).
+    bool displayRefused() const {
+        std::ifstream in(folder_ / "dosbox.log");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.find("Couldn't open X11 display") != std::string::npos) return true;
+        return false;
+    }
+
+    void typeKey(const std::string& key) {
+        outputOf({"xdotool", "key", "--window", window_, key}, environment(),
+                 folder_ / "xdotool-key.log", CaptureTimeout);
+    }
+
+    // Screenshots until one shows `awaited`; gives the last one taken.
+    std::optional<pc::Screen> waitForScreen(const pc::Screen& awaited) {
+        std::optional<pc::Screen> last;
+        auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto shot = takeScreenshot()) {
+                last = undoubled(*shot, awaited.width, awaited.height);
+                if (!last) last = shot;
+                if (last->pixels == awaited.pixels) break;
+            }
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return last;
+    }
+
+    bool waitForExit() { return dosbox_->waitForExit(ExitTimeout); }
+
+    std::optional<int> returnCode() const {
+        std::ifstream in(drive_ / "CODE.TXT");
+        int code = 0;
+        if (in >> code) return code;
+        return std::nullopt;
+    }
+
+private:
+    std::vector<std::string> environment() const {
+        return {"DISPLAY=" + display_.name(), "HOME=" + (folder_ / "home").string(),
+                "SDL_AUDIODRIVER=dummy"};
+    }
+
+    std::optional<pc::Screen> takeScreenshot() {
+        std::size_t before = captureCount();
+        typeKey("ctrl+F5");
+        auto deadline = std::chrono::steady_clock::now() + CaptureTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (captureCount() > before) {
+                if (auto screen = readPng(newestCapture())) return screen;
+            }
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return std::nullopt;
+    }
+
+    std::size_t captureCount() const {
+        std::size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(captures_))
+            if (entry.path().extension() == ".png") ++n;
+        return n;
+    }
+
+    // dosbox numbers its captures upwards: pic_000.png, pic_001.png...
+    fs::path newestCapture() const {
+        fs::path newest;
+        for (const auto& entry : fs::directory_iterator(captures_))
+            if (entry.path().extension() == ".png" && entry.path() > newest) newest = entry.path();
+        return newest;
+    }
+
+    fs::path folder_, drive_, captures_;
+    VirtualDisplay display_;
+    std::optional<ChildProcess> dosbox_;
+    std::string window_;
+};
+
+DosboxResult runOnce(DosboxSession& session, const std::optional<pc::Screen>& awaited, char key) {
+    DosboxResult result;
+    if (!session.started()) {
+        result.problem = "Xvfb did not start (see xvfb.log)";
+        return result;
+    }
+    if (awaited) {
+        if (!session.findWindow()) {
+            result.problem = "no dosbox window appeared (see dosbox.log)";
+            return result;
+        }
+        result.screen = session.waitForScreen(*awaited);
+        session.typeKey(std::string(1, key));
+    }
+    if (!session.waitForExit()) {
+        result.problem = "dosbox did not end: the program did not return to DOS";
+        return result;
+    }
+    result.returnCode = session.returnCode();
+    return result;
+}
+
+}  // namespace
+
+bool dosboxAvailable() {
+    return isInstalled("dosbox") && isInstalled("Xvfb") && isInstalled("xdotool");
+}
+
+DosboxResult runInDosbox(const std::string& machine, const std::vector<uint8_t>& file,
+                         const std::optional<pc::Screen>& awaited, char key,
+                         const std::filesystem::path& folder) {
+    for (int attempt = 1;; ++attempt) {
+        fs::path attemptFolder = folder / ("attempt" + std::to_string(attempt));
+        fs::create_directories(attemptFolder);
+        DosboxSession session(machine, file, attemptFolder);
+        DosboxResult result = runOnce(session, awaited, key);
+        if (attempt == Attempts || !session.displayRefused()) return result;
+    }
+}
+
+}  // namespace dostest
