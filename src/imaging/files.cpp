@@ -60,7 +60,7 @@ private:
 
 // Writes straight into what is not a regular file (a terminal, a pipe,
 // /dev/null): renaming over it would replace the device entry itself.
-void writeIntoSpecialFile(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {
+void writeIntoDeviceOrPipe(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) throw FileError(problem(path, "cannot open for writing"));
     try {
@@ -79,7 +79,7 @@ void writeFileWhole(const std::filesystem::path& path, const std::function<void(
     auto status = std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status)) throw FileError(path.string() + ": is a folder");
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        writeIntoSpecialFile(path, write);
+        writeIntoDeviceOrPipe(path, write);
         return;
     }
     // Through a symbolic link the file it names is replaced, not the link.
