@@ -8,18 +8,21 @@
 //
 // Later operations, how they fit (not built yet):
 // - VESA BIOS 4F00h/4F01h: INT 10h with ES:DI at a near buffer (ES = DS
-//   already); 4F02h and 4F05h: registers only. The window function found by
-//   4F01h is reached by `lcall *` through a near copy of its far pointer,
-//   with BX = 0 and DX = the window position, as 4F05h takes them.
+//   already); 4F02h and 4F05h: registers only. VESA BIOSes may use 32-bit
+//   registers, so these calls save and restore them all (pushal/popal).
+// - The window function that 4F01h reports: a far call (`lcallw *`) through
+//   a near copy of its far pointer, with BX = 0 and DX = the window position
+//   as 4F05h takes them.
 // - INT 16h/01h: the zero flag says whether a key waits; AX is the key.
-// - INT 21h/35h gives the old vector in ES:BX (ES put back afterwards),
-//   25h installs DS:DX, so the new vector's segment is CS.
-// - The INT 1Ch entry stub, in start.S: saves the registers the handler
-//   uses (32-bit ones too, the compiled code uses them) and DS, ES, SS:ESP
-//   stay the interrupted program's (the tick may come while the BIOS runs on
-//   its own stack); loads DS = ES = CS, clears the direction flag and calls
-//   the core's tick handler with `calll`, then restores and `iret`s.
-//   Interrupts stay disabled throughout, as the BIOS calls it.
+// - INT 21h/35h gives the old vector in ES:BX (ES put back afterwards); 25h
+//   installs DS:DX, so the new vector's segment is CS.
+// - The INT 1Ch entry stub, in start.S: the tick may interrupt the BIOS on
+//   a stack of its own, while the compiled code needs SS = DS. The stub saves
+//   the 32-bit registers it touches, DS, ES and SS:ESP, loads DS = ES = SS =
+//   CS, ESP = the top of a small stack of its own inside the image, clears
+//   the direction flag, calls the core's tick handler with `calll`, restores
+//   everything and returns with `iret`. Interrupts stay disabled throughout,
+//   as the BIOS calls it.
 #include "viewer.h"
 
 // The real PC keeps all of its state in its hardware.
