@@ -122,6 +122,8 @@ LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, st
     relocate(machine, file, h, program.imageSegment, imageBytes);
     program.stack = {static_cast<uint16_t>(program.imageSegment + h.ss), h.sp};
     program.entry = {static_cast<uint16_t>(program.imageSegment + h.cs), h.ip};
+    uint32_t pspStart = static_cast<uint32_t>(program.pspSegment) * 16;
+    machine.setProgramArea({pspStart, pspStart + 0x100 + imageBytes});
     machine.dos().startProgram(program.pspSegment);
     return program;
 }

@@ -153,12 +153,15 @@ void Machine::enableInterrupts() {
 uint8_t Machine::readByte(FarPointer at) {
     uint32_t linear = at.linear();
     spend(accessCost(linear));
+    if (MemoryBus::kindOf(linear) == MemoryKind::Ram && !programArea_.contains(linear))
+        ++record_.ramReadsOutsideProgram;
     return memory_.read(linear);
 }
 
 void Machine::writeByte(FarPointer at, uint8_t value) {
     uint32_t linear = at.linear();
     spend(accessCost(linear));
+    if (MemoryBus::kindOf(linear) == MemoryKind::Ram) ++record_.ramWrites;
     memory_.write(linear, value);
 }
 

@@ -44,6 +44,14 @@ struct RunRecord {
     bool screenshotDecided = false;  // the moment for the screenshot has passed
     Nanoseconds waitTime = 0;
     std::optional<Nanoseconds> waitStartedAt;
+    uint64_t ramReadsOutsideProgram = 0;
+    uint64_t ramWrites = 0;
+};
+
+// Linear addresses [begin, end) that belong to the program: PSP and image.
+struct ProgramArea {
+    uint32_t begin = 0, end = 0;
+    bool contains(uint32_t address) const { return address >= begin && address < end; }
 };
 
 class Machine {
@@ -76,6 +84,8 @@ public:
     void enableInterrupts();
 
     // ---- Memory and ports as the program reaches them (charged) ----------------
+    // Its RAM accesses are counted against this area.
+    void setProgramArea(ProgramArea area) { programArea_ = area; }
     uint8_t readByte(FarPointer at);
     void writeByte(FarPointer at, uint8_t value);
     uint8_t in(uint16_t port);
@@ -129,6 +139,7 @@ private:
     VideoBios videoBios_;
     Dos dos_;
     RunRecord record_;
+    ProgramArea programArea_;
     bool interruptsEnabled_ = true;
     bool inTimerInterrupt_ = false;
     uint64_t nextTick_ = 1;

@@ -50,6 +50,8 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     r.waitVirtualSeconds = toSeconds(record.waitTime);
     r.tickVectorRestored = machine.vector(0x1C) == machine.dos().tickVectorAtStart();
     r.endedInTextMode = !machine.adapter().showsGraphics();
+    r.ramReadsOutsideImage = record.ramReadsOutsideProgram;
+    r.ramWrites = record.ramWrites;
     return r;
 }
 

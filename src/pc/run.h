@@ -42,6 +42,10 @@ struct RunResult {
     int screenWidth = 0, screenHeight = 0;
     double virtualSeconds = 0, waitVirtualSeconds = 0;
     bool tickVectorRestored = true, endedInTextMode = true;
+    // The program's own loads and stores of conventional memory (video memory
+    // and ROM not counted): reads outside its PSP and load image, and writes
+    // anywhere. A viewer that keeps to its image and the screen leaves both 0.
+    uint64_t ramReadsOutsideImage = 0, ramWrites = 0;
 };
 
 // What DOS would refuse to load: not MZ, sizes in the header beyond the file,

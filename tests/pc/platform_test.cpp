@@ -92,6 +92,26 @@ TEST_F(PlatformTest, TickCountStandsStillWhileInterruptsAreDisabled) {
     EXPECT_EQ(readTickCount(platform), first + 1);
 }
 
+// The program's own memory is its PSP and its load image.
+TEST_F(PlatformTest, CountsRamAccessOutsideTheProgramAndEveryRamWrite) {
+    const pc::RunRecord& record = machine.record();
+    uint16_t image = imageSegment(platform);
+    uint8_t buffer[16];
+    copyFarToNear(platform, buffer, {image, 0}, 16);
+    copyFarToNear(platform, buffer, {platform.program.pspSegment, 0x80}, 2);
+    readFarWord(platform, {0xA000, 0});
+    EXPECT_EQ(record.ramReadsOutsideProgram, 0u);
+    readFarWord(platform, {image, static_cast<uint16_t>(imageLength(platform) - 1)});
+    EXPECT_EQ(record.ramReadsOutsideProgram, 1u) << "the byte after the image";
+    readFarWord(platform, {static_cast<uint16_t>(platform.program.pspSegment - 1), 0x0F});
+    EXPECT_EQ(record.ramReadsOutsideProgram, 2u) << "the byte before the PSP";
+
+    fillFarBytes(platform, {0xA000, 0}, 0, 100);
+    EXPECT_EQ(record.ramWrites, 0u);
+    fillFarBytes(platform, {image, 0}, 0, 3);
+    EXPECT_EQ(record.ramWrites, 3u);
+}
+
 TEST_F(PlatformTest, EndProgramDoesNotReturn) {
     printText(platform, "bye\r\n$ignored");
     try {
