@@ -63,7 +63,7 @@ fs::path writeConfig(const fs::path& folder, const std::string& machine, const f
                              "[dosbox]\nmachine=" << machine << "\ncaptures=" << captures.string()
                           << "\nmemsize=4\n"
                              "[render]\nframeskip=0\naspect=false\nscaler=none\n"
-                             "[cpu]\ncore=normal\ncycles=max\n"
+                             "[cpu]\ncore=normal\ncycles=fixed 30000\n"
                              "[mixer]\nnosound=true\n[midi]\nmpu401=none\nmididevice=none\n"
                              "[sblaster]\nsbtype=none\n[gus]\ngus=false\n"
                              "[speaker]\npcspeaker=false\ntandy=off\ndisney=false\n"
