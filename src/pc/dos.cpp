@@ -22,14 +22,22 @@ void Dos::printString(const char* text) {
 }
 
 // A program that hooks the user tick starts a timed wait; putting back the
-// vector it found ends it.
+// handler it replaced ends it.
 void Dos::setVector(uint8_t number, FarPointer handler) {
+    if (number == UserTickVector) noteUserTickChange(machine_.vector(number), handler);
     machine_.setVector(number, handler);
-    if (number == UserTickVector) {
-        if (handler == tickVectorAtStart_) machine_.waitEnds();
-        else machine_.waitBegins();
-    }
     machine_.spend(cost::DosCall);
+}
+
+void Dos::noteUserTickChange(FarPointer from, FarPointer to) {
+    if (!tickHookedFrom_) {
+        if (to == from) return;
+        tickHookedFrom_ = from;
+        machine_.waitBegins();
+    } else if (to == *tickHookedFrom_) {
+        tickHookedFrom_.reset();
+        machine_.waitEnds();
+    }
 }
 
 FarPointer Dos::getVector(uint8_t number) {

@@ -2,6 +2,7 @@
 // set interrupt vector, get PSP, terminate.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "pc/memory.h"
@@ -36,7 +37,10 @@ public:
     FarPointer tickVectorAtStart() const { return tickVectorAtStart_; }
 
 private:
+    void noteUserTickChange(FarPointer from, FarPointer to);
+
     Machine& machine_;
+    std::optional<FarPointer> tickHookedFrom_;
     uint16_t pspSegment_ = 0;
     FarPointer tickVectorAtStart_;
     std::string output_;

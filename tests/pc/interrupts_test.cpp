@@ -76,10 +76,19 @@ TEST_F(InterruptsTest, VectorWithoutCodeIsAFault) {
     EXPECT_THROW(work(pc::milliseconds(100)), pc::MachineFault);
 }
 
-TEST_F(InterruptsTest, HookingTheTickMarksAWait) {
-    machine.dos().setVector(0x1C, pc::FarPointer{0x1234, 0});  // no code needed before a tick
-    machine.dos().setVector(0x1C, pc::Bios::DummyReturn);
+// A timed wait: get the vector, hook it, put it back; the time between is
+// the wait.
+TEST_F(InterruptsTest, HookingTheUserTickMarksAWait) {
+    pc::FarPointer saved = machine.dos().getVector(0x1C);
+    EXPECT_EQ(saved, pc::Bios::DummyReturn);
+    hookUserTick();
+    EXPECT_EQ(machine.dos().getVector(0x1C), handler);
     EXPECT_TRUE(machine.record().screenshotDecided);
+    work(pc::seconds(2));
+    machine.dos().setVector(0x1C, saved);
+    EXPECT_NEAR(pc::toSeconds(machine.record().waitTime), 2.0, 0.01);
+    work(pc::seconds(1));
+    EXPECT_NEAR(pc::toSeconds(machine.record().waitTime), 2.0, 0.01) << "the wait ended with the vector";
 }
 
 // ---- Keyboard ----------------------------------------------------------------------

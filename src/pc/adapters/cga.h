@@ -27,8 +27,6 @@ public:
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
 
-    uint8_t modeControl() const { return modeControl_; }
-
 private:
     void writeModeControl(uint8_t value);
 

@@ -52,7 +52,6 @@ public:
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
 
-    EgaVgaModel model() const { return model_; }
     const EgaVgaRegisters& registers() const { return regs_; }
     uint8_t planeByte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
 

@@ -28,9 +28,6 @@ public:
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
 
-    uint8_t modeControl() const { return modeControl_; }
-    const Crtc6845& crtc() const { return crtc_; }
-
 private:
     bool isHercules() const { return model_ == MonochromeModel::Hercules; }
     uint8_t readStatus() const;
