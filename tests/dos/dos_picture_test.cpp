@@ -23,6 +23,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 using picturefile::Compression;
+constexpr Compression Raw = Compression::raw;
+constexpr Compression RunLength = Compression::runLength;
 
 constexpr char Key = 'x';
 constexpr int KeyCode = 'x';      // the wait ends with the key's character code
@@ -45,7 +47,8 @@ picturefile::IndexedImage pattern(int bits, int width, int height) {
     image.pixels.resize(static_cast<std::size_t>(width) * height);
     int colours = 1 << bits;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.at(x, y) = static_cast<uint8_t>(((x + y) / 6 + x / 40 + y / 17) % colours);
+        for (int x = 0; x < width; ++x)
+            image.at(x, y) = static_cast<uint8_t>(((x + y) / 6 + x / 40 + y / 17) % colours);
     for (int i = 1; i < 256; ++i)
         image.palette[i] = {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 91 + 60),
                             static_cast<uint8_t>(255 - i * 13)};
@@ -54,6 +57,10 @@ picturefile::IndexedImage pattern(int bits, int width, int height) {
 
 Bytes pictureFile(int bits, int width, int height, Compression compression) {
     return picturefile::writePictureFile(pattern(bits, width, height), compression, viewerImage());
+}
+
+std::function<Bytes()> picture(int bits, int width, int height, Compression compression) {
+    return [=] { return pictureFile(bits, width, height, compression); };
 }
 
 Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
@@ -68,8 +75,8 @@ Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
     std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
     file.resize(pixelStart + keptPixelBytes);
     auto size = static_cast<uint32_t>(file.size());
-    picturefile::storeMzHeader(picturefile::mzHeaderFor(size, stackSegment),
-                               std::span<uint8_t, picturefile::MzHeaderBytes>(file.data(), picturefile::MzHeaderBytes));
+    std::span<uint8_t, picturefile::MzHeaderBytes> mz(file.data(), picturefile::MzHeaderBytes);
+    picturefile::storeMzHeader(picturefile::mzHeaderFor(size, stackSegment), mz);
     picturefile::writeLong(file, ImageInFile + HeaderLongField, size - ImageInFile);
     return file;
 }
@@ -86,24 +93,24 @@ std::ostream& operator<<(std::ostream& out, const DosCase& c) { return out << c.
 
 const std::vector<DosCase>& cases() {
     static const std::vector<DosCase> table = {
-        {"VgaOneBitRaw", "vgaonly", "vga", [] { return pictureFile(1, 640, 480, Compression::raw); }, KeyCode},
-        {"VgaFourBitRunLength", "vgaonly", "vga", [] { return pictureFile(4, 640, 480, Compression::runLength); }, KeyCode},
-        {"VgaEightBitRaw", "vgaonly", "vga", [] { return pictureFile(8, 320, 200, Compression::raw); }, KeyCode},
-        {"EgaOneBitRunLength", "ega", "ega", [] { return pictureFile(1, 700, 360, Compression::runLength); }, KeyCode},
-        {"EgaFourBitRaw", "ega", "ega", [] { return pictureFile(4, 640, 350, Compression::raw); }, KeyCode},
-        {"EgaRefusesEightBits", "ega", "ega", [] { return pictureFile(8, 320, 200, Compression::raw); }, RefusedCode},
-        {"SvgaOneBitRaw", "svga_s3", "vga", [] { return pictureFile(1, 123, 77, Compression::raw); }, KeyCode},
-        {"SvgaFourBitNarrowRaw", "svga_s3", "vga", [] { return pictureFile(4, 301, 150, Compression::raw); }, KeyCode},
-        {"SvgaEightBitRunLength", "svga_s3", "vga", [] { return pictureFile(8, 250, 190, Compression::runLength); }, KeyCode},
+        {"VgaOneBitRaw", "vgaonly", "vga", picture(1, 640, 480, Raw), KeyCode},
+        {"VgaFourBitRunLength", "vgaonly", "vga", picture(4, 640, 480, RunLength), KeyCode},
+        {"VgaEightBitRaw", "vgaonly", "vga", picture(8, 320, 200, Raw), KeyCode},
+        {"EgaOneBitRunLength", "ega", "ega", picture(1, 700, 360, RunLength), KeyCode},
+        {"EgaFourBitRaw", "ega", "ega", picture(4, 640, 350, Raw), KeyCode},
+        {"EgaRefusesEightBits", "ega", "ega", picture(8, 320, 200, Raw), RefusedCode},
+        {"SvgaOneBitRaw", "svga_s3", "vga", picture(1, 123, 77, Raw), KeyCode},
+        {"SvgaFourBitNarrowRaw", "svga_s3", "vga", picture(4, 301, 150, Raw), KeyCode},
+        {"SvgaEightBitRunLength", "svga_s3", "vga", picture(8, 250, 190, RunLength), KeyCode},
         // Headers no writer of the format makes: the viewer still returns to DOS.
         {"HeightZero", "vgaonly", "vga",
-         [] { return withHeaderWord(pictureFile(8, 320, 200, Compression::raw), HeightField, 0); }, KeyCode},
+         [] { return withHeaderWord(pictureFile(8, 320, 200, Raw), HeightField, 0); }, KeyCode},
         // Plane rows of 4096 bytes, 80 of them shown. Few lines: where the
         // source passes 1 MB, what is read depends on the load segment.
         {"Width32768", "vgaonly", "vga",
-         [] { return withHeaderWord(pictureFile(4, 640, 40, Compression::raw), WidthField, 0x8000); }, KeyCode},
+         [] { return withHeaderWord(pictureFile(4, 640, 40, Raw), WidthField, 0x8000); }, KeyCode},
         {"PixelDataCut", "vgaonly", "vga",
-         [] { return withPixelDataCut(pictureFile(8, 320, 200, Compression::raw), 320 * 90 + 17); }, KeyCode},
+         [] { return withPixelDataCut(pictureFile(8, 320, 200, Raw), 320 * 90 + 17); }, KeyCode},
     };
     return table;
 }
@@ -138,7 +145,8 @@ TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
 
     std::optional<pc::Screen> awaited = expected.screenshot;
     if (awaited && c.dosboxMachine == "vgaonly") awaited = dostest::asSixteenBitCapture(*awaited);
-    dostest::DosboxResult actual = dostest::runInDosbox(c.dosboxMachine, file, awaited, Key, folder_);
+    dostest::DosboxResult actual =
+        dostest::runInDosbox(c.dosboxMachine, file, awaited, Key, folder_);
     ASSERT_EQ(actual.problem, "");
     ASSERT_TRUE(actual.returnCode.has_value()) << "the batch wrote no return code";
     EXPECT_EQ(*actual.returnCode, c.returnCode);
