@@ -105,6 +105,20 @@ TEST_F(HerculesTest, GraphicsLinesInterleaveInFourBanks) {
     EXPECT_EQ(screen->at(8, 2), 0u);
 }
 
+// Page 1 (mode control bit 7) shows B8000h; the start address counts words.
+TEST_F(HerculesTest, PageAndStartAddressMoveTheScreen) {
+    programGraphics(0x03);
+    machine.memory().write(0xB8000 + 10, 0x80);
+    out(0x3B8, 0x8A);
+    EXPECT_EQ(machine.adapter().render()->at(80, 0), 0xFFFFFFu);
+    out(0x3B4, 12);
+    out(0x3B5, 0x00);
+    out(0x3B4, 13);
+    out(0x3B5, 0x05);
+    EXPECT_EQ(machine.adapter().render()->at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(machine.adapter().render()->at(80, 0), 0u);
+}
+
 TEST_F(HerculesTest, ConfigurationSwitchGuardsGraphicsAndPageOne) {
     programGraphics(0x00);
     EXPECT_FALSE(machine.adapter().showsGraphics()) << "graphics not allowed";

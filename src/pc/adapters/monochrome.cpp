@@ -84,15 +84,16 @@ void Monochrome::writeMemory(uint32_t address, uint8_t value) { memory_[memoryOf
 
 bool Monochrome::showsGraphics() const { return modeControl_ & Graphics; }
 
-// Hercules graphics: 16 dots a character clock; scan line y is in bank
-// y mod (lines per row), row y div (lines per row) of the page.
+// Hercules graphics: 16 dots (two bytes) a character clock from the start
+// address on; scan line y is in bank y mod (lines per row), row y div (lines
+// per row) of the page.
 std::optional<Screen> Monochrome::render() const {
     if (!showsGraphics()) return std::nullopt;
     int bytesPerRow = crtc_.charactersPerRow() * 2;
     int linesPerRow = crtc_.linesPerRow();
     Screen screen(bytesPerRow * 8, crtc_.rows() * linesPerRow);
     if (!(modeControl_ & VideoEnable)) return screen;
-    uint32_t page = (modeControl_ & PageOne) ? HerculesPageBytes : 0;
+    uint32_t page = ((modeControl_ & PageOne) ? HerculesPageBytes : 0) + crtc_.startAddress() * 2u;
     for (int y = 0; y < screen.height; ++y) {
         uint32_t rowStart = page + (y % linesPerRow) * ScanLineBank + (y / linesPerRow) * bytesPerRow;
         for (int x = 0; x < screen.width; ++x) {
