@@ -50,8 +50,10 @@ struct PixelSource {
 };
 
 struct DrawingState {
-    uint16_t sourceSegment = 0;
-    uint16_t sourceOffset = 0;
+    // Image offset of the current line's first stored byte. Counting from the
+    // image's start, not by segment and offset, keeps the walk the same
+    // wherever DOS loaded the image, even for headers that send it past 1 MB.
+    uint32_t lineStart = 0;
     int16_t lineIndex = 0;
     int16_t copyLength = 0;
     int16_t rowLength = 0;

@@ -48,18 +48,8 @@ void drawPlanarLine(Viewer& v, int16_t bits, uint16_t destination) {
     selectPlanes(v, AllPlanes);
 }
 
-uint32_t lineStartInImage(Viewer& v) {
-    const DrawingState& d = v.drawing;
-    return (static_cast<uint32_t>(d.sourceSegment - imageSegment(v.platform)) << 4) +
-           d.sourceOffset;
-}
-
-// From where this line began, not from where the copy stopped reading; the
-// offset stays small so that a line never runs past its segment.
-void moveToNextLine(DrawingState& d) {
-    d.sourceSegment = static_cast<uint16_t>(d.sourceSegment + (d.sourceOffset >> 4));
-    d.sourceOffset = static_cast<uint16_t>((d.sourceOffset & 15) + d.sourceAdvance);
-}
+// From where this line began, not from where the copy stopped reading.
+void moveToNextLine(DrawingState& d) { d.lineStart += d.sourceAdvance; }
 
 }  // namespace
 
@@ -76,15 +66,14 @@ void drawPicture(Viewer& v) {
     int16_t linesLeft = pictureHeight(v);
     if (linesLeft <= 0) return;
 
-    d.sourceOffset = v.dataOffset;
-    d.sourceSegment = imageSegment(v.platform);
+    d.lineStart = v.dataOffset;
     d.lineIndex = 0;
     setLineLengths(v, bits);
 
     while (d.lineIndex < v.geometry.screenHeight) {
         uint16_t destination = v.lineTable[d.lineIndex];
         if (runLength) d.sourceAdvance = 0;
-        startReadingAt(v, lineStartInImage(v));
+        startReadingAt(v, d.lineStart);
         if (isPlanar(bits)) {
             drawPlanarLine(v, bits, destination);
         } else {

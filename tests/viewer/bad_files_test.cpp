@@ -1,0 +1,152 @@
+// Files whose header asks for what the format does not provide for: the run
+// must end normally, read nothing of memory outside its image and write
+// nothing into memory outside the video memory.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dos/viewer_image.h"
+#include "expected_screen.h"
+#include "pc/run.h"
+#include "picturefile/writer.h"
+
+namespace {
+
+using picturefile::Compression;
+
+constexpr size_t MzHeaderBytes = 64;
+// Image offsets of the header fields.
+constexpr size_t WidthField = 0x0B, HeightField = 0x0D, BytesPerLineField = 0x0F,
+                 BitsField = 0x11, CompressionField = 0x13;
+
+std::vector<uint8_t> pictureFile(int width, int height, int bits, Compression compression) {
+    expected::Picture p = expected::patternPicture(width, height, bits);
+    picturefile::IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bits;
+    image.pixels = p.indices;
+    for (int i = 0; i < 256; ++i) {
+        image.palette[i] = {p.palette[i * 3], p.palette[i * 3 + 1], p.palette[i * 3 + 2]};
+    }
+    return picturefile::writePictureFile(
+        image, compression, {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)});
+}
+
+void setField(std::vector<uint8_t>& file, size_t field, uint16_t value) {
+    file[MzHeaderBytes + field] = static_cast<uint8_t>(value);
+    file[MzHeaderBytes + field + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+uint32_t pixelDataStart(const std::vector<uint8_t>& file) {
+    uint32_t ss = file[0x0E] | file[0x0F] << 8;
+    return static_cast<uint32_t>(MzHeaderBytes + ss * 16 + 512);
+}
+
+// Cuts the file and mends its MZ sizes, so that DOS loads what is left.
+void truncateTo(std::vector<uint8_t>& file, size_t size) {
+    file.resize(size);
+    uint16_t lastPage = static_cast<uint16_t>(size % 512);
+    uint16_t pages = static_cast<uint16_t>((size + 511) / 512);
+    file[2] = static_cast<uint8_t>(lastPage);
+    file[3] = static_cast<uint8_t>(lastPage >> 8);
+    file[4] = static_cast<uint8_t>(pages);
+    file[5] = static_cast<uint8_t>(pages >> 8);
+}
+
+struct BadCase {
+    const char* name;
+    int bits;
+    Compression compression;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+};
+
+std::vector<BadCase> badCases() {
+    std::vector<BadCase> cases;
+    for (auto [field, fieldName] : {std::pair{WidthField, "width"}, {HeightField, "height"},
+                                   {BytesPerLineField, "bytesPerLine"}}) {
+        for (uint16_t value : {0x0000, 0x8000, 0xFFFF, 0x7FFF}) {
+            for (int bits : {1, 4, 8}) {
+                for (Compression c : {Compression::raw, Compression::runLength}) {
+                    cases.push_back({fieldName, bits, c, [field, value](std::vector<uint8_t>& f) {
+                                         setField(f, field, value);
+                                     }});
+                }
+            }
+        }
+    }
+    for (uint16_t bits : {0, 5, 7, 0xFFFF, 0x8000, 16}) {
+        for (Compression c : {Compression::raw, Compression::runLength}) {
+            cases.push_back({"bitsPerPixel", 8, c, [bits](std::vector<uint8_t>& f) {
+                                 setField(f, BitsField, bits);
+                             }});
+        }
+    }
+    cases.push_back({"compression 0xFFFF", 8, Compression::runLength,
+                     [](std::vector<uint8_t>& f) { setField(f, CompressionField, 0xFFFF); }});
+    // Run codes of count 0 everywhere.
+    for (int bits : {1, 4, 8}) {
+        cases.push_back({"zero runs", bits, Compression::runLength, [](std::vector<uint8_t>& f) {
+                             for (size_t i = pixelDataStart(f); i < f.size(); ++i) f[i] = 0xC0;
+                         }});
+    }
+    // Pixel data that stops short, at several points, down to none at all.
+    for (int bits : {1, 4, 8}) {
+        for (Compression c : {Compression::raw, Compression::runLength}) {
+            for (int keep : {0, 1, 77, 1000}) {
+                cases.push_back({"truncated", bits, c, [keep](std::vector<uint8_t>& f) {
+                                     truncateTo(f, pixelDataStart(f) + keep);
+                                 }});
+            }
+            // The file ends inside the stack area: no pixel data begins at all.
+            cases.push_back({"ends in stack", bits, c, [](std::vector<uint8_t>& f) {
+                                 truncateTo(f, pixelDataStart(f) - 100);
+                             }});
+        }
+    }
+    return cases;
+}
+
+TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
+    for (const BadCase& c : badCases()) {
+        for (const char* machine : {"vga", "ega", "cga", "hercules"}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bits) + " bits, " +
+                         (c.compression == Compression::raw ? "raw" : "rle") + ", " + machine);
+            std::vector<uint8_t> file = pictureFile(640, 480, c.bits, c.compression);
+            c.spoil(file);
+            pc::RunOptions options;
+            options.machine = machine;
+            pc::RunResult r = pc::runPicture(file, options);
+            EXPECT_TRUE(r.returnCode == 13 || r.returnCode == 2) << r.returnCode;
+            EXPECT_EQ(r.ramReadsOutsideImage, 0u);
+            EXPECT_EQ(r.ramWrites, 0u);
+            EXPECT_TRUE(r.endedInTextMode);
+        }
+    }
+}
+
+// Missing pixel data shows as colour 0, exactly as if the lines were zeros.
+TEST(BadFiles, MissingPixelDataShowsAsColourZero) {
+    constexpr int KeptLines = 10;
+    expected::Picture picture = expected::patternPicture(320, 200, 8);
+    expected::Picture zeroed = picture;
+    std::fill(zeroed.indices.begin() + 320 * KeptLines, zeroed.indices.end(), 0);
+    expected::Screen want = expected::screenFor("vga", zeroed);
+    for (Compression c : {Compression::raw, Compression::runLength}) {
+        SCOPED_TRACE(c == Compression::raw ? "raw" : "rle");
+        std::vector<uint8_t> file = pictureFile(320, 200, 8, c);
+        truncateTo(file, pixelDataStart(file) + 320 * KeptLines);
+        pc::RunResult r = pc::runPicture(file, pc::RunOptions{});
+        ASSERT_TRUE(r.screenshot.has_value());
+        const std::vector<uint32_t>& got = r.screenshot->pixels;
+        // Raw lines are whole up to the cut; coded ones end somewhere later.
+        size_t exactUpTo = c == Compression::raw ? want.pixels.size() : 320 * KeptLines;
+        EXPECT_TRUE(std::equal(want.pixels.begin(), want.pixels.begin() + exactUpTo, got.begin()));
+        EXPECT_TRUE(std::equal(want.pixels.end() - 320, want.pixels.end(), got.end() - 320));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "expected_screen.h"
+
+namespace expected {
+namespace {
+
+struct Mode {
+    Outcome outcome;
+    std::optional<int> biosMode;
+    std::string displayType;
+    int width = 0, height = 0;
+    enum class Colours { Monochrome, EgaPalette, EgaDefault, Dac, VgaDefault } colours{};
+};
+
+bool isLarge256(const Picture& p) { return p.bits > 4 && (p.width > 320 || p.height > 200); }
+
+// Adapter choice and mode by the machine's hardware and the picture.
+Mode modeFor(const std::string& profile, const Picture& p) {
+    using C = Mode::Colours;
+    if (profile == "mda") return {Outcome::NoAdapter, {}, "None"};
+    // Large 256-colour pictures ask for the VGA's mode 13h everywhere; only a
+    // VGA BIOS knows it.
+    if (isLarge256(p) && profile != "vga") return {Outcome::NoGraphicsMode, {}, "VGA"};
+    if (profile == "cga") {
+        if (p.bits != 1) return {Outcome::Refused, {}, "CGA"};
+        return {Outcome::Shown, 0x06, "CGA", 640, 200, C::Monochrome};
+    }
+    if (profile == "hercules") {
+        if (p.bits != 1) return {Outcome::Refused, {}, "Hercules"};
+        return {Outcome::Shown, {}, "Hercules", 720, 348, C::Monochrome};
+    }
+    if (profile == "ega") {
+        if (p.bits > 4) return {Outcome::Refused, {}, "EGA"};
+        return {Outcome::Shown, 0x10, "EGA", 640, 350, p.bits == 1 ? C::EgaDefault : C::EgaPalette};
+    }
+    if (p.bits > 4) return {Outcome::Shown, 0x13, "VGA", 320, 200, C::Dac};
+    return {Outcome::Shown, 0x12, "VGA", 640, 480, p.bits == 1 ? C::VgaDefault : C::Dac};
+}
+
+uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
+
+// The EGA shows four levels per channel: 8-bit bands 0-51, 52-119, 120-187, 188-255.
+uint32_t egaLevel(uint8_t c) {
+    int level = c < 52 ? 0 : c < 120 ? 1 : c < 188 ? 2 : 3;
+    return 0x55u * level;
+}
+
+// The DAC keeps 6 bits of each component; the screen shows them stretched to 8.
+uint32_t dacLevel(uint8_t c) {
+    uint32_t six = c >> 2;
+    return six << 2 | six >> 4;
+}
+
+uint32_t colourOf(Mode::Colours colours, const Picture& p, uint8_t index) {
+    const uint8_t* e = &p.palette[index * 3];
+    switch (colours) {
+        case Mode::Colours::Monochrome:
+        case Mode::Colours::EgaDefault:
+        case Mode::Colours::VgaDefault:
+            // A one-bit pixel is written to all planes: colour 15 (white) or 0.
+            return index ? 0xFFFFFF : 0x000000;
+        case Mode::Colours::EgaPalette: return rgb(egaLevel(e[0]), egaLevel(e[1]), egaLevel(e[2]));
+        case Mode::Colours::Dac: return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
+    }
+    return 0;
+}
+
+}  // namespace
+
+Screen screenFor(const std::string& profile, const Picture& p) {
+    Mode mode = modeFor(profile, p);
+    Screen s;
+    s.outcome = mode.outcome;
+    s.displayType = mode.displayType;
+    if (mode.outcome != Outcome::Shown) return s;
+    s.videoMode = mode.biosMode;
+    s.width = mode.width;
+    s.height = mode.height;
+    s.pixels.resize(static_cast<size_t>(s.width) * s.height);
+    // Cut at the right and the bottom; what the picture does not cover is
+    // colour 0 of the loaded palette (the mode set cleared video memory).
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            uint8_t index = x < p.width && y < p.height ? p.at(x, y) : 0;
+            s.pixels[static_cast<size_t>(y) * s.width + x] = colourOf(mode.colours, p, index);
+        }
+    }
+    return s;
+}
+
+Picture patternPicture(int width, int height, int bits) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bits = bits;
+    p.indices.resize(static_cast<size_t>(width) * height);
+    int colours = 1 << bits;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            // Diagonal bands plus a checker in the low bit, with runs long
+            // enough for run-length coding to matter.
+            int band = (x / 5 + y / 3 + (x * y) % 7) % colours;
+            p.indices[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>(bits == 1 ? ((x / 3 + y) & 1) : band);
+        }
+    }
+    for (int i = 0; i < 256; ++i) {
+        p.palette[i * 3 + 0] = static_cast<uint8_t>(40 + i * 53);
+        p.palette[i * 3 + 1] = static_cast<uint8_t>(200 - i * 31);
+        p.palette[i * 3 + 2] = static_cast<uint8_t>(i * 97 + 13);
+    }
+    return p;
+}
+
+}  // namespace expected

@@ -1,0 +1,124 @@
+// The run's messages, return codes and report, whatever the picture shows.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dos/viewer_image.h"
+#include "expected_screen.h"
+#include "pc/run.h"
+#include "picturefile/writer.h"
+
+namespace {
+
+std::vector<uint8_t> pictureFile(int width, int height, int bits) {
+    expected::Picture p = expected::patternPicture(width, height, bits);
+    picturefile::IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bits;
+    image.pixels = p.indices;
+    return picturefile::writePictureFile(
+        image, picturefile::Compression::raw,
+        {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)});
+}
+
+pc::RunResult run(const std::string& machine, const std::vector<uint8_t>& file,
+                  const std::string& keys = "") {
+    pc::RunOptions options;
+    options.machine = machine;
+    if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
+    return pc::runPicture(file, options);
+}
+
+std::string helpLines() {
+    std::string text;
+    for (const char* line :
+         {"Command line display overrides:", "/CGA - CGA card", "/EGA - EGA card",
+          "/VGA - VGA and super VGA cards", "/HER - Hercules monochrome card",
+          "/PAR - Paradise super VGA 640 by 480 - 512K or better",
+          "/OAK - Oak Technologies super VGA 640 by 480 - 512K or better",
+          "/ATI - ATI super VGA 640 by 480 - 512K or better",
+          "/TRI - Trident 8900 super VGA 640 by 480 - 512K or better",
+          "/TNG - Tseng Labs 4000 super VGA 640 by 480 - 512K or better",
+          "/VSA - VESA 640 by 480 - 512K or better", "/VER - Displays version information",
+          "/DIS - Disables return to text mode", "/Wnn - Wait nn seconds (00-99) and then exit",
+          "/KEY - Allows /Wnn switch to be interrupted by a keypress",
+          "/FAD - Fade in and out (VGA only)"}) {
+        text += std::string(7, ' ') + line + "\r\n";
+    }
+    return text;
+}
+
+TEST(NoAdapter, MonochromeTextAdapterPrintsTheOptionListAndEndsWithOne) {
+    for (int bits : {1, 4, 8}) {
+        pc::RunResult r = run("mda", pictureFile(640, 480, bits));
+        EXPECT_EQ(r.returnCode, 1);
+        EXPECT_EQ(r.output, "No graphics card available\r\n" + helpLines());
+        EXPECT_EQ(r.displayType, "None");
+        EXPECT_FALSE(r.videoMode.has_value());
+        EXPECT_FALSE(r.screenshot.has_value());
+        EXPECT_TRUE(r.endedInTextMode);
+        EXPECT_EQ(r.waitVirtualSeconds, 0);
+    }
+}
+
+TEST(KeyWait, ReturnCodeIsTheKeysCharacterCode) {
+    struct KeyCase {
+        const char* script;
+        int code;
+    } cases[] = {{"", 13},     {"x", 'x'},    {"Esc", 27}, {"F1", 0},  {"Up", 0},
+                 {"Space", 32}, {"Comma", ','}, {"A@2.5", 'A'}};
+    std::vector<uint8_t> file = pictureFile(100, 50, 4);
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        pc::RunResult r = run("vga", file, c.script);
+        EXPECT_EQ(r.returnCode, c.code);
+        EXPECT_EQ(r.output, "");
+    }
+}
+
+TEST(KeyWait, AKeyTypedLaterHoldsThePictureUntilThen) {
+    std::vector<uint8_t> file = pictureFile(100, 50, 4);
+    pc::RunResult early = run("vga", file, "y");
+    pc::RunResult late = run("vga", file, "y@3");
+    EXPECT_EQ(late.returnCode, 'y');
+    EXPECT_LT(early.waitVirtualSeconds, 0.01);
+    EXPECT_GT(late.waitVirtualSeconds, 2.5);
+    EXPECT_GT(late.virtualSeconds, 3.0);
+    EXPECT_LT(late.virtualSeconds, 3.5);
+}
+
+TEST(Report, DescribesTheModeAndTheEnd) {
+    struct ReportCase {
+        const char* machine;
+        int width, height, bits;
+        std::optional<int> videoMode;
+        const char* displayType;
+        int screenWidth, screenHeight;
+    } cases[] = {
+        {"cga", 640, 200, 1, 0x06, "CGA", 640, 200},
+        {"ega", 640, 350, 4, 0x10, "EGA", 640, 350},
+        {"vga", 640, 480, 4, 0x12, "VGA", 640, 480},
+        {"vga", 320, 200, 8, 0x13, "VGA", 320, 200},
+        {"vga", 640, 480, 8, 0x13, "VGA", 320, 200},
+        {"hercules", 720, 348, 1, std::nullopt, "Hercules", 720, 348},
+    };
+    for (const ReportCase& c : cases) {
+        SCOPED_TRACE(std::string(c.machine) + " " + std::to_string(c.bits));
+        pc::RunResult r = run(c.machine, pictureFile(c.width, c.height, c.bits));
+        EXPECT_EQ(r.machine, c.machine);
+        EXPECT_EQ(r.displayType, c.displayType);
+        EXPECT_EQ(r.videoMode, c.videoMode);
+        EXPECT_EQ(r.screenWidth, c.screenWidth);
+        EXPECT_EQ(r.screenHeight, c.screenHeight);
+        EXPECT_TRUE(r.tickVectorRestored);
+        EXPECT_TRUE(r.endedInTextMode);
+        // Drawing on an ISA bus takes time: a full screen is not instant,
+        // nor does it take seconds.
+        EXPECT_GT(r.virtualSeconds, 0.005);
+        EXPECT_LT(r.virtualSeconds, 2.0);
+    }
+}
+
+}  // namespace

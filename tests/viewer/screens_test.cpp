@@ -1,0 +1,211 @@
+// Pictures of every depth and coding, smaller than, equal to and larger than
+// each screen, shown on each simulated machine: the screenshot must match the
+// screen worked out from the indexed image itself.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "dos/viewer_image.h"
+#include "expected_screen.h"
+#include "pc/run.h"
+#include "picturefile/writer.h"
+
+namespace {
+
+using expected::Outcome;
+using picturefile::Compression;
+
+std::span<const uint8_t> realViewer() {
+    return {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)};
+}
+
+// Another writer's viewer: another size, so the pixel data starts elsewhere.
+std::vector<uint8_t> otherWritersViewer() {
+    std::vector<uint8_t> image(0x1230, 0);
+    image[0] = 0xE9;
+    return image;
+}
+
+picturefile::IndexedImage toIndexed(const expected::Picture& p) {
+    picturefile::IndexedImage image;
+    image.width = p.width;
+    image.height = p.height;
+    image.bitsPerPixel = p.bits;
+    image.pixels = p.indices;
+    for (int i = 0; i < 256; ++i) {
+        image.palette[i] = {p.palette[i * 3], p.palette[i * 3 + 1], p.palette[i * 3 + 2]};
+    }
+    return image;
+}
+
+pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
+                    const std::string& keys = "") {
+    pc::RunOptions options;
+    options.machine = machine;
+    if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
+    return pc::runPicture(file, options);
+}
+
+// Reports the first differing pixel rather than a wall of numbers.
+::testing::AssertionResult sameScreen(const expected::Screen& want, const pc::Screen& got) {
+    if (want.width != got.width || want.height != got.height) {
+        return ::testing::AssertionFailure() << "screen " << got.width << "x" << got.height
+                                             << ", expected " << want.width << "x" << want.height;
+    }
+    for (size_t i = 0; i < want.pixels.size(); ++i) {
+        if (want.pixels[i] != got.pixels[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "pixel (%d,%d) is %06X, expected %06X",
+                          static_cast<int>(i % want.width), static_cast<int>(i / want.width),
+                          got.pixels[i], want.pixels[i]);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expectRunShows(const std::string& machine, const expected::Picture& picture,
+                    const std::vector<uint8_t>& file) {
+    expected::Screen want = expected::screenFor(machine, picture);
+    pc::RunResult got = runOn(machine, file);
+    EXPECT_EQ(got.displayType, want.displayType);
+    EXPECT_EQ(got.videoMode, want.videoMode);
+    EXPECT_TRUE(got.endedInTextMode);
+    EXPECT_TRUE(got.tickVectorRestored);
+    switch (want.outcome) {
+        case Outcome::Shown:
+            EXPECT_EQ(got.returnCode, 13);
+            EXPECT_EQ(got.output, "");
+            ASSERT_TRUE(got.screenshot.has_value());
+            EXPECT_EQ(got.screenWidth, want.width);
+            EXPECT_EQ(got.screenHeight, want.height);
+            EXPECT_TRUE(sameScreen(want, *got.screenshot));
+            break;
+        case Outcome::Refused:
+            EXPECT_EQ(got.returnCode, 2);
+            EXPECT_EQ(got.output, "Inappropriate video card.\r\n");
+            EXPECT_FALSE(got.screenshot.has_value());
+            break;
+        case Outcome::NoGraphicsMode:
+            // The VGA mode was asked for and the adapter's BIOS ignored it:
+            // the key wait still runs, in text mode.
+            EXPECT_EQ(got.returnCode, 13);
+            EXPECT_EQ(got.output, "");
+            EXPECT_FALSE(got.screenshot.has_value());
+            break;
+        case Outcome::NoAdapter: FAIL() << "not a case of this table";
+    }
+}
+
+struct Size {
+    const char* name;
+    int width, height;
+};
+
+// Per machine, sizes around its screens: smaller (odd), equal, larger (odd),
+// and the other screens' sizes since the mode depends on the depth.
+const std::vector<Size> sizesFor(const std::string& machine) {
+    std::vector<Size> sizes = {{"small-odd", 17, 13}, {"vga256", 320, 200}, {"wider", 321, 200},
+                               {"taller", 320, 201}};
+    if (machine == "cga") sizes.insert(sizes.end(), {{"cga", 640, 200}, {"larger", 641, 203}});
+    if (machine == "ega") sizes.insert(sizes.end(), {{"ega", 640, 350}, {"larger", 641, 351}});
+    if (machine == "vga") sizes.insert(sizes.end(), {{"vga", 640, 480}, {"larger", 641, 483}});
+    if (machine == "hercules") {
+        sizes.insert(sizes.end(), {{"hercules", 720, 348}, {"larger", 729, 350}});
+    }
+    return sizes;
+}
+
+struct Case {
+    std::string machine;
+    int bits;
+    Compression compression;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.machine << ", " << c.bits << " bits, "
+        << (c.compression == Compression::raw ? "raw" : "run-length");
+}
+
+class Screens : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Screens, MatchThePictureCutToTheScreen) {
+    const Case& c = GetParam();
+    for (const Size& size : sizesFor(c.machine)) {
+        SCOPED_TRACE(std::string(size.name) + " " + std::to_string(size.width) + "x" +
+                     std::to_string(size.height));
+        expected::Picture picture = expected::patternPicture(size.width, size.height, c.bits);
+        expectRunShows(c.machine, picture,
+                       picturefile::writePictureFile(toIndexed(picture), c.compression,
+                                                     realViewer()));
+    }
+}
+
+std::vector<Case> allCases() {
+    std::vector<Case> cases;
+    for (const char* machine : {"cga", "ega", "vga", "hercules"}) {
+        for (int bits : {1, 2, 3, 4, 8}) {
+            for (Compression compression : {Compression::raw, Compression::runLength}) {
+                cases.push_back({machine, bits, compression});
+            }
+        }
+    }
+    return cases;
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.machine + "_" + std::to_string(info.param.bits) + "bit_" +
+           (info.param.compression == Compression::raw ? "raw" : "rle");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllMachines, Screens, ::testing::ValuesIn(allCases()), caseName);
+
+TEST(OtherWritersLayout, ShowsTheSamePicture) {
+    for (const Case& c : std::vector<Case>{{"vga", 4, Compression::runLength},
+                                           {"vga", 8, Compression::raw},
+                                           {"ega", 1, Compression::raw},
+                                           {"hercules", 1, Compression::runLength}}) {
+        SCOPED_TRACE(c.machine + " " + std::to_string(c.bits));
+        expected::Picture picture = expected::patternPicture(333, 222, c.bits);
+        expectRunShows(c.machine, picture,
+                       picturefile::writePictureFile(toIndexed(picture), c.compression,
+                                                     otherWritersViewer()));
+    }
+}
+
+// Lines stored longer than the picture is wide (642 bytes for 640 pixels, 82
+// for 641 one-bit pixels): the viewer steps by the stored length. The file is
+// written from a wider picture whose extra columns are colour 0, and then its
+// width is set to the narrower one.
+TEST(PaddedLines, StepByTheStoredLength) {
+    struct PadCase {
+        const char* machine;
+        int bits, width, storedWidth;
+    } cases[] = {{"vga", 8, 640, 642}, {"vga", 8, 319, 322}, {"hercules", 1, 641, 656},
+                 {"vga", 1, 640, 656}, {"cga", 1, 17, 40}};
+    for (const PadCase& c : cases) {
+        for (Compression compression : {Compression::raw, Compression::runLength}) {
+            SCOPED_TRACE(std::string(c.machine) + " " + std::to_string(c.width) + " in " +
+                         std::to_string(c.storedWidth));
+            expected::Picture stored = expected::patternPicture(c.storedWidth, 210, c.bits);
+            expected::Picture shown = expected::patternPicture(c.width, 210, c.bits);
+            for (int y = 0; y < 210; ++y) {
+                for (int x = 0; x < c.storedWidth; ++x) {
+                    stored.indices[static_cast<size_t>(y) * c.storedWidth + x] =
+                        x < c.width ? shown.at(x, y) : 0;
+                }
+            }
+            std::vector<uint8_t> file =
+                picturefile::writePictureFile(toIndexed(stored), compression, realViewer());
+            constexpr size_t WidthInFile = 64 + 0x0B;
+            file[WidthInFile] = static_cast<uint8_t>(c.width);
+            file[WidthInFile + 1] = static_cast<uint8_t>(c.width >> 8);
+            expectRunShows(c.machine, shown, file);
+        }
+    }
+}
+
+}  // namespace
