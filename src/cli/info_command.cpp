@@ -40,7 +40,7 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-Section mzSection(const picturefile::MzHeader& mz) {
+Section mzSection(const mz::MzHeader& mz) {
     return {"mz", {
         {"bytesInLastPage", "MZ bytes in last page", mz.bytesInLastPage},
         {"pages", "MZ pages", mz.pages},

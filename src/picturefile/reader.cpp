@@ -11,10 +11,22 @@ std::span<const uint8_t> PictureFile::pixelData() const {
     return std::span<const uint8_t>(image).subspan(pixelDataStart);
 }
 
+namespace {
+
+mz::MzHeader checkedMzHeader(std::span<const uint8_t> file) {
+    try {
+        return mz::readMzHeader(file);
+    } catch (const mz::HeaderError& e) {
+        throw FormatError(e.what());
+    }
+}
+
+}  // namespace
+
 PictureFile readPictureFile(std::span<const uint8_t> file) {
     PictureFile p;
     p.fileSize = file.size();
-    p.mz = readMzHeader(file);
+    p.mz = checkedMzHeader(file);
     auto image = file.subspan(p.mz.imageStart(), p.mz.imageEnd() - p.mz.imageStart());
     if (image.size() < PictureAreaEnd)
         throw FormatError("load image of " + std::to_string(image.size()) +

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "picturefile/indexed_image.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 #include "picturefile/picture_header.h"
 
 namespace picturefile {
@@ -16,7 +16,7 @@ inline constexpr uint32_t StackAreaBytes = 512;
 
 struct PictureFile {
     std::size_t fileSize = 0;
-    MzHeader mz;
+    mz::MzHeader mz;
     PictureHeader header;
     Palette palette{};
     std::vector<uint8_t> image;   // the load image: what DOS loads

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "picturefile/line_packing.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 #include "picturefile/picture_header.h"
 #include "picturefile/reader.h"
 #include "picturefile/run_length.h"
@@ -82,12 +82,12 @@ std::vector<uint8_t> writePictureFile(const IndexedImage& image, Compression com
     std::vector<uint8_t> pixelData = encodePixelData(image, compression);
     uint32_t pixelDataStart = static_cast<uint32_t>(viewerImage.size()) + StackAreaBytes;
     uint64_t imageLength = pixelDataStart + static_cast<uint64_t>(pixelData.size());
-    if (imageLength + MzHeaderBytes > LargestFile)
-        throw std::invalid_argument("picture file of " + std::to_string(imageLength + MzHeaderBytes) +
+    if (imageLength + mz::MzHeaderBytes > LargestFile)
+        throw std::invalid_argument("picture file of " + std::to_string(imageLength + mz::MzHeaderBytes) +
                                     " bytes is larger than an MZ header can describe");
 
-    std::vector<uint8_t> file(MzHeaderBytes + pixelDataStart);
-    std::span<uint8_t> loadImage = std::span<uint8_t>(file).subspan(MzHeaderBytes);
+    std::vector<uint8_t> file(mz::MzHeaderBytes + pixelDataStart);
+    std::span<uint8_t> loadImage = std::span<uint8_t>(file).subspan(mz::MzHeaderBytes);
     std::copy(viewerImage.begin(), viewerImage.end(), loadImage.begin());
     std::fill(loadImage.begin() + PictureHeaderOffset, loadImage.begin() + PictureAreaEnd, uint8_t{0});
     storePictureHeader(headerFor(image, compression, pixelDataStart, static_cast<uint32_t>(imageLength)),
@@ -95,9 +95,9 @@ std::vector<uint8_t> writePictureFile(const IndexedImage& image, Compression com
     storePalette(image.palette, loadImage);
     file.insert(file.end(), pixelData.begin(), pixelData.end());
 
-    MzHeader mz = mzHeaderFor(static_cast<uint32_t>(file.size()),
+    mz::MzHeader mz = mz::mzHeaderFor(static_cast<uint32_t>(file.size()),
                               static_cast<uint16_t>(viewerImage.size() / 16));
-    storeMzHeader(mz, std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+    mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     return file;
 }
 

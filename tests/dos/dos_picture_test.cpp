@@ -14,7 +14,7 @@
 #include "dosbox_run.h"
 #include "pc/run.h"
 #include "picturefile/bytes.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 #include "picturefile/writer.h"
 #include "screen_capture.h"
 
@@ -29,7 +29,7 @@ constexpr Compression RunLength = Compression::runLength;
 constexpr char Key = 'x';
 constexpr int KeyCode = 'x';      // the wait ends with the key's character code
 constexpr int RefusedCode = 2;    // the adapter cannot show the picture
-constexpr std::size_t ImageInFile = picturefile::MzHeaderBytes;
+constexpr std::size_t ImageInFile = mz::MzHeaderBytes;
 constexpr std::size_t WidthField = 0x0B, HeightField = 0x0D, HeaderLongField = 0x03;
 
 std::span<const uint8_t> viewerImage() {
@@ -75,8 +75,8 @@ Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
     std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
     file.resize(pixelStart + keptPixelBytes);
     auto size = static_cast<uint32_t>(file.size());
-    std::span<uint8_t, picturefile::MzHeaderBytes> mz(file.data(), picturefile::MzHeaderBytes);
-    picturefile::storeMzHeader(picturefile::mzHeaderFor(size, stackSegment), mz);
+    std::span<uint8_t, mz::MzHeaderBytes> mz(file.data(), mz::MzHeaderBytes);
+    mz::storeMzHeader(mz::mzHeaderFor(size, stackSegment), mz);
     picturefile::writeLong(file, ImageInFile + HeaderLongField, size - ImageInFile);
     return file;
 }

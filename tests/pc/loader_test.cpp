@@ -102,11 +102,11 @@ std::vector<Refusal> refusals() {
     std::vector<uint8_t> badRelocation = pctest::mzFile(imageOf(16), relocs);
     badRelocation = withWord(badRelocation, 0x1C, 0x0100);  // offset 100h: outside a 16-byte image
     return {
-        {"Empty", {}, "too short"},
-        {"ShortHeader", {'M', 'Z', 0, 0}, "too short"},
-        {"NoSignature", notMz, "MZ signature"},
-        {"PagesBeyondTheFile", withWord(good, 4, 9), "only"},
-        {"LastPageBeyondTheFile", withWord(good, 2, 0x1FF), "only"},
+        {"Empty", {}, "\"MZ\" signature"},
+        {"ShortHeader", {'M', 'Z', 0, 0}, "truncated MZ header"},
+        {"NoSignature", notMz, "\"MZ\" signature"},
+        {"PagesBeyondTheFile", withWord(good, 4, 9), "file is truncated"},
+        {"LastPageBeyondTheFile", withWord(good, 2, 0x1FF), "file is truncated"},
         {"HeaderBiggerThanTheModule", withWord(good, 8, 0x100), "header"},
         {"TooBigForMemory", pctest::mzFile(imageOf(1000), hugeStack), "memory"},
         {"RelocationOutsideTheImage", badRelocation, "relocation"},

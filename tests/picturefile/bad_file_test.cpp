@@ -7,7 +7,7 @@
 
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 #include "picturefile/reader.h"
 #include "picturefile/writer.h"
 #include "test_pictures.h"
@@ -47,9 +47,18 @@ TEST(BadFile, NotAnExecutable) {
     EXPECT_NE(readError({'P', 'K', 3, 4, 0, 0}).find("\"MZ\""), std::string::npos);
     EXPECT_NE(readError({}).find("\"MZ\""), std::string::npos);
     std::vector<uint8_t> file = goodFile();
+    file[0] = 'M';
+    file[1] = 'X';
+    EXPECT_NE(readError(file).find("\"MZ\""), std::string::npos);
+}
+
+// DOS loads a program whose signature is "ZM" as well.
+TEST(BadFile, ReversedSignatureIsStillAnExecutable) {
+    std::vector<uint8_t> file = goodFile();
     file[0] = 'Z';
     file[1] = 'M';
-    EXPECT_NE(readError(file).find("\"MZ\""), std::string::npos);
+    EXPECT_EQ(picturefile::readPictureFile(file).header.width,
+              picturefile::readPictureFile(goodFile()).header.width);
 }
 
 TEST(BadFile, TruncatedAnywhere) {
@@ -147,8 +156,8 @@ TEST(BadFile, DamagedFilesGiveAPictureOrAFormatError) {
         patchImageWord(file, 0x13, static_cast<uint16_t>(1 + random() % 2));
         file.resize(file.size() - random() % 200);
         if (random() % 4 != 0)  // mostly a file cut short whose header says so
-            storeMzHeader(mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
-                          std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+            mz::storeMzHeader(mz::mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
+                          std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
         try {
             DecodedPicture decoded = decodePicture(readPictureFile(file));
             EXPECT_EQ(decoded.image.pixels.size(), std::size_t{45} * 12);

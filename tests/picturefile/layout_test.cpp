@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "picturefile/decoder.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 #include "picturefile/reader.h"
 #include "picturefile/writer.h"
 #include "test_pictures.h"
@@ -133,8 +133,8 @@ TEST(Layout, PixelDataEndingEarlyGivesColourZeroAndIsCounted) {
     std::fill(image.pixels.begin(), image.pixels.end(), 7);
     std::vector<uint8_t> file = writePictureFile(image, Compression::raw, viewerImageOf(1024));
     file.resize(file.size() - 15);  // the last line and a half
-    MzHeader mz = mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16);
-    storeMzHeader(mz, std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+    mz::MzHeader mz = mz::mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16);
+    mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     DecodedPicture decoded = decodePicture(readPictureFile(file));
     EXPECT_EQ(decoded.extent.bytesMissing, 15u);
     EXPECT_EQ(decoded.image.at(4, 2), 7);
@@ -151,8 +151,8 @@ TEST(Layout, MeasuringFindsWhereTheCodedLinesEnd) {
     std::vector<uint8_t> file = writePictureFile(image, Compression::runLength, viewerImageOf(1024));
     std::size_t coded = readPictureFile(file).pixelData().size();
     file.insert(file.end(), 100, 0x41);  // behind the coded lines, inside the image
-    storeMzHeader(mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
-                  std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
+    mz::storeMzHeader(mz::mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
+                  std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     PictureFile read = readPictureFile(file);
     PixelDataExtent extent = measurePixelData(read);
     EXPECT_EQ(extent.bytesUsed, coded);

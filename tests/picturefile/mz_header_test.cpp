@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "picturefile/format_error.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 
 using namespace picturefile;
 
@@ -17,7 +17,7 @@ class MzSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(MzSizes, FollowThePageRule) {
     const SizeCase& c = GetParam();
-    MzHeader mz = mzHeaderFor(c.fileSize, 0x276);
+    mz::MzHeader mz = mz::mzHeaderFor(c.fileSize, 0x276);
     EXPECT_EQ(mz.bytesInLastPage, c.bytesInLastPage);
     EXPECT_EQ(mz.pages, c.pages);
     EXPECT_EQ(mz.describedFileSize(), c.fileSize);
@@ -31,10 +31,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MzSizes, testing::Values(
     SizeCase{1000, 488, 2}));
 
 TEST(MzHeader, OurFieldsAndTheirOffsets) {
-    MzHeader mz = mzHeaderFor(317856, 0x0276);
-    std::array<uint8_t, MzHeaderBytes> bytes;
+    mz::MzHeader mz = mz::mzHeaderFor(317856, 0x0276);
+    std::array<uint8_t, mz::MzHeaderBytes> bytes;
     bytes.fill(0xAA);
-    storeMzHeader(mz, bytes);
+    mz::storeMzHeader(mz, bytes);
     const std::array<uint8_t, 28> expected = {
         'M', 'Z', 0xA0, 0x01, 0x6D, 0x02, 0x00, 0x00,  // last page 416, 621 pages, no relocations
         0x04, 0x00, 0x00, 0x00, 0xFF, 0xFF,            // 4 paragraphs, min 0, max FFFFh
@@ -42,14 +42,14 @@ TEST(MzHeader, OurFieldsAndTheirOffsets) {
         0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00  // IP 0, CS 0, table at 40h, overlay 0
     };
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(bytes[i], expected[i]) << "offset " << i;
-    for (std::size_t i = expected.size(); i < MzHeaderBytes; ++i) EXPECT_EQ(bytes[i], 0) << "offset " << i;
+    for (std::size_t i = expected.size(); i < mz::MzHeaderBytes; ++i) EXPECT_EQ(bytes[i], 0) << "offset " << i;
 }
 
 TEST(MzHeader, ReadsBackWhatIsStored) {
-    MzHeader mz = mzHeaderFor(5000, 0x1234);
+    mz::MzHeader mz = mz::mzHeaderFor(5000, 0x1234);
     std::vector<uint8_t> file(5000);
-    storeMzHeader(mz, std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
-    MzHeader back = readMzHeader(file);
+    mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
+    mz::MzHeader back = mz::readMzHeader(file);
     EXPECT_EQ(back.stackSegment, 0x1234);
     EXPECT_EQ(back.stackPointer, 0x200);
     EXPECT_EQ(back.imageStart(), 64u);
@@ -59,8 +59,8 @@ TEST(MzHeader, ReadsBackWhatIsStored) {
 
 TEST(MzHeader, BytesBehindTheDescribedSizeAreNotPartOfTheImage) {
     std::vector<uint8_t> file(3000);
-    storeMzHeader(mzHeaderFor(2000, 0x10), std::span<uint8_t, MzHeaderBytes>(file.data(), MzHeaderBytes));
-    EXPECT_EQ(readMzHeader(file).imageEnd(), 2000u);
+    mz::storeMzHeader(mz::mzHeaderFor(2000, 0x10), std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
+    EXPECT_EQ(mz::readMzHeader(file).imageEnd(), 2000u);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "picturefile/indexed_image.h"
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 
 namespace testing_pictures {
 
@@ -34,8 +34,8 @@ inline picturefile::IndexedImage patternImage(int width, int height, int bitsPer
 
 // Writes a word at image offset `at` of a picture file.
 inline void patchImageWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {
-    file[picturefile::MzHeaderBytes + at] = static_cast<uint8_t>(value);
-    file[picturefile::MzHeaderBytes + at + 1] = static_cast<uint8_t>(value >> 8);
+    file[mz::MzHeaderBytes + at] = static_cast<uint8_t>(value);
+    file[mz::MzHeaderBytes + at + 1] = static_cast<uint8_t>(value >> 8);
 }
 
 inline void patchFileWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {

@@ -1,13 +1,19 @@
-#include "picturefile/mz_header.h"
+#include "mz/mz_header.h"
 
 #include <algorithm>
 #include <string>
 
-#include "picturefile/bytes.h"
-#include "picturefile/format_error.h"
-
-namespace picturefile {
+namespace mz {
 namespace {
+
+uint16_t readWord(std::span<const uint8_t> bytes, std::size_t offset) {
+    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+void writeWord(std::span<uint8_t> bytes, std::size_t offset, uint16_t value) {
+    bytes[offset] = static_cast<uint8_t>(value);
+    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
 
 constexpr uint32_t PageBytes = 512;
 constexpr std::size_t FixedFieldsEnd = 0x1C;  // past the overlay number
@@ -15,25 +21,27 @@ constexpr std::size_t FixedFieldsEnd = 0x1C;  // past the overlay number
 std::string bytesText(uint64_t n) { return std::to_string(n) + " bytes"; }
 
 void checkSignature(std::span<const uint8_t> file) {
-    if (file.size() < 2 || file[0] != 'M' || file[1] != 'Z')
-        throw FormatError("not a DOS executable (no \"MZ\" signature)");
+    bool signature = file.size() >= 2 && ((file[0] == 'M' && file[1] == 'Z') ||
+                                          (file[0] == 'Z' && file[1] == 'M'));
+    if (!signature)
+        throw HeaderError("not a DOS executable (no \"MZ\" signature)");
     if (file.size() < FixedFieldsEnd)
-        throw FormatError("truncated MZ header (" + bytesText(file.size()) + ", needs " +
+        throw HeaderError("truncated MZ header (" + bytesText(file.size()) + ", needs " +
                           bytesText(FixedFieldsEnd) + ")");
 }
 
 void checkSizes(const MzHeader& mz, std::size_t fileSize) {
     if (mz.bytesInLastPage >= PageBytes)
-        throw FormatError("MZ header: bytes in the last page is " +
+        throw HeaderError("MZ header: bytes in the last page is " +
                           std::to_string(mz.bytesInLastPage) + ", above 511");
     if (mz.headerSize() < FixedFieldsEnd)
-        throw FormatError("MZ header: header size of " + std::to_string(mz.headerParagraphs) +
+        throw HeaderError("MZ header: header size of " + std::to_string(mz.headerParagraphs) +
                           " paragraphs is too small");
     if (mz.describedFileSize() > fileSize)
-        throw FormatError("file is truncated: " + bytesText(fileSize) +
+        throw HeaderError("file is truncated: " + bytesText(fileSize) +
                           ", the MZ header describes " + bytesText(mz.describedFileSize()));
     if (mz.headerSize() > mz.describedFileSize())
-        throw FormatError("MZ header: header of " + bytesText(mz.headerSize()) +
+        throw HeaderError("MZ header: header of " + bytesText(mz.headerSize()) +
                           " is larger than the described file of " +
                           bytesText(mz.describedFileSize()));
 }
@@ -101,4 +109,4 @@ void storeMzHeader(const MzHeader& mz, std::span<uint8_t, MzHeaderBytes> out) {
     writeWord(out, 0x1A, mz.overlay);
 }
 
-}  // namespace picturefile
+}  // namespace mz

@@ -9,10 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 
-namespace picturefile {
+namespace mz {
 
 inline constexpr std::size_t MzHeaderBytes = 64;
+
+// What DOS would refuse to load; callers put the file's name in front.
+class HeaderError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct MzHeader {
     uint16_t bytesInLastPage = 0;
@@ -38,9 +45,9 @@ struct MzHeader {
     uint32_t imageEnd() const { return describedFileSize(); }
 };
 
-// Reads the header and checks it as DOS does before loading: the signature,
-// a header that lies in the file, sizes that do not go beyond the file.
-// Throws FormatError.
+// Reads the header and checks it as DOS does before loading: the signature
+// ("MZ", or "ZM" as DOS also takes it), a header that lies in the file, sizes
+// that do not go beyond the file. Throws HeaderError.
 MzHeader readMzHeader(std::span<const uint8_t> file);
 
 // The header of a file of `fileSize` bytes (64-byte header included) whose
@@ -50,4 +57,4 @@ MzHeader mzHeaderFor(uint32_t fileSize, uint16_t stackSegment);
 // The 64 header bytes.
 void storeMzHeader(const MzHeader&, std::span<uint8_t, MzHeaderBytes> out);
 
-}  // namespace picturefile
+}  // namespace mz
