@@ -8,33 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "dos/viewer_image.h"
-#include "expected_screen.h"
-#include "pc/run.h"
-#include "picturefile/writer.h"
+#include "test_files.h"
 
 namespace {
 
 using picturefile::Compression;
+using testfiles::patternFile;
 
 constexpr size_t MzHeaderBytes = 64;
 // Image offsets of the header fields.
 constexpr size_t WidthField = 0x0B, HeightField = 0x0D, BytesPerLineField = 0x0F,
                  BitsField = 0x11, CompressionField = 0x13;
-
-std::vector<uint8_t> pictureFile(int width, int height, int bits, Compression compression) {
-    expected::Picture p = expected::patternPicture(width, height, bits);
-    picturefile::IndexedImage image;
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bits;
-    image.pixels = p.indices;
-    for (int i = 0; i < 256; ++i) {
-        image.palette[i] = {p.palette[i * 3], p.palette[i * 3 + 1], p.palette[i * 3 + 2]};
-    }
-    return picturefile::writePictureFile(
-        image, compression, {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)});
-}
 
 void setField(std::vector<uint8_t>& file, size_t field, uint16_t value) {
     file[MzHeaderBytes + field] = static_cast<uint8_t>(value);
@@ -115,7 +99,7 @@ TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
         for (const char* machine : {"vga", "ega", "cga", "hercules"}) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bits) + " bits, " +
                          (c.compression == Compression::raw ? "raw" : "rle") + ", " + machine);
-            std::vector<uint8_t> file = pictureFile(640, 480, c.bits, c.compression);
+            std::vector<uint8_t> file = patternFile(640, 480, c.bits, c.compression);
             c.spoil(file);
             pc::RunOptions options;
             options.machine = machine;
@@ -137,7 +121,7 @@ TEST(BadFiles, MissingPixelDataShowsAsColourZero) {
     expected::Screen want = expected::screenFor("vga", zeroed);
     for (Compression c : {Compression::raw, Compression::runLength}) {
         SCOPED_TRACE(c == Compression::raw ? "raw" : "rle");
-        std::vector<uint8_t> file = pictureFile(320, 200, 8, c);
+        std::vector<uint8_t> file = patternFile(320, 200, 8, c);
         truncateTo(file, pixelDataStart(file) + 320 * KeptLines);
         pc::RunResult r = pc::runPicture(file, pc::RunOptions{});
         ASSERT_TRUE(r.screenshot.has_value());

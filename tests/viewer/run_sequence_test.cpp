@@ -4,32 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "dos/viewer_image.h"
-#include "expected_screen.h"
-#include "pc/run.h"
-#include "picturefile/writer.h"
+#include "test_files.h"
 
 namespace {
 
-std::vector<uint8_t> pictureFile(int width, int height, int bits) {
-    expected::Picture p = expected::patternPicture(width, height, bits);
-    picturefile::IndexedImage image;
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bits;
-    image.pixels = p.indices;
-    return picturefile::writePictureFile(
-        image, picturefile::Compression::raw,
-        {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)});
-}
-
-pc::RunResult run(const std::string& machine, const std::vector<uint8_t>& file,
-                  const std::string& keys = "") {
-    pc::RunOptions options;
-    options.machine = machine;
-    if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
-    return pc::runPicture(file, options);
-}
+using testfiles::patternFile;
+using testfiles::runOn;
 
 std::string helpLines() {
     std::string text;
@@ -52,7 +32,7 @@ std::string helpLines() {
 
 TEST(NoAdapter, MonochromeTextAdapterPrintsTheOptionListAndEndsWithOne) {
     for (int bits : {1, 4, 8}) {
-        pc::RunResult r = run("mda", pictureFile(640, 480, bits));
+        pc::RunResult r = runOn("mda", patternFile(640, 480, bits));
         EXPECT_EQ(r.returnCode, 1);
         EXPECT_EQ(r.output, "No graphics card available\r\n" + helpLines());
         EXPECT_EQ(r.displayType, "None");
@@ -69,19 +49,19 @@ TEST(KeyWait, ReturnCodeIsTheKeysCharacterCode) {
         int code;
     } cases[] = {{"", 13},     {"x", 'x'},    {"Esc", 27}, {"F1", 0},  {"Up", 0},
                  {"Space", 32}, {"Comma", ','}, {"A@2.5", 'A'}};
-    std::vector<uint8_t> file = pictureFile(100, 50, 4);
+    std::vector<uint8_t> file = patternFile(100, 50, 4);
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.script);
-        pc::RunResult r = run("vga", file, c.script);
+        pc::RunResult r = runOn("vga", file, c.script);
         EXPECT_EQ(r.returnCode, c.code);
         EXPECT_EQ(r.output, "");
     }
 }
 
 TEST(KeyWait, AKeyTypedLaterHoldsThePictureUntilThen) {
-    std::vector<uint8_t> file = pictureFile(100, 50, 4);
-    pc::RunResult early = run("vga", file, "y");
-    pc::RunResult late = run("vga", file, "y@3");
+    std::vector<uint8_t> file = patternFile(100, 50, 4);
+    pc::RunResult early = runOn("vga", file, "y");
+    pc::RunResult late = runOn("vga", file, "y@3");
     EXPECT_EQ(late.returnCode, 'y');
     EXPECT_LT(early.waitVirtualSeconds, 0.01);
     EXPECT_GT(late.waitVirtualSeconds, 2.5);
@@ -106,7 +86,7 @@ TEST(Report, DescribesTheModeAndTheEnd) {
     };
     for (const ReportCase& c : cases) {
         SCOPED_TRACE(std::string(c.machine) + " " + std::to_string(c.bits));
-        pc::RunResult r = run(c.machine, pictureFile(c.width, c.height, c.bits));
+        pc::RunResult r = runOn(c.machine, patternFile(c.width, c.height, c.bits));
         EXPECT_EQ(r.machine, c.machine);
         EXPECT_EQ(r.displayType, c.displayType);
         EXPECT_EQ(r.videoMode, c.videoMode);

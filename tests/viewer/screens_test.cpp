@@ -8,45 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "dos/viewer_image.h"
-#include "expected_screen.h"
-#include "pc/run.h"
-#include "picturefile/writer.h"
+#include "test_files.h"
 
 namespace {
 
 using expected::Outcome;
 using picturefile::Compression;
-
-std::span<const uint8_t> realViewer() {
-    return {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)};
-}
+using testfiles::pictureFile;
+using testfiles::runOn;
 
 // Another writer's viewer: another size, so the pixel data starts elsewhere.
 std::vector<uint8_t> otherWritersViewer() {
     std::vector<uint8_t> image(0x1230, 0);
     image[0] = 0xE9;
     return image;
-}
-
-picturefile::IndexedImage toIndexed(const expected::Picture& p) {
-    picturefile::IndexedImage image;
-    image.width = p.width;
-    image.height = p.height;
-    image.bitsPerPixel = p.bits;
-    image.pixels = p.indices;
-    for (int i = 0; i < 256; ++i) {
-        image.palette[i] = {p.palette[i * 3], p.palette[i * 3 + 1], p.palette[i * 3 + 2]};
-    }
-    return image;
-}
-
-pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys = "") {
-    pc::RunOptions options;
-    options.machine = machine;
-    if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
-    return pc::runPicture(file, options);
 }
 
 // Reports the first differing pixel rather than a wall of numbers.
@@ -138,9 +113,7 @@ TEST_P(Screens, MatchThePictureCutToTheScreen) {
         SCOPED_TRACE(std::string(size.name) + " " + std::to_string(size.width) + "x" +
                      std::to_string(size.height));
         expected::Picture picture = expected::patternPicture(size.width, size.height, c.bits);
-        expectRunShows(c.machine, picture,
-                       picturefile::writePictureFile(toIndexed(picture), c.compression,
-                                                     realViewer()));
+        expectRunShows(c.machine, picture, pictureFile(picture, c.compression));
     }
 }
 
@@ -171,8 +144,7 @@ TEST(OtherWritersLayout, ShowsTheSamePicture) {
         SCOPED_TRACE(c.machine + " " + std::to_string(c.bits));
         expected::Picture picture = expected::patternPicture(333, 222, c.bits);
         expectRunShows(c.machine, picture,
-                       picturefile::writePictureFile(toIndexed(picture), c.compression,
-                                                     otherWritersViewer()));
+                       pictureFile(picture, c.compression, otherWritersViewer()));
     }
 }
 
@@ -198,8 +170,7 @@ TEST(PaddedLines, StepByTheStoredLength) {
                         x < c.width ? shown.at(x, y) : 0;
                 }
             }
-            std::vector<uint8_t> file =
-                picturefile::writePictureFile(toIndexed(stored), compression, realViewer());
+            std::vector<uint8_t> file = pictureFile(stored, compression);
             constexpr size_t WidthInFile = 64 + 0x0B;
             file[WidthInFile] = static_cast<uint8_t>(c.width);
             file[WidthInFile + 1] = static_cast<uint8_t>(c.width >> 8);
