@@ -12,9 +12,9 @@
 
 #include "dos/viewer_image.h"
 #include "dosbox_run.h"
+#include "mz/mz_header.h"
 #include "pc/run.h"
 #include "picturefile/bytes.h"
-#include "mz/mz_header.h"
 #include "picturefile/writer.h"
 #include "screen_capture.h"
 
