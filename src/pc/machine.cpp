@@ -150,19 +150,69 @@ void Machine::enableInterrupts() {
 
 // ---- Charged access --------------------------------------------------------------
 
-uint8_t Machine::readByte(FarPointer at) {
-    uint32_t linear = at.linear();
-    spend(accessCost(linear));
-    if (MemoryBus::kindOf(linear) == MemoryKind::Ram && !programArea_.contains(linear))
-        ++record_.ramReadsOutsideProgram;
-    return memory_.read(linear);
+void Machine::chargeReads(uint32_t linear, uint32_t count) {
+    spend(accessCost(linear) * count);
+    if (MemoryBus::kindOf(linear) == MemoryKind::Ram)
+        record_.ramReadsOutsideProgram += count - programArea_.overlap(linear, count);
 }
 
-void Machine::writeByte(FarPointer at, uint8_t value) {
-    uint32_t linear = at.linear();
-    spend(accessCost(linear));
-    if (MemoryBus::kindOf(linear) == MemoryKind::Ram) ++record_.ramWrites;
-    memory_.write(linear, value);
+void Machine::chargeWrites(uint32_t linear, uint32_t count) {
+    spend(accessCost(linear) * count);
+    if (MemoryBus::kindOf(linear) == MemoryKind::Ram) record_.ramWrites += count;
+}
+
+uint8_t Machine::readByte(FarPointer at) {
+    uint8_t value;
+    readBlock(at, &value, 1);
+    return value;
+}
+
+void Machine::writeByte(FarPointer at, uint8_t value) { writeBlock(at, &value, 1); }
+
+// Each of these goes in runs that one kind of memory serves without the
+// offset wrapping.
+void Machine::readBlock(FarPointer from, uint8_t* to, uint32_t count) {
+    while (count > 0) {
+        uint32_t run = MemoryBus::runLength(from, count);
+        chargeReads(from.linear(), run);
+        memory_.read(from.linear(), to, run);
+        from = from.plus(run);
+        to += run;
+        count -= run;
+    }
+}
+
+void Machine::writeBlock(FarPointer to, const uint8_t* from, uint32_t count) {
+    while (count > 0) {
+        uint32_t run = MemoryBus::runLength(to, count);
+        chargeWrites(to.linear(), run);
+        memory_.write(to.linear(), from, run);
+        to = to.plus(run);
+        from += run;
+        count -= run;
+    }
+}
+
+void Machine::fillBlock(FarPointer to, uint8_t value, uint32_t count) {
+    while (count > 0) {
+        uint32_t run = MemoryBus::runLength(to, count);
+        chargeWrites(to.linear(), run);
+        memory_.fill(to.linear(), value, run);
+        to = to.plus(run);
+        count -= run;
+    }
+}
+
+void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
+    while (count > 0) {
+        uint32_t run = std::min(MemoryBus::runLength(from, count), MemoryBus::runLength(to, count));
+        chargeReads(from.linear(), run);
+        chargeWrites(to.linear(), run);
+        memory_.copy(to.linear(), from.linear(), run);
+        to = to.plus(run);
+        from = from.plus(run);
+        count -= run;
+    }
 }
 
 uint8_t Machine::in(uint16_t port) {

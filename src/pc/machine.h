@@ -2,6 +2,7 @@
 // adapter, BIOS, DOS and keyboard. Nothing here is global, so any number of
 // machines can run side by side.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,6 +53,11 @@ struct RunRecord {
 struct ProgramArea {
     uint32_t begin = 0, end = 0;
     bool contains(uint32_t address) const { return address >= begin && address < end; }
+    // How many of the `count` addresses from `address` on lie in the area.
+    uint32_t overlap(uint32_t address, uint32_t count) const {
+        uint32_t from = std::max(address, begin), to = std::min(address + count, end);
+        return to > from ? to - from : 0;
+    }
 };
 
 class Machine {
@@ -88,6 +94,13 @@ public:
     void setProgramArea(ProgramArea area) { programArea_ = area; }
     uint8_t readByte(FarPointer at);
     void writeByte(FarPointer at, uint8_t value);
+    // `count` bytes from `at` upward, the offset wrapping inside the segment,
+    // at the same cost and with the same effect as that many byte accesses.
+    void readBlock(FarPointer from, uint8_t* to, uint32_t count);
+    void writeBlock(FarPointer to, const uint8_t* from, uint32_t count);
+    void fillBlock(FarPointer to, uint8_t value, uint32_t count);
+    // Each byte is read, then written, before the next.
+    void copyBlock(FarPointer to, FarPointer from, uint32_t count);
     uint8_t in(uint16_t port);
     void out(uint16_t port, uint8_t value);
 
@@ -119,6 +132,10 @@ public:
     void screenAboutToChange();
 
 private:
+    // Time and the audit counters for `count` accesses from `linear` on,
+    // all in one kind of memory.
+    void chargeReads(uint32_t linear, uint32_t count);
+    void chargeWrites(uint32_t linear, uint32_t count);
     void typeDueKeys();
     void deliverDueTicks();
     void deliverDueEvents();

@@ -12,6 +12,8 @@ struct FarPointer {
     uint16_t segment = 0;
     uint16_t offset = 0;
     uint32_t linear() const { return ((static_cast<uint32_t>(segment) << 4) + offset) & 0xFFFFF; }
+    // `n` bytes on, the offset wrapping inside the segment.
+    FarPointer plus(uint32_t n) const { return {segment, static_cast<uint16_t>(offset + n)}; }
     bool operator==(const FarPointer&) const = default;
 };
 
@@ -27,16 +29,34 @@ public:
     MemoryBus(VideoAdapter& adapter, std::vector<uint8_t> videoRom);
 
     static MemoryKind kindOf(uint32_t address);
+    // The first address past `address` that belongs to another kind of
+    // memory, or the end of the address space.
+    static uint32_t regionEnd(uint32_t address);
+    // How many of `count` bytes from `at` lie in one kind of memory without
+    // the offset wrapping: the part that one block access can serve.
+    static uint32_t runLength(FarPointer at, uint32_t count);
 
     uint8_t read(uint32_t address);
     void write(uint32_t address, uint8_t value);
     uint16_t readWord(FarPointer at);
     void writeWord(FarPointer at, uint16_t value);
 
+    // Blocks of linear addresses [address, address + count) inside one kind
+    // of memory (see runLength), with the effect of that many byte accesses
+    // in ascending order.
+    void read(uint32_t address, uint8_t* to, uint32_t count);
+    void write(uint32_t address, const uint8_t* from, uint32_t count);
+    void fill(uint32_t address, uint8_t value, uint32_t count);
+    // `to` and `from` may each be of any kind; a destination that overlaps
+    // the source above it sees its own stores, as a byte loop would.
+    void copy(uint32_t to, uint32_t from, uint32_t count);
+
     // Plain RAM, for the BIOS data area, the PSP and the load image.
     uint8_t* ram(uint32_t address) { return &ram_[address]; }
 
 private:
+    void copyByteByByte(uint32_t to, uint32_t from, uint32_t count);
+
     std::vector<uint8_t> ram_;
     VideoAdapter& adapter_;
     std::vector<uint8_t> videoRom_;

@@ -1,5 +1,8 @@
 #include "pc/viewer_platform.h"
 
+#include <algorithm>
+#include <array>
+
 using pc::FarPointer;
 using pc::Machine;
 namespace cost = pc::cost;
@@ -7,8 +10,6 @@ namespace cost = pc::cost;
 namespace {
 
 FarPointer farPointer(FarAddress a) { return {a.segment, a.offset}; }
-
-FarPointer plus(FarAddress a, uint16_t n) { return {a.segment, static_cast<uint16_t>(a.offset + n)}; }
 
 uint8_t* imageBytes(Platform& p, uint32_t offset) {
     return p.machine.memory().ram(static_cast<uint32_t>(p.program.imageSegment) * 16 + offset);
@@ -96,44 +97,57 @@ void outWord(Platform& p, uint16_t port, uint16_t value) {
 // ---- Memory ----------------------------------------------------------------------------------
 
 uint16_t readFarWord(Platform& p, FarAddress from) {
-    uint8_t low = p.machine.readByte(farPointer(from));
-    uint8_t high = p.machine.readByte(plus(from, 1));
+    uint8_t bytes[2];
+    p.machine.readBlock(farPointer(from), bytes, 2);
     p.machine.finishOperation(cost::Instruction);
-    return static_cast<uint16_t>(low | high << 8);
+    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
 void writeFarWord(Platform& p, FarAddress to, uint16_t value) {
-    p.machine.writeByte(farPointer(to), static_cast<uint8_t>(value));
-    p.machine.writeByte(plus(to, 1), static_cast<uint8_t>(value >> 8));
+    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    p.machine.writeBlock(farPointer(to), bytes, 2);
     p.machine.finishOperation(cost::Instruction);
 }
 
 void copyFarToFar(Platform& p, FarAddress to, FarAddress from, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) p.machine.writeByte(plus(to, i), p.machine.readByte(plus(from, i)));
+    p.machine.copyBlock(farPointer(to), farPointer(from), count);
     p.machine.finishOperation(cost::Instruction);
 }
 
 void copyFarToNear(Platform& p, uint8_t* to, FarAddress from, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) to[i] = p.machine.readByte(plus(from, i));
+    p.machine.readBlock(farPointer(from), to, count);
     p.machine.finishOperation(cost::Instruction);
 }
 
 void copyNearToFar(Platform& p, FarAddress to, const uint8_t* from, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) p.machine.writeByte(plus(to, i), from[i]);
+    p.machine.writeBlock(farPointer(to), from, count);
     p.machine.finishOperation(cost::Instruction);
 }
 
+// Words of two equal bytes are a byte fill; others are stored from a
+// repeating pattern. Either way the offset wraps inside the segment, and a
+// fill of more than 64 KB stores over its own start again.
 void fillFarWords(Platform& p, FarAddress to, uint16_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) {
-        uint16_t at = static_cast<uint16_t>(i * 2);
-        p.machine.writeByte(plus(to, at), static_cast<uint8_t>(value));
-        p.machine.writeByte(plus(to, static_cast<uint16_t>(at + 1)), static_cast<uint8_t>(value >> 8));
+    uint8_t low = static_cast<uint8_t>(value), high = static_cast<uint8_t>(value >> 8);
+    uint32_t bytes = uint32_t{count} * 2;
+    if (low == high) {
+        p.machine.fillBlock(farPointer(to), low, bytes);
+    } else {
+        std::array<uint8_t, 256> pattern;
+        for (size_t i = 0; i < pattern.size(); i += 2) {
+            pattern[i] = low;
+            pattern[i + 1] = high;
+        }
+        FarPointer at = farPointer(to);
+        for (uint32_t done = 0; done < bytes; done += pattern.size())
+            p.machine.writeBlock(at.plus(done), pattern.data(),
+                                 std::min<uint32_t>(pattern.size(), bytes - done));
     }
     p.machine.finishOperation(cost::Instruction);
 }
 
 void fillFarBytes(Platform& p, FarAddress to, uint8_t value, uint16_t count) {
-    for (uint16_t i = 0; i < count; ++i) p.machine.writeByte(plus(to, i), value);
+    p.machine.fillBlock(farPointer(to), value, count);
     p.machine.finishOperation(cost::Instruction);
 }
 

@@ -1,6 +1,8 @@
 // A display adapter as the rest of the machine sees it: the I/O ports and
 // the part of A000h-BFFFFh it decodes, and the picture it sends the monitor.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +13,9 @@ namespace pc {
 
 class VideoAdapter {
 public:
+    // What a read of an address nothing decodes gives: the ISA bus floats high.
+    static constexpr uint8_t OpenBus = 0xFF;
+
     virtual ~VideoAdapter() = default;
 
     virtual bool decodesPort(uint16_t port) const = 0;
@@ -21,6 +26,25 @@ public:
     virtual bool decodesMemory(uint32_t address) const = 0;
     virtual uint8_t readMemory(uint32_t address) = 0;
     virtual void writeMemory(uint32_t address, uint8_t value) = 0;
+
+    // `count` bytes from `address` on, inside A0000h-BFFFFh, with the effect
+    // of that many single accesses in ascending order; what the adapter does
+    // not decode reads as OpenBus and ignores writes. Adapters override these
+    // where they have a faster way to the same result.
+    virtual void readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            to[i] = decodesMemory(address + i) ? readMemory(address + i) : OpenBus;
+    }
+    virtual void writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i)
+            if (decodesMemory(address + i)) writeMemory(address + i, from[i]);
+    }
+    void fillMemoryBlock(uint32_t address, uint8_t value, uint32_t count) {
+        std::array<uint8_t, 256> run;
+        run.fill(value);
+        for (uint32_t done = 0; done < count; done += run.size())
+            writeMemoryBlock(address + done, run.data(), std::min<uint32_t>(run.size(), count - done));
+    }
 
     // Graphics or text, from the registers as they stand.
     virtual bool showsGraphics() const = 0;
@@ -34,6 +58,11 @@ public:
     void disarmLeavingGraphics() { leavingGraphics_ = nullptr; }
 
 protected:
+    // Every adapter decodes one window without gaps, so its ends tell.
+    bool decodesAll(uint32_t address, uint32_t count) const {
+        return count == 0 || (decodesMemory(address) && decodesMemory(address + count - 1));
+    }
+
     // Adapters call this before applying a write that turns graphics off.
     void aboutToLeaveGraphics() {
         if (!leavingGraphics_ || !showsGraphics()) return;

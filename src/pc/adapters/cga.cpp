@@ -1,6 +1,7 @@
 #include "pc/adapters/cga.h"
 
 #include "pc/adapters/colours.h"
+#include "pc/adapters/repeating_memory.h"
 
 namespace pc {
 
@@ -54,6 +55,16 @@ void Cga::writeModeControl(uint8_t value) {
 bool Cga::decodesMemory(uint32_t address) const { return address >= MemoryBase && address < MemoryEnd; }
 uint8_t Cga::readMemory(uint32_t address) { return memory_[(address - MemoryBase) % MemoryBytes]; }
 void Cga::writeMemory(uint32_t address, uint8_t value) { memory_[(address - MemoryBase) % MemoryBytes] = value; }
+
+void Cga::readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
+    if (!decodesAll(address, count)) return VideoAdapter::readMemoryBlock(address, to, count);
+    loadRepeating(memory_, address - MemoryBase, to, count);
+}
+
+void Cga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
+    if (!decodesAll(address, count)) return VideoAdapter::writeMemoryBlock(address, from, count);
+    storeRepeating(memory_, address - MemoryBase, from, count);
+}
 
 bool Cga::showsGraphics() const { return modeControl_ & Graphics; }
 

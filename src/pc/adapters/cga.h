@@ -23,6 +23,8 @@ public:
     bool decodesMemory(uint32_t address) const override;
     uint8_t readMemory(uint32_t address) override;
     void writeMemory(uint32_t address, uint8_t value) override;
+    void readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) override;
+    void writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) override;
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;

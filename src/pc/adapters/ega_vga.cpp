@@ -1,5 +1,8 @@
 #include "pc/adapters/ega_vga.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pc/adapters/colours.h"
 
 namespace pc {
@@ -261,6 +264,83 @@ void EgaVga::writeMemory(uint32_t address, uint8_t value) {
     PlaneAccess at = writeTarget(address);
     for (int p = 0; p < 4; ++p)
         if (at.planes & (1 << p)) planes_[p][at.offset] = aluResult(p, value);
+}
+
+bool EgaVga::chained() const { return isVga() && (regs_.sequencer[4] & Chain4); }
+
+// Write mode 0 with no rotation, no set/reset, the copy function and a full
+// bit mask: each selected plane takes the byte as it comes.
+bool EgaVga::storesPlainly() const {
+    const auto& gc = regs_.graphics;
+    return (gc[GraphicsMode] & 0x03) == 0 && gc[RotateFunction] == 0 && (gc[EnableSetReset] & 0x0F) == 0 &&
+           gc[BitMask] == 0xFF;
+}
+
+// Plain stores, sequential or chained, go straight into the planes; the
+// latches play no part. Everything else takes the byte-by-byte path. A block
+// is split where the plane offset wraps (the 128 KB window).
+void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
+    bool sequential = chained() || (regs_.sequencer[4] & SequentialWrites);
+    if (!decodesAll(address, count) || !sequential || !storesPlainly())
+        return VideoAdapter::writeMemoryBlock(address, from, count);
+    while (count > 0) {
+        uint16_t offset = static_cast<uint16_t>(address - windowBase());
+        uint32_t run = std::min<uint32_t>(count, PlaneBytes - offset);
+        if (chained()) {
+            storeChained(offset, from, run);
+        } else {
+            storeToPlanes(offset, from, run);
+        }
+        address += run;
+        from += run;
+        count -= run;
+    }
+}
+
+void EgaVga::storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count) {
+    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    for (int p = 0; p < 4; ++p)
+        if (mapMask & (1 << p)) std::memcpy(&planes_[p][offset], from, count);
+}
+
+// Byte a goes to plane a mod 4 at offset a rounded down to 4; with all
+// planes enabled, each aligned group of four fills one offset of every plane.
+void EgaVga::storeChained(uint16_t offset, const uint8_t* from, uint32_t count) {
+    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    auto storeOne = [&](uint32_t i) {
+        uint16_t a = static_cast<uint16_t>(offset + i);
+        if (mapMask & (1 << (a & 3))) planes_[a & 3][a & ~3] = from[i];
+    };
+    uint32_t i = 0;
+    for (; i < count && ((offset + i) & 3); ++i) storeOne(i);
+    if (mapMask == 0x0F) {
+        for (; i + 4 <= count; i += 4) {
+            uint16_t a = static_cast<uint16_t>(offset + i);
+            planes_[0][a] = from[i];
+            planes_[1][a] = from[i + 1];
+            planes_[2][a] = from[i + 2];
+            planes_[3][a] = from[i + 3];
+        }
+    }
+    for (; i < count; ++i) storeOne(i);
+}
+
+// Reads through the read map copy one plane; the latches end up holding the
+// last offset read. Chained and odd/even reads go byte by byte.
+void EgaVga::readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
+    if (!decodesAll(address, count) || chained() || (regs_.graphics[GraphicsMode] & OddEvenReads))
+        return VideoAdapter::readMemoryBlock(address, to, count);
+    int map = regs_.graphics[ReadMap] & 3;
+    while (count > 0) {
+        uint16_t offset = static_cast<uint16_t>(address - windowBase());
+        uint32_t run = std::min<uint32_t>(count, PlaneBytes - offset);
+        std::memcpy(to, &planes_[map][offset], run);
+        uint16_t last = static_cast<uint16_t>(offset + run - 1);
+        for (int p = 0; p < 4; ++p) latches_[p] = planes_[p][last];
+        address += run;
+        to += run;
+        count -= run;
+    }
 }
 
 // ---- The screen ---------------------------------------------------------------

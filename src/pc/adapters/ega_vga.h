@@ -48,6 +48,8 @@ public:
     bool decodesMemory(uint32_t address) const override;
     uint8_t readMemory(uint32_t address) override;
     void writeMemory(uint32_t address, uint8_t value) override;
+    void readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) override;
+    void writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) override;
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
@@ -74,6 +76,10 @@ private:
     PlaneAccess writeTarget(uint32_t address) const;
     PlaneAccess readTarget(uint32_t address) const;
     uint8_t aluResult(int plane, uint8_t value) const;
+    bool chained() const;
+    bool storesPlainly() const;
+    void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
+    void storeChained(uint16_t offset, const uint8_t* from, uint32_t count);
 
     ScanLayout scanLayout() const;
     uint16_t memoryAddress(const ScanLayout&, int y, int characterClock) const;

@@ -1,6 +1,7 @@
 #include "pc/adapters/monochrome.h"
 
 #include "pc/adapters/colours.h"
+#include "pc/adapters/repeating_memory.h"
 
 namespace pc {
 
@@ -81,6 +82,16 @@ uint32_t Monochrome::memoryOffset(uint32_t address) const {
 
 uint8_t Monochrome::readMemory(uint32_t address) { return memory_[memoryOffset(address)]; }
 void Monochrome::writeMemory(uint32_t address, uint8_t value) { memory_[memoryOffset(address)] = value; }
+
+void Monochrome::readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
+    if (!decodesAll(address, count)) return VideoAdapter::readMemoryBlock(address, to, count);
+    loadRepeating(memory_, address - MemoryBase, to, count);
+}
+
+void Monochrome::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
+    if (!decodesAll(address, count)) return VideoAdapter::writeMemoryBlock(address, from, count);
+    storeRepeating(memory_, address - MemoryBase, from, count);
+}
 
 bool Monochrome::showsGraphics() const { return modeControl_ & Graphics; }
 
