@@ -71,15 +71,14 @@ Machine::Machine(const Profile& profile)
 
 // ---- Time ----------------------------------------------------------------------
 
-void Machine::checkRunTime() const {
-    if (clock_.now() > RunTimeLimit)
-        throw MachineFault("the program was still running after " + std::to_string(RunTimeLimit / seconds(1)) +
-                           " seconds of virtual time");
+void Machine::runTimeExceeded() const {
+    throw MachineFault("the program was still running after " + std::to_string(RunTimeLimit / seconds(1)) +
+                       " seconds of virtual time");
 }
 
-void Machine::spend(Nanoseconds duration) {
-    clock_.advance(duration);
-    checkRunTime();
+void Machine::setNextTick(uint64_t tick) {
+    nextTick_ = tick;
+    nextTickAt_ = timerTickTime(tick);
 }
 
 void Machine::finishOperation(Nanoseconds duration) {
@@ -90,25 +89,32 @@ void Machine::finishOperation(Nanoseconds duration) {
 void Machine::runUntil(Nanoseconds t) {
     while (clock_.now() < t) {
         clock_.advanceTo(std::min(nextEventTime(), t));
-        checkRunTime();
+        if (clock_.now() > RunTimeLimit) runTimeExceeded();
         deliverDueEvents();
     }
     deliverDueEvents();
 }
 
-Nanoseconds Machine::nextEventTime() const {
+Nanoseconds Machine::nextKeyTime() {
+    if (!nextKeyKnown_) {
+        nextKeyAt_ = typist_.nextKeyTime().value_or(Never);
+        nextKeyKnown_ = true;
+    }
+    return nextKeyAt_;
+}
+
+Nanoseconds Machine::nextEventTime() {
     if (!interruptsEnabled_) return Never;
-    Nanoseconds next = inTimerInterrupt_ ? Never : timerTickTime(nextTick_);
-    if (auto key = typist_.nextKeyTime()) next = std::min(next, *key);
-    return next;
+    Nanoseconds next = inTimerInterrupt_ ? Never : nextTickAt_;
+    return std::min(next, nextKeyTime());
 }
 
 // Ticks and keys in the order they fell due.
 void Machine::deliverDueEvents() {
     while (interruptsEnabled_) {
-        Nanoseconds tick = inTimerInterrupt_ ? Never : timerTickTime(nextTick_);
-        auto key = typist_.nextKeyTime();
-        if (key && *key <= clock_.now() && *key <= tick) {
+        Nanoseconds tick = inTimerInterrupt_ ? Never : nextTickAt_;
+        Nanoseconds key = nextKeyTime();
+        if (key <= clock_.now() && key <= tick) {
             typeDueKeys();
         } else if (tick <= clock_.now()) {
             deliverTick();
@@ -120,12 +126,13 @@ void Machine::deliverDueEvents() {
 
 void Machine::typeDueKeys() {
     while (auto key = typist_.takeDueKey(clock_.now())) keyboardBuffer_.push(*key);
+    nextKeyKnown_ = false;
 }
 
 // INT 08h as the hardware raises it: interrupts off on entry, back as they
 // were after the IRET; no second timer interrupt until this one has ended.
 void Machine::deliverTick() {
-    ++nextTick_;
+    setNextTick(nextTick_ + 1);
     bool interrupted = interruptsEnabled_;
     interruptsEnabled_ = false;
     inTimerInterrupt_ = true;
@@ -143,7 +150,7 @@ void Machine::enableInterrupts() {
     if (!interruptsEnabled_ && !inTimerInterrupt_) {
         uint64_t due = nextTick_;
         while (timerTickTime(due) <= clock_.now()) ++due;
-        if (due > nextTick_ + 1) nextTick_ = due - 1;
+        if (due > nextTick_ + 1) setNextTick(due - 1);
     }
     interruptsEnabled_ = true;
 }

@@ -74,7 +74,10 @@ public:
     // ---- Time ----------------------------------------------------------------
     Nanoseconds now() const { return clock_.now(); }
     // Moves time on without looking at interrupts (within one operation).
-    void spend(Nanoseconds duration);
+    void spend(Nanoseconds duration) {
+        clock_.advance(duration);
+        if (clock_.now() > RunTimeLimit) runTimeExceeded();
+    }
     // The end of an operation: time moves on by `duration`, then due timer
     // ticks and keys are delivered if interrupts are enabled.
     void finishOperation(Nanoseconds duration);
@@ -112,7 +115,12 @@ public:
     Bios& bios() { return bios_; }
     Dos& dos() { return dos_; }
     KeyboardBuffer& keyboardBuffer() { return keyboardBuffer_; }
-    ScriptedTypist& typist() { return typist_; }
+    // Whoever takes the typist may change its script: the next key's time
+    // is looked up afresh.
+    ScriptedTypist& typist() {
+        nextKeyKnown_ = false;
+        return typist_;
+    }
     RunRecord& record() { return record_; }
 
     // ---- Interrupt vectors -----------------------------------------------------
@@ -139,10 +147,12 @@ private:
     void typeDueKeys();
     void deliverDueTicks();
     void deliverDueEvents();
-    Nanoseconds nextEventTime() const;
+    Nanoseconds nextEventTime();
+    Nanoseconds nextKeyTime();
     void deliverTick();
     void takeScreenshotOnce();
-    void checkRunTime() const;
+    [[noreturn]] void runTimeExceeded() const;
+    void setNextTick(uint64_t tick);
 
     const Profile& profile_;
     VirtualClock clock_;
@@ -159,7 +169,13 @@ private:
     ProgramArea programArea_;
     bool interruptsEnabled_ = true;
     bool inTimerInterrupt_ = false;
+    // The next timer tick, and the time it falls due (kept, since working it
+    // out is dearer than the compare each operation makes).
     uint64_t nextTick_ = 1;
+    Nanoseconds nextTickAt_ = timerTickTime(1);
+    // The typist's next key time, kept while nothing can have changed it.
+    Nanoseconds nextKeyAt_ = 0;
+    bool nextKeyKnown_ = false;
 };
 
 }  // namespace pc

@@ -8,24 +8,6 @@ namespace pc {
 MemoryBus::MemoryBus(VideoAdapter& adapter, std::vector<uint8_t> videoRom)
     : ram_(Size, 0), adapter_(adapter), videoRom_(std::move(videoRom)) {}
 
-MemoryKind MemoryBus::kindOf(uint32_t address) {
-    if (address >= VideoStart && address < VideoEnd) return MemoryKind::Video;
-    if (address >= RomStart && address < RomEnd) return MemoryKind::Rom;
-    return MemoryKind::Ram;
-}
-
-uint32_t MemoryBus::regionEnd(uint32_t address) {
-    for (uint32_t boundary : {VideoStart, VideoEnd, RomEnd})
-        if (address < boundary) return boundary;
-    return Size;
-}
-
-uint32_t MemoryBus::runLength(FarPointer at, uint32_t count) {
-    uint32_t linear = at.linear();
-    uint32_t toWrap = 0x10000 - at.offset;
-    return std::min({count, toWrap, regionEnd(linear) - linear});
-}
-
 uint8_t MemoryBus::read(uint32_t address) {
     uint8_t value;
     read(address & (Size - 1), &value, 1);

@@ -1,6 +1,7 @@
 // The real-mode address space: 1 MB, with A0000h-BFFFFh going to the display
 // adapter and C0000h-C7FFFh to its video ROM.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -28,13 +29,25 @@ public:
     // `videoRom` may be empty: then nothing answers at C0000h.
     MemoryBus(VideoAdapter& adapter, std::vector<uint8_t> videoRom);
 
-    static MemoryKind kindOf(uint32_t address);
+    static MemoryKind kindOf(uint32_t address) {
+        if (address >= VideoStart && address < VideoEnd) return MemoryKind::Video;
+        if (address >= RomStart && address < RomEnd) return MemoryKind::Rom;
+        return MemoryKind::Ram;
+    }
     // The first address past `address` that belongs to another kind of
     // memory, or the end of the address space.
-    static uint32_t regionEnd(uint32_t address);
+    static uint32_t regionEnd(uint32_t address) {
+        if (address < VideoStart) return VideoStart;
+        if (address < VideoEnd) return VideoEnd;
+        if (address < RomEnd) return RomEnd;
+        return Size;
+    }
     // How many of `count` bytes from `at` lie in one kind of memory without
     // the offset wrapping: the part that one block access can serve.
-    static uint32_t runLength(FarPointer at, uint32_t count);
+    static uint32_t runLength(FarPointer at, uint32_t count) {
+        uint32_t linear = at.linear();
+        return std::min({count, 0x10000u - at.offset, regionEnd(linear) - linear});
+    }
 
     uint8_t read(uint32_t address);
     void write(uint32_t address, uint8_t value);

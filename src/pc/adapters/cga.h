@@ -10,7 +10,7 @@
 
 namespace pc {
 
-class Cga : public VideoAdapter {
+class Cga final : public VideoAdapter {
 public:
     static constexpr int MemoryBytes = 0x4000;
 

@@ -314,12 +314,19 @@ void EgaVga::storeChained(uint16_t offset, const uint8_t* from, uint32_t count) 
     uint32_t i = 0;
     for (; i < count && ((offset + i) & 3); ++i) storeOne(i);
     if (mapMask == 0x0F) {
-        for (; i + 4 <= count; i += 4) {
+        for (; i + 8 <= count; i += 8) {
             uint16_t a = static_cast<uint16_t>(offset + i);
-            planes_[0][a] = from[i];
-            planes_[1][a] = from[i + 1];
-            planes_[2][a] = from[i + 2];
-            planes_[3][a] = from[i + 3];
+            const uint8_t* b = from + i;
+            uint64_t eight = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
+                             uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
+            planes_[0][a] = static_cast<uint8_t>(eight);
+            planes_[1][a] = static_cast<uint8_t>(eight >> 8);
+            planes_[2][a] = static_cast<uint8_t>(eight >> 16);
+            planes_[3][a] = static_cast<uint8_t>(eight >> 24);
+            planes_[0][a + 4] = static_cast<uint8_t>(eight >> 32);
+            planes_[1][a + 4] = static_cast<uint8_t>(eight >> 40);
+            planes_[2][a + 4] = static_cast<uint8_t>(eight >> 48);
+            planes_[3][a + 4] = static_cast<uint8_t>(eight >> 56);
         }
     }
     for (; i < count; ++i) storeOne(i);

@@ -35,7 +35,7 @@ struct EgaVgaRegisters {
     Dac dac;
 };
 
-class EgaVga : public VideoAdapter {
+class EgaVga final : public VideoAdapter {
 public:
     static constexpr int PlaneBytes = 0x10000;
 

@@ -13,7 +13,7 @@ namespace pc {
 
 enum class MonochromeModel { Mda, Hercules };
 
-class Monochrome : public VideoAdapter {
+class Monochrome final : public VideoAdapter {
 public:
     Monochrome(MonochromeModel model, const VirtualClock& clock);
 
