@@ -1,0 +1,291 @@
+// Block accesses to memory: the same memory contents, virtual time and audit
+// counts as the same bytes accessed one at a time, wherever the block lies.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/adapters/ega_vga.h"
+#include "pc/machine.h"
+
+namespace {
+
+using pc::FarPointer;
+using pc::Machine;
+using PortWrites = std::vector<std::pair<uint16_t, uint8_t>>;
+
+void writePorts(Machine& m, const PortWrites& writes) {
+    for (auto [port, value] : writes) m.io().out(port, value);
+}
+
+std::vector<uint8_t> pattern(uint32_t count, uint8_t seed) {
+    std::vector<uint8_t> bytes(count);
+    for (uint32_t i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 37 + (i >> 8));
+    return bytes;
+}
+
+// Everything a block access can change, for comparison.
+struct MachineState {
+    std::vector<uint8_t> ram;
+    std::vector<uint8_t> video;  // what the adapter gives back, A0000h-BFFFFh
+    std::vector<uint8_t> planes;  // EGA/VGA planes, all four
+    pc::Nanoseconds now;
+    uint64_t ramReadsOutsideProgram, ramWrites;
+};
+
+MachineState stateOf(Machine& m) {
+    MachineState s;
+    s.ram.assign(m.memory().ram(0), m.memory().ram(0) + pc::MemoryBus::Size);
+    s.video.resize(pc::MemoryBus::VideoEnd - pc::MemoryBus::VideoStart);
+    if (auto* ega = dynamic_cast<pc::EgaVga*>(&m.adapter())) {
+        for (int p = 0; p < 4; ++p)
+            for (uint32_t o = 0; o < pc::EgaVga::PlaneBytes; ++o) s.planes.push_back(ega->planeByte(p, o));
+    } else {
+        m.adapter().readMemoryBlock(pc::MemoryBus::VideoStart, s.video.data(), static_cast<uint32_t>(s.video.size()));
+    }
+    s.now = m.now();
+    s.ramReadsOutsideProgram = m.record().ramReadsOutsideProgram;
+    s.ramWrites = m.record().ramWrites;
+    return s;
+}
+
+// ---- Machine blocks against single bytes -------------------------------------------
+
+enum class Op { Write, Fill, Read, Copy };
+
+struct BlockCase {
+    const char* name;
+    const char* profile;
+    uint8_t mode;
+    PortWrites ports;
+    Op op;
+    FarPointer to, from;  // `from` for Read and Copy
+    uint32_t count;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
+
+class MachineBlockTest : public testing::TestWithParam<BlockCase> {
+protected:
+    // Two identical machines, RAM and video memory seeded with the same bytes.
+    static std::unique_ptr<Machine> preparedMachine(const BlockCase& c) {
+        auto m = std::make_unique<Machine>(pc::profileNamed(c.profile));
+        m->videoBios().setMode(c.mode);
+        writePorts(*m, c.ports);
+        m->setProgramArea({0x20000, 0x20100});
+        for (FarPointer at : {c.to, c.from}) {
+            std::vector<uint8_t> seed = pattern(c.count + 32, 0x11);
+            for (uint32_t i = 0; i < seed.size(); ++i)
+                m->memory().write(at.plus(static_cast<uint32_t>(i - 16)).linear(), seed[i]);
+        }
+        m->memory().read(c.to.linear());  // something in the latches
+        return m;
+    }
+};
+
+TEST_P(MachineBlockTest, BlockHasTheEffectAndCostOfItsBytes) {
+    const BlockCase& c = GetParam();
+    auto blocks = preparedMachine(c), bytes = preparedMachine(c);
+    std::vector<uint8_t> source = pattern(c.count, 0x80);
+    std::vector<uint8_t> readByBlock(c.count), readByBytes(c.count);
+    switch (c.op) {
+        case Op::Write:
+            blocks->writeBlock(c.to, source.data(), c.count);
+            for (uint32_t i = 0; i < c.count; ++i) bytes->writeByte(c.to.plus(i), source[i]);
+            break;
+        case Op::Fill:
+            blocks->fillBlock(c.to, 0x3C, c.count);
+            for (uint32_t i = 0; i < c.count; ++i) bytes->writeByte(c.to.plus(i), 0x3C);
+            break;
+        case Op::Read:
+            blocks->readBlock(c.from, readByBlock.data(), c.count);
+            for (uint32_t i = 0; i < c.count; ++i) readByBytes[i] = bytes->readByte(c.from.plus(i));
+            break;
+        case Op::Copy:
+            blocks->copyBlock(c.to, c.from, c.count);
+            for (uint32_t i = 0; i < c.count; ++i) bytes->writeByte(c.to.plus(i), bytes->readByte(c.from.plus(i)));
+            break;
+    }
+    EXPECT_EQ(readByBlock, readByBytes);
+    MachineState a = stateOf(*blocks), b = stateOf(*bytes);
+    EXPECT_TRUE(a.ram == b.ram) << "RAM differs";
+    EXPECT_TRUE(a.video == b.video) << "video memory differs";
+    EXPECT_TRUE(a.planes == b.planes) << "planes differ";
+    EXPECT_EQ(a.now, b.now);
+    EXPECT_EQ(a.ramReadsOutsideProgram, b.ramReadsOutsideProgram);
+    EXPECT_EQ(a.ramWrites, b.ramWrites);
+}
+
+const PortWrites NoPorts;
+// Graphics controller 06h = 01h: graphics, memory map 0, the 128 KB window
+// at A0000h, so B0000h reaches plane offset 0 again.
+const PortWrites Window128K = {{0x3CE, 0x06}, {0x3CF, 0x01}};
+const PortWrites MapMask5 = {{0x3C4, 0x02}, {0x3C5, 0x05}};
+const PortWrites XorFunction = {{0x3CE, 0x03}, {0x3CF, 0x18}};
+const PortWrites HerculesPageOne = {{0x3BF, 0x03}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, MachineBlockTest,
+    testing::Values(
+        BlockCase{"RamOffsetWrapsAtFFFF", "vga", 0x13, NoPorts, Op::Write, {0x3000, 0xFFF0}, {}, 0x40},
+        BlockCase{"RamIntoVideoAtA0000", "vga", 0x13, NoPorts, Op::Write, {0x9FF0, 0x00F0}, {}, 0x40},
+        BlockCase{"VideoIntoRomAtC0000", "vga", 0x13, Window128K, Op::Fill, {0xBFFF, 0x0000}, {}, 0x40},
+        BlockCase{"RomIntoRamAtC8000", "vga", 0x13, NoPorts, Op::Read, {}, {0xC7FF, 0x0000}, 0x40},
+        BlockCase{"RomPastTheCardsImage", "ega", 0x10, NoPorts, Op::Read, {}, {0xC3FF, 0x0000}, 0x40},
+        BlockCase{"AddressSpaceWrapsAt1MB", "vga", 0x13, NoPorts, Op::Write, {0xFFFF, 0x0000}, {}, 0x40},
+        BlockCase{"ReadsAcrossTheProgramsEnd", "vga", 0x13, NoPorts, Op::Read, {}, {0x2000, 0x00F0}, 0x40},
+        BlockCase{"ChainedUnaligned", "vga", 0x13, NoPorts, Op::Write, {0xA000, 0x0101}, {}, 333},
+        BlockCase{"ChainedWholeSegment", "vga", 0x13, NoPorts, Op::Fill, {0xA000, 0x0000}, {}, 0x10000},
+        BlockCase{"ChainedSomePlanes", "vga", 0x13, MapMask5, Op::Write, {0xA000, 0x0102}, {}, 77},
+        BlockCase{"PlaneOffsetWrapsIn128KWindow", "vga", 0x13, Window128K, Op::Write, {0xAFFF, 0x0008}, {}, 0x20},
+        BlockCase{"PlanarSomePlanes", "vga", 0x12, MapMask5, Op::Write, {0xA000, 0x00F0}, {}, 80},
+        BlockCase{"PlanarThroughTheLatches", "vga", 0x12, XorFunction, Op::Copy, {0xA000, 0x0200}, {0x2000, 0x0000}, 80},
+        BlockCase{"PlanarReadMap", "vga", 0x12, NoPorts, Op::Read, {}, {0xA000, 0xFFF0}, 0x20},
+        BlockCase{"PastTheEndOfTheWindow", "vga", 0x12, NoPorts, Op::Write, {0xA000, 0xFFF0}, {}, 0x20},
+        BlockCase{"OddEvenText", "vga", 0x03, NoPorts, Op::Write, {0xB800, 0x0011}, {}, 41},
+        BlockCase{"VideoToVideo", "vga", 0x12, NoPorts, Op::Copy, {0xA000, 0x0100}, {0xA000, 0x0000}, 0x180},
+        BlockCase{"VideoToRam", "vga", 0x13, NoPorts, Op::Copy, {0x2000, 0x0000}, {0xA000, 0x0003}, 0x81},
+        BlockCase{"RamOverlappingAbove", "vga", 0x13, NoPorts, Op::Copy, {0x3000, 0x0003}, {0x3000, 0x0000}, 0x40},
+        BlockCase{"RamOverlappingBelow", "vga", 0x13, NoPorts, Op::Copy, {0x3000, 0x0000}, {0x3000, 0x0003}, 0x40},
+        BlockCase{"CopySourceWrapsAlone", "vga", 0x13, NoPorts, Op::Copy, {0x4000, 0x0000}, {0x3000, 0xFFE0}, 0x40},
+        BlockCase{"CgaMemoryRepeats", "cga", 0x06, NoPorts, Op::Write, {0xB800, 0x3FF0}, {}, 0x4020},
+        BlockCase{"CgaFromUndecodedB0000", "cga", 0x06, NoPorts, Op::Fill, {0xB7FF, 0x0000}, {}, 0x20},
+        BlockCase{"HerculesPageOneSwitchedOff", "hercules", 0x07, NoPorts, Op::Write, {0xB7FF, 0x0000}, {}, 0x20},
+        BlockCase{"HerculesPageOne", "hercules", 0x07, HerculesPageOne, Op::Read, {}, {0xB7FF, 0x0008}, 0x20}),
+    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+
+// ---- Adapter blocks against the adapter's single accesses ------------------------------
+
+struct AdapterCase {
+    const char* name;
+    const char* profile;
+    uint8_t mode;
+    PortWrites ports;
+    uint32_t address;
+    uint32_t count;
+};
+
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << c.name; }
+
+// Single accesses as the bus made them before there were blocks: only where
+// the adapter decodes, open bus elsewhere.
+void writeByBytes(pc::VideoAdapter& a, uint32_t address, const std::vector<uint8_t>& bytes) {
+    for (uint32_t i = 0; i < bytes.size(); ++i)
+        if (a.decodesMemory(address + i)) a.writeMemory(address + i, bytes[i]);
+}
+
+std::vector<uint8_t> readByBytes(pc::VideoAdapter& a, uint32_t address, uint32_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (uint32_t i = 0; i < count; ++i)
+        bytes[i] = a.decodesMemory(address + i) ? a.readMemory(address + i) : pc::VideoAdapter::OpenBus;
+    return bytes;
+}
+
+class AdapterBlockTest : public testing::TestWithParam<AdapterCase> {
+protected:
+    static std::unique_ptr<Machine> preparedMachine(const AdapterCase& c) {
+        auto m = std::make_unique<Machine>(pc::profileNamed(c.profile));
+        m->videoBios().setMode(c.mode);
+        writeByBytes(m->adapter(), c.address - 16, pattern(c.count + 32, 0x11));
+        writePorts(*m, c.ports);
+        m->adapter().readMemory(c.address);  // something in the latches
+        return m;
+    }
+    // The latches, made visible: with a bit mask of 00h a write stores them.
+    static void storeLatches(Machine& m) {
+        writePorts(m, {{0x3C4, 0x02}, {0x3C5, 0x0F}, {0x3CE, 0x08}, {0x3CF, 0x00}});
+        m.adapter().writeMemory(0xA0000 + 0xFFFF, 0);
+    }
+};
+
+TEST_P(AdapterBlockTest, BlockWriteStoresWhatSingleWritesStore) {
+    const AdapterCase& c = GetParam();
+    auto blocks = preparedMachine(c), bytes = preparedMachine(c);
+    std::vector<uint8_t> source = pattern(c.count, 0x80);
+    blocks->adapter().writeMemoryBlock(c.address, source.data(), c.count);
+    writeByBytes(bytes->adapter(), c.address, source);
+    EXPECT_TRUE(stateOf(*blocks).planes == stateOf(*bytes).planes);
+    EXPECT_EQ(readByBytes(blocks->adapter(), c.address, c.count), readByBytes(bytes->adapter(), c.address, c.count));
+}
+
+TEST_P(AdapterBlockTest, BlockReadGivesWhatSingleReadsGiveAndLeavesTheSameLatches) {
+    const AdapterCase& c = GetParam();
+    auto blocks = preparedMachine(c), bytes = preparedMachine(c);
+    std::vector<uint8_t> read(c.count);
+    blocks->adapter().readMemoryBlock(c.address, read.data(), c.count);
+    EXPECT_EQ(read, readByBytes(bytes->adapter(), c.address, c.count));
+    storeLatches(*blocks);
+    storeLatches(*bytes);
+    EXPECT_TRUE(stateOf(*blocks).planes == stateOf(*bytes).planes);
+}
+
+const PortWrites MapMaskB = {{0x3C4, 0x02}, {0x3C5, 0x0B}};
+const PortWrites ReadMap2 = {{0x3CE, 0x04}, {0x3CF, 0x02}};
+const PortWrites SetResetOn = {{0x3CE, 0x00}, {0x3CF, 0x05}, {0x3CE, 0x01}, {0x3CF, 0x03}};
+const PortWrites BitMask0F = {{0x3CE, 0x08}, {0x3CF, 0x0F}};
+const PortWrites Rotate3 = {{0x3CE, 0x03}, {0x3CF, 0x03}};
+const PortWrites Chain4MapMask6 = {{0x3C4, 0x02}, {0x3C5, 0x06}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AdapterBlockTest,
+    testing::Values(AdapterCase{"ChainedAligned", "vga", 0x13, NoPorts, 0xA0140, 320},
+                    AdapterCase{"ChainedUnaligned", "vga", 0x13, NoPorts, 0xA0143, 29},
+                    AdapterCase{"ChainedSomePlanes", "vga", 0x13, Chain4MapMask6, 0xA0101, 64},
+                    AdapterCase{"ChainedIn128KWindow", "vga", 0x13, Window128K, 0xAFFF8, 0x20},
+                    AdapterCase{"PlanarAllPlanes", "vga", 0x12, NoPorts, 0xA0050, 80},
+                    AdapterCase{"PlanarSeveralPlanes", "vga", 0x12, MapMaskB, 0xA0050, 80},
+                    AdapterCase{"PlanarReadMap", "vga", 0x12, ReadMap2, 0xA1000, 80},
+                    AdapterCase{"PlanarSetReset", "vga", 0x12, SetResetOn, 0xA0050, 80},
+                    AdapterCase{"PlanarBitMask", "vga", 0x12, BitMask0F, 0xA0050, 80},
+                    AdapterCase{"PlanarRotate", "vga", 0x12, Rotate3, 0xA0050, 80},
+                    AdapterCase{"PlanarXor", "vga", 0x12, XorFunction, 0xA0050, 80},
+                    AdapterCase{"PlanarPastTheWindow", "vga", 0x12, NoPorts, 0xAFFF0, 0x20},
+                    AdapterCase{"EgaPlanar", "ega", 0x10, MapMaskB, 0xA0050, 80},
+                    AdapterCase{"OddEvenText", "vga", 0x03, NoPorts, 0xB8011, 41}),
+    [](const testing::TestParamInfo<AdapterCase>& info) { return std::string(info.param.name); });
+
+// ---- What the counts and times come to -------------------------------------------------
+
+class MachineBlockFacts : public testing::Test {
+protected:
+    MachineBlockFacts() : machine(pc::profileNamed("vga")) {
+        machine.videoBios().setMode(0x13);
+        machine.setProgramArea({0x20000, 0x20100});
+    }
+    Machine machine;
+};
+
+// 16 bytes below A0000h at the RAM price, 16 above it at the video price.
+TEST_F(MachineBlockFacts, ABlockIntoVideoMemoryPaysEachSidesPrice) {
+    std::vector<uint8_t> bytes = pattern(32, 1);
+    pc::Nanoseconds start = machine.now();
+    machine.writeBlock({0x9FFF, 0x0000}, bytes.data(), 32);
+    EXPECT_EQ(machine.now() - start, 16 * pc::cost::RamByte + 16 * pc::cost::VideoByte);
+    EXPECT_EQ(machine.record().ramWrites, 16u);
+    EXPECT_EQ(*machine.memory().ram(0x9FFFF), bytes[15]);
+    EXPECT_EQ(static_cast<pc::EgaVga&>(machine.adapter()).planeByte(1, 0x0000), bytes[17]);
+}
+
+TEST_F(MachineBlockFacts, ReadsCountOnlyTheBytesOutsideTheProgram) {
+    uint8_t buffer[0x200];
+    machine.readBlock({0x2000, 0x0080}, buffer, 0x200);  // 20080h-2027Fh
+    EXPECT_EQ(machine.record().ramReadsOutsideProgram, 0x180u);
+    machine.readBlock({0x1FFF, 0x0008}, buffer, 0x10);  // 8 below, 8 inside
+    EXPECT_EQ(machine.record().ramReadsOutsideProgram, 0x188u);
+}
+
+// An ascending byte copy into a destination just above its source repeats
+// the first bytes, as REP MOVSB does.
+TEST_F(MachineBlockFacts, OverlappingCopyUpwardRepeatsTheSource) {
+    uint8_t* ram = machine.memory().ram(0x30000);
+    const uint8_t start[3] = {7, 8, 9};
+    std::memcpy(ram, start, 3);
+    machine.copyBlock({0x3000, 0x0003}, {0x3000, 0x0000}, 9);
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(ram[i], start[i % 3]) << i;
+}
+
+}  // namespace
