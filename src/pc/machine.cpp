@@ -81,11 +81,6 @@ void Machine::setNextTick(uint64_t tick) {
     nextTickAt_ = timerTickTime(tick);
 }
 
-void Machine::finishOperation(Nanoseconds duration) {
-    spend(duration);
-    deliverDueEvents();
-}
-
 void Machine::runUntil(Nanoseconds t) {
     while (clock_.now() < t) {
         clock_.advanceTo(std::min(nextEventTime(), t));
@@ -220,16 +215,6 @@ void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
         from = from.plus(run);
         count -= run;
     }
-}
-
-uint8_t Machine::in(uint16_t port) {
-    spend(cost::PortAccess);
-    return io_.in(port);
-}
-
-void Machine::out(uint16_t port, uint8_t value) {
-    spend(cost::PortAccess);
-    io_.out(port, value);
 }
 
 // ---- Interrupt vectors -----------------------------------------------------------

@@ -80,7 +80,10 @@ public:
     }
     // The end of an operation: time moves on by `duration`, then due timer
     // ticks and keys are delivered if interrupts are enabled.
-    void finishOperation(Nanoseconds duration);
+    void finishOperation(Nanoseconds duration) {
+        spend(duration);
+        if (interruptsEnabled_ && eventMayBeDue()) deliverDueEvents();
+    }
     // Moves time on to `t`, delivering each tick and key at its own time
     // while interrupts are enabled.
     void runUntil(Nanoseconds t);
@@ -104,8 +107,14 @@ public:
     void fillBlock(FarPointer to, uint8_t value, uint32_t count);
     // Each byte is read, then written, before the next.
     void copyBlock(FarPointer to, FarPointer from, uint32_t count);
-    uint8_t in(uint16_t port);
-    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port) {
+        spend(cost::PortAccess);
+        return io_.in(port);
+    }
+    void out(uint16_t port, uint8_t value) {
+        spend(cost::PortAccess);
+        io_.out(port, value);
+    }
 
     // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
     MemoryBus& memory() { return memory_; }
@@ -147,6 +156,9 @@ private:
     void typeDueKeys();
     void deliverDueTicks();
     void deliverDueEvents();
+    // The quick look that most operations end with: false only when neither
+    // the next tick nor the next key can be due yet.
+    bool eventMayBeDue() const { return !nextKeyKnown_ || clock_.now() >= std::min(nextTickAt_, nextKeyAt_); }
     Nanoseconds nextEventTime();
     Nanoseconds nextKeyTime();
     void deliverTick();
