@@ -154,7 +154,6 @@ private:
     void chargeReads(uint32_t linear, uint32_t count);
     void chargeWrites(uint32_t linear, uint32_t count);
     void typeDueKeys();
-    void deliverDueTicks();
     void deliverDueEvents();
     // The quick look that most operations end with: false only when neither
     // the next tick nor the next key can be due yet.
