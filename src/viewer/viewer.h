@@ -21,7 +21,8 @@ constexpr uint8_t FlagOn = 0xFF;
 
 constexpr int LineTableEntries = 480;
 constexpr int LineBufferBytes = 640;   // the widest screen line of any mode
-constexpr int SourceChunkBytes = 128;  // pixel data read ahead per refill
+constexpr int LineBufferSlack = 16;    // what the decoder's run stores may overrun
+constexpr int SourceChunkBytes = 256;  // pixel data read ahead per refill
 
 struct ViewSettings {
     int16_t displayType = DisplayNone;
@@ -45,7 +46,7 @@ struct ScreenGeometry {
 struct PixelSource {
     uint32_t readOffset = 0;   // the next byte to deliver
     uint32_t chunkStart = 0;   // image offset of chunk[0]
-    uint16_t chunkBytes = 0;   // 0: nothing read ahead
+    uint16_t chunkBytes = 0;   // 0: nothing read yet
     uint8_t chunk[SourceChunkBytes] = {};
 };
 
@@ -69,7 +70,7 @@ struct Viewer {
     uint16_t lineTable[LineTableEntries] = {};
     DrawingState drawing;
     PixelSource source;
-    uint8_t lineBuffer[LineBufferBytes] = {};
+    uint8_t lineBuffer[LineBufferBytes + LineBufferSlack] = {};
     uint16_t currentBank = 0xFFFF;
     uint8_t exitCode = 0;
     uint8_t biosStateBuffer[64] = {};

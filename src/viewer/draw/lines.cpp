@@ -7,6 +7,43 @@ namespace {
 constexpr uint8_t RunMarker = 0xC0;  // both top bits set: a run
 constexpr uint8_t RunCountMask = 0x3F;
 
+constexpr int32_t ShortRun = 16;  // LineBufferSlack: what one store of a short run may overrun
+
+void storeWord(uint8_t* at, uint32_t pattern) { __builtin_memcpy(at, &pattern, 4); }
+
+// Stores `count` copies of `value` at `out`, of which only the first `room`
+// count. Short runs, nearly all of them, take one unconditional 16-byte store
+// whose surplus lands where the next code writes or where nothing is shown;
+// the line buffer has room for it.
+void storeRun(uint8_t* out, int32_t count, int32_t room, uint8_t value) {
+    uint32_t pattern = value * 0x01010101u;
+    for (int32_t i = 0; i < ShortRun; i += 4) storeWord(out + i, pattern);
+    int32_t end = count < room ? count : room;
+    for (int32_t i = ShortRun; i < end; i += 4) storeWord(out + i, pattern);
+}
+
+// The next code as a run: a literal byte is a run of one. Both of a run's
+// bytes are in the chunk before either is looked at.
+struct Run {
+    int32_t count;
+    uint8_t value;
+};
+
+inline Run takeRun(Viewer& v, SourceCursor& source) {
+    uint32_t at = source.offset - source.chunkStart;
+    if (at + 1 >= source.chunkBytes) {
+        source = sourceChunkAt(v, source.offset);
+        at = 0;
+    }
+    const uint8_t* bytes = v.source.chunk + at;
+    if ((bytes[0] & RunMarker) != RunMarker) {
+        source.offset += 1;
+        return Run{1, bytes[0]};
+    }
+    source.offset += 2;
+    return Run{bytes[0] & RunCountMask, bytes[1]};
+}
+
 }  // namespace
 
 void copyLine(Viewer& v, uint16_t destinationOffset) {
@@ -25,23 +62,19 @@ void copyLine(Viewer& v, uint16_t destinationOffset) {
 // buffer and stored as one block. A run count of 0 produces nothing.
 void decodeRunLengthLine(Viewer& v, uint16_t destinationOffset) {
     DrawingState& d = v.drawing;
+    const int32_t copyLength = d.copyLength;
+    const int32_t rowLength = d.rowLength;
+    uint8_t* const line = v.lineBuffer;
+    SourceCursor source = sourceCursor(v);
+    const uint32_t rowStart = source.offset;
     int32_t produced = 0;
     do {
-        uint8_t value = takeSourceByte(v);
-        uint16_t count = 1;
-        ++d.sourceAdvance;
-        if ((value & RunMarker) == RunMarker) {
-            count = value & RunCountMask;
-            value = takeSourceByte(v);
-            ++d.sourceAdvance;
-        }
-        int32_t room = d.copyLength - produced;
-        if (room > 0) {
-            uint8_t* out = v.lineBuffer + produced;
-            for (int32_t i = 0; i < count && i < room; ++i) out[i] = value;
-        }
-        produced += count;
-    } while (produced < d.rowLength);
-    copyNearToFar(v.platform, FarAddress{v.geometry.videoSegment, destinationOffset},
-                  v.lineBuffer, static_cast<uint16_t>(d.copyLength));
+        Run run = takeRun(v, source);
+        if (produced < copyLength) storeRun(line + produced, run.count, copyLength - produced, run.value);
+        produced += run.count;
+    } while (produced < rowLength);
+    keepSourcePosition(v, source.offset);
+    d.sourceAdvance = static_cast<uint16_t>(d.sourceAdvance + (source.offset - rowStart));
+    copyNearToFar(v.platform, FarAddress{v.geometry.videoSegment, destinationOffset}, line,
+                  static_cast<uint16_t>(copyLength));
 }

@@ -50,23 +50,28 @@ uint32_t imageBytesFrom(Viewer& v, uint32_t imageOffset) {
     return imageOffset < length ? length - imageOffset : 0;
 }
 
-void startReadingAt(Viewer& v, uint32_t imageOffset) {
-    v.source.readOffset = imageOffset;
-    v.source.chunkBytes = 0;
+// The chunk stays: the image never changes, so what it holds stays true, and
+// the next line's codes often begin inside it.
+void startReadingAt(Viewer& v, uint32_t imageOffset) { v.source.readOffset = imageOffset; }
+
+SourceCursor sourceCursor(Viewer& v) {
+    const PixelSource& s = v.source;
+    return SourceCursor{s.readOffset, s.chunkStart, s.chunkBytes};
 }
 
-uint8_t readChunkAndTakeByte(Viewer& v) {
+SourceCursor sourceChunkAt(Viewer& v, uint32_t offset) {
     PixelSource& s = v.source;
-    uint32_t available = imageBytesFrom(v, s.readOffset);
+    uint32_t available = imageBytesFrom(v, offset);
     uint16_t count = available < SourceChunkBytes ? static_cast<uint16_t>(available)
                                                   : SourceChunkBytes;
-    if (count > 0) copyFarToNear(v.platform, s.chunk, imageAddress(v, s.readOffset), count);
+    if (count > 0) copyFarToNear(v.platform, s.chunk, imageAddress(v, offset), count);
     for (uint16_t i = count; i < SourceChunkBytes; ++i) s.chunk[i] = 0;
-    s.chunkStart = s.readOffset;
+    s.chunkStart = offset;
     s.chunkBytes = SourceChunkBytes;
-    ++s.readOffset;
-    return s.chunk[0];
+    return SourceCursor{offset, offset, SourceChunkBytes};
 }
+
+void keepSourcePosition(Viewer& v, uint32_t offset) { v.source.readOffset = offset; }
 
 void copySourceBlock(Viewer& v, FarAddress to, uint16_t count, uint16_t advance) {
     uint32_t available = imageBytesFrom(v, v.source.readOffset);
@@ -77,5 +82,4 @@ void copySourceBlock(Viewer& v, FarAddress to, uint16_t count, uint16_t advance)
         fillFarBytes(v.platform, rest, 0, static_cast<uint16_t>(count - present));
     }
     v.source.readOffset += advance;
-    v.source.chunkBytes = 0;
 }

@@ -24,18 +24,22 @@ FarAddress imageAddress(Viewer&, uint32_t imageOffset);
 uint32_t imageBytesFrom(Viewer&, uint32_t imageOffset);
 
 void startReadingAt(Viewer&, uint32_t imageOffset);
-uint8_t readChunkAndTakeByte(Viewer&);
 
-// The next pixel data byte; past the image's end, 0.
-inline uint8_t takeSourceByte(Viewer& v) {
-    PixelSource& s = v.source;
-    uint32_t inChunk = s.readOffset - s.chunkStart;
-    if (inChunk < s.chunkBytes) {
-        ++s.readOffset;
-        return s.chunk[inChunk];
-    }
-    return readChunkAndTakeByte(v);
-}
+// A decoder's view of the pixel data, held in its own locals: stores into the
+// line buffer cannot then disturb the position, which keeps the per-byte path
+// short. It is small enough to travel in registers, so its address never
+// escapes. The bytes are those of v.source.chunk; past the image's end, zeros.
+struct SourceCursor {
+    uint32_t offset;      // the next byte to deliver
+    uint32_t chunkStart;  // image offset of chunk[0]
+    uint16_t chunkBytes;  // 0: nothing read ahead
+};
+
+SourceCursor sourceCursor(Viewer&);
+// Reads the chunk that starts at `offset`.
+SourceCursor sourceChunkAt(Viewer&, uint32_t offset);
+// Where the next decoder, or the next plane row, goes on reading.
+void keepSourcePosition(Viewer&, uint32_t offset);
 
 // Copies `count` bytes from the read position to video memory as one block and
 // moves the read position on by `advance`. What lies past the image's end
