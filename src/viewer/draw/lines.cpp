@@ -7,7 +7,9 @@ namespace {
 constexpr uint8_t RunMarker = 0xC0;  // both top bits set: a run
 constexpr uint8_t RunCountMask = 0x3F;
 
-constexpr int32_t ShortRun = 16;  // LineBufferSlack: what one store of a short run may overrun
+// Runs up to this long take one unconditional store, which the line buffer's
+// slack has room for.
+constexpr int32_t ShortRun = LineBufferSlack;
 
 void storeWord(uint8_t* at, uint32_t pattern) { __builtin_memcpy(at, &pattern, 4); }
 
@@ -22,26 +24,14 @@ void storeRun(uint8_t* out, int32_t count, int32_t room, uint8_t value) {
     for (int32_t i = ShortRun; i < end; i += 4) storeWord(out + i, pattern);
 }
 
-// The next code as a run: a literal byte is a run of one. Both of a run's
-// bytes are in the chunk before either is looked at.
-struct Run {
-    int32_t count;
-    uint8_t value;
-};
-
-inline Run takeRun(Viewer& v, SourceCursor& source) {
+// Makes sure both bytes of the next code are in the chunk.
+inline const uint8_t* nextCode(Viewer& v, SourceCursor& source) {
     uint32_t at = source.offset - source.chunkStart;
     if (at + 1 >= source.chunkBytes) {
         source = sourceChunkAt(v, source.offset);
         at = 0;
     }
-    const uint8_t* bytes = v.source.chunk + at;
-    if ((bytes[0] & RunMarker) != RunMarker) {
-        source.offset += 1;
-        return Run{1, bytes[0]};
-    }
-    source.offset += 2;
-    return Run{bytes[0] & RunCountMask, bytes[1]};
+    return v.source.chunk + at;
 }
 
 }  // namespace
@@ -69,9 +59,17 @@ void decodeRunLengthLine(Viewer& v, uint16_t destinationOffset) {
     const uint32_t rowStart = source.offset;
     int32_t produced = 0;
     do {
-        Run run = takeRun(v, source);
-        if (produced < copyLength) storeRun(line + produced, run.count, copyLength - produced, run.value);
-        produced += run.count;
+        const uint8_t* code = nextCode(v, source);
+        if ((code[0] & RunMarker) != RunMarker) {
+            if (produced < copyLength) line[produced] = code[0];
+            ++produced;
+            ++source.offset;
+            continue;
+        }
+        int32_t count = code[0] & RunCountMask;
+        if (produced < copyLength) storeRun(line + produced, count, copyLength - produced, code[1]);
+        produced += count;
+        source.offset += 2;
     } while (produced < rowLength);
     keepSourcePosition(v, source.offset);
     d.sourceAdvance = static_cast<uint16_t>(d.sourceAdvance + (source.offset - rowStart));
