@@ -30,4 +30,13 @@ bool RasterTiming::inHorizontalBlank(Nanoseconds t) const {
     return phase(t, lineHz) >= 1.0 - horizontalBlankShare;
 }
 
+uint8_t RasterTiming::colourStatus(Nanoseconds t) const {
+    constexpr uint8_t DisplayDisabled = 0x01, VerticalRetrace = 0x08;
+    bool retrace = inVerticalRetrace(t);
+    uint8_t status = 0;
+    if (retrace || inHorizontalBlank(t)) status |= DisplayDisabled;
+    if (retrace) status |= VerticalRetrace;
+    return status;
+}
+
 }  // namespace pc

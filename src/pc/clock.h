@@ -38,6 +38,10 @@ struct RasterTiming {
 
     bool inVerticalRetrace(Nanoseconds t) const;
     bool inHorizontalBlank(Nanoseconds t) const;
+
+    // The CGA's status register at 3DAh, which the EGA and VGA keep as input
+    // status 1:  bit 3 vertical retrace | bit 0 display disabled (any blanking).
+    uint8_t colourStatus(Nanoseconds t) const;
 };
 
 }  // namespace pc

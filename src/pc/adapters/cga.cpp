@@ -13,8 +13,6 @@ constexpr uint16_t ModeControlPort = 0x3D8, ColourSelectPort = 0x3D9, StatusPort
 // Mode control:  bit 5 blink | bit 4 640-dot graphics | bit 3 video enable |
 //                bit 2 black and white | bit 1 graphics | bit 0 80-column text
 constexpr uint8_t HighResolution = 0x10, VideoEnable = 0x08, Graphics = 0x02;
-// Status:  bit 3 vertical retrace | bit 0 display inactive (blanking)
-constexpr uint8_t StatusBlanking = 0x01, StatusVerticalRetrace = 0x08;
 
 // The 16 KB repeat through B8000h-BFFFFh.
 constexpr uint32_t MemoryBase = 0xB8000, MemoryEnd = 0xC0000;
@@ -29,12 +27,7 @@ bool Cga::decodesPort(uint16_t port) const { return port >= 0x3D4 && port <= 0x3
 
 uint8_t Cga::readPort(uint16_t port) {
     if (port != StatusPort) return 0xFF;
-    Nanoseconds now = clock_.now();
-    bool retrace = timing_.inVerticalRetrace(now);
-    uint8_t status = 0;
-    if (retrace || timing_.inHorizontalBlank(now)) status |= StatusBlanking;
-    if (retrace) status |= StatusVerticalRetrace;
-    return status;
+    return timing_.colourStatus(clock_.now());
 }
 
 void Cga::writePort(uint16_t port, uint8_t value) {

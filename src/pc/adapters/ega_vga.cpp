@@ -21,7 +21,6 @@ constexpr uint16_t GraphicsIndexPort = 0x3CE, GraphicsDataPort = 0x3CF;
 constexpr uint16_t CrtcIndexOffset = 4, CrtcDataOffset = 5, StatusOffset = 0xA;
 
 // Input status 1:  bit 3 vertical retrace | bit 0 display disabled (blanking)
-constexpr uint8_t StatusBlanking = 0x01, StatusVerticalRetrace = 0x08;
 
 // Sequencer 01h clocking mode:  bit 5 screen off | bit 3 dot clock / 2 | bit 0 8-dot characters
 constexpr uint8_t ScreenOff = 0x20;
@@ -152,12 +151,7 @@ void EgaVga::writePort(uint16_t port, uint8_t value) {
 // Reading input status 1 also puts the attribute flip-flop back to "index".
 uint8_t EgaVga::readStatus() {
     regs_.attributeExpectsData = false;
-    Nanoseconds now = clock_.now();
-    bool retrace = timing_.inVerticalRetrace(now);
-    uint8_t status = 0;
-    if (retrace || timing_.inHorizontalBlank(now)) status |= StatusBlanking;
-    if (retrace) status |= StatusVerticalRetrace;
-    return status;
+    return timing_.colourStatus(clock_.now());
 }
 
 // One port for index and data: the flip-flop says which the next write is.
