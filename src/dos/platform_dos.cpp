@@ -197,7 +197,8 @@ void fillFarWords(Platform&, FarAddress to, uint16_t value, uint16_t count) {
         "rep stosw %%ax, %%es:(%%di)\n\t"
         "popw %%es"
         : "+D"(di), "+c"(count)
-        : "a"(value), "r"(to.segment));
+        : "a"(value), "r"(to.segment)
+        : "memory");
 }
 
 void fillFarBytes(Platform&, FarAddress to, uint8_t value, uint16_t count) {
@@ -207,7 +208,8 @@ void fillFarBytes(Platform&, FarAddress to, uint8_t value, uint16_t count) {
         "rep stosb %%al, %%es:(%%di)\n\t"
         "popw %%es"
         : "+D"(di), "+c"(count)
-        : "a"(value), "r"(to.segment));
+        : "a"(value), "r"(to.segment)
+        : "memory");
 }
 
 // ---- The processor ------------------------------------------------------------
