@@ -16,20 +16,16 @@ enum DisplayType : int16_t {
     DisplayVGA = 9,
 };
 
-// Flags hold 0 for off and all ones for on; they are tested for nonzero.
-constexpr uint8_t FlagOn = 0xFF;
-
 constexpr int LineTableEntries = 480;
 constexpr int LineBufferBytes = 640;   // the widest screen line of any mode
 constexpr int LineBufferSlack = 16;    // what the decoder's run stores may overrun
 constexpr int SourceChunkBytes = 256;  // pixel data read ahead per refill
 
+// Flags hold 0 for off and all ones for on; they are tested for nonzero.
 struct ViewSettings {
     int16_t displayType = DisplayNone;
-    uint8_t bankedLines = 0;
     uint8_t keepGraphics = 0;
-    int16_t waitSeconds = -1;
-    uint16_t keyInterrupts = 0;
+    int16_t waitSeconds = -1;  // -1: wait for a key
     uint8_t fadeEnabled = 0;
 };
 
@@ -71,7 +67,6 @@ struct Viewer {
     DrawingState drawing;
     PixelSource source;
     uint8_t lineBuffer[LineBufferBytes + LineBufferSlack] = {};
-    uint16_t currentBank = 0xFFFF;
     uint8_t exitCode = 0;
     uint8_t biosStateBuffer[64] = {};
     uint8_t workingPalette[768] = {};
