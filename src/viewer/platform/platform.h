@@ -50,6 +50,25 @@ uint8_t readFunctionalityState(Platform&, uint8_t* buffer64);
 void setPaletteRegister(Platform&, uint8_t reg, uint8_t value); // 10h/00h
 void setDacRegister(Platform&, uint8_t reg, uint8_t red, uint8_t green,
                     uint8_t blue);                             // 10h/10h
+// 12h with BL = 10h (EGA information): gives BX back. An EGA or VGA BIOS
+// answers BH 0 (colour display) or 1 (monochrome) and BL its memory size
+// (0 to 3, 64 KB steps); any other BIOS leaves BX as given (BL still 10h).
+uint16_t readEgaInformation(Platform&);
+
+// ---- VESA BIOS Extension, INT 10h AX = 4Fxxh -------------------------------
+// 4F00h with ES:DI at a 256-byte buffer, no signature written before the
+// call; gives AX back (004Fh: present and successful; a BIOS without VBE
+// leaves AX at 4F00h).
+uint16_t readVbeControllerInfo(Platform&, uint8_t* buffer256);
+// 4F01h for `mode` into a 256-byte buffer; its result is not needed.
+void readVbeModeInfo(Platform&, uint16_t mode, uint8_t* buffer256);
+// 4F02h: sets `mode`; its result is not needed.
+void setVbeMode(Platform&, uint16_t mode);
+// 4F05h, set window A (BX 0) to `position` in granularity units (DX),
+// through INT 10h.
+void setVbeWindow(Platform&, uint16_t position);
+// The same registers, by a far call to the mode's window function.
+void callVbeWindowFunction(Platform&, FarAddress function, uint16_t position);
 
 // ---- BIOS keyboard and time -------------------------------------------------
 // INT 16h/00h: waits for a key and takes it; scan code high, character low.
@@ -64,6 +83,7 @@ void outByte(Platform&, uint16_t port, uint8_t value);
 void outWord(Platform&, uint16_t port, uint16_t value);
 
 // ---- Memory outside the program's data --------------------------------------
+uint8_t readFarByte(Platform&, FarAddress from);
 uint16_t readFarWord(Platform&, FarAddress from);
 void writeFarWord(Platform&, FarAddress to, uint16_t value);
 // `count` bytes in ascending order; offsets wrap inside their segment.
@@ -77,3 +97,6 @@ void fillFarBytes(Platform&, FarAddress to, uint8_t value, uint16_t count);
 // ---- The processor ------------------------------------------------------------
 void disableInterrupts(Platform&);
 void enableInterrupts(Platform&);
+// A short I/O delay between two port accesses (a jump to the next
+// instruction, as the adapters' own BIOSes do).
+void ioPause(Platform&);
