@@ -6,23 +6,9 @@
 // a string instruction. String instructions use 16-bit addressing (SI, DI,
 // CX), so offsets wrap inside their segment as the core expects.
 //
-// Later operations, how they fit (not built yet):
-// - VESA BIOS 4F00h/4F01h: INT 10h with ES:DI at a near buffer (ES = DS
-//   already); 4F02h and 4F05h: registers only. VESA BIOSes may use 32-bit
-//   registers, so these calls save and restore them all (pushal/popal).
-// - The window function that 4F01h reports: a far call (`lcallw *`) through
-//   a near copy of its far pointer, with BX = 0 and DX = the window position
-//   as 4F05h takes them.
-// - INT 16h/01h: the zero flag says whether a key waits; AX is the key.
-// - INT 21h/35h gives the old vector in ES:BX (ES put back afterwards); 25h
-//   installs DS:DX, so the new vector's segment is CS.
-// - The INT 1Ch entry stub, in start.S: the tick may interrupt the BIOS on
-//   a stack of its own, while the compiled code needs SS = DS. The stub saves
-//   the 32-bit registers it touches, DS, ES and SS:ESP, loads DS = ES = SS =
-//   CS, ESP = the top of a small stack of its own inside the image, clears
-//   the direction flag, calls the core's tick handler with `calll`, restores
-//   everything and returns with `iret`. Interrupts stay disabled throughout,
-//   as the BIOS calls it.
+// Video BIOS calls go through one routine that treats every general
+// register as changed: VESA and chip BIOSes may use 32-bit registers without
+// saving their upper halves, which gcc's -m16 code relies on.
 #include "viewer.h"
 
 // The real PC keeps all of its state in its hardware.
@@ -82,34 +68,76 @@ void endProgram(Platform&, uint8_t returnCode) {
 
 // ---- BIOS video, INT 10h ----------------------------------------------------
 
-void setVideoMode(Platform&, uint8_t mode) {
-    uint16_t ax = mode;
-    asm volatile("int $0x10" : "+a"(ax));
+namespace {
+
+struct VideoRegisters {
+    uint16_t ax, bx, cx, dx, di;
+};
+
+// ES:DI, where a call takes a buffer, is DS:DI (ES = DS). EBP is saved by
+// hand: the compiler may not be told that it changes.
+[[gnu::noinline]] void callVideoBios(VideoRegisters& r) {
+    asm volatile(
+        "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+        : "+a"(r.ax), "+b"(r.bx), "+c"(r.cx), "+d"(r.dx), "+D"(r.di)
+        :
+        : "esi", "memory", "cc");
 }
 
-uint8_t getVideoMode(Platform&) {
-    uint16_t ax = 0x0F00, bx;
-    asm volatile("int $0x10" : "+a"(ax), "=b"(bx));  // BH: the page
-    return static_cast<uint8_t>(ax);
+uint16_t videoBios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+                   const void* buffer = nullptr) {
+    VideoRegisters r{ax, bx, cx, dx, nearOffset(buffer)};
+    callVideoBios(r);
+    return r.ax;
 }
+
+}  // namespace
+
+void setVideoMode(Platform&, uint8_t mode) { videoBios(mode); }
+
+uint8_t getVideoMode(Platform&) { return static_cast<uint8_t>(videoBios(0x0F00)); }
 
 uint8_t readFunctionalityState(Platform&, uint8_t* buffer64) {
-    uint16_t ax = 0x1B00, bx = 0;
-    asm volatile("int $0x10" : "+a"(ax), "+b"(bx) : "D"(nearOffset(buffer64)) : "memory");
-    return static_cast<uint8_t>(ax);
+    return static_cast<uint8_t>(videoBios(0x1B00, 0, 0, 0, buffer64));
 }
 
 void setPaletteRegister(Platform&, uint8_t reg, uint8_t value) {
-    uint16_t ax = 0x1000;
-    asm volatile("int $0x10" : "+a"(ax) : "b"(static_cast<uint16_t>(value << 8 | reg)));
+    videoBios(0x1000, static_cast<uint16_t>(value << 8 | reg));
 }
 
 void setDacRegister(Platform&, uint8_t reg, uint8_t red, uint8_t green, uint8_t blue) {
-    uint16_t ax = 0x1010;
-    asm volatile("int $0x10"
-                 : "+a"(ax)
-                 : "b"(static_cast<uint16_t>(reg)), "d"(static_cast<uint16_t>(red << 8)),
-                   "c"(static_cast<uint16_t>(green << 8 | blue)));
+    videoBios(0x1010, reg, static_cast<uint16_t>(green << 8 | blue), static_cast<uint16_t>(red << 8));
+}
+
+uint16_t readEgaInformation(Platform&) {
+    VideoRegisters r{0x1200, 0xFF10, 0, 0, 0};
+    callVideoBios(r);
+    return r.bx;
+}
+
+// ---- VESA BIOS Extension ------------------------------------------------------
+
+uint16_t readVbeControllerInfo(Platform&, uint8_t* buffer256) {
+    return videoBios(0x4F00, 0, 0, 0, buffer256);
+}
+
+void readVbeModeInfo(Platform&, uint16_t mode, uint8_t* buffer256) {
+    videoBios(0x4F01, 0, mode, 0, buffer256);
+}
+
+void setVbeMode(Platform&, uint16_t mode) { videoBios(0x4F02, mode); }
+
+void setVbeWindow(Platform&, uint16_t position) { videoBios(0x4F05, 0, 0, position); }
+
+// The window function takes 4F05h's registers (BX 0: set window A, DX the
+// position) and may change any of them.
+void callVbeWindowFunction(Platform&, FarAddress function, uint16_t position) {
+    const uint16_t target[2] = {function.offset, function.segment};
+    uint16_t ax = 0x4F05, bx = 0, si = nearOffset(target);
+    asm volatile("pushl %%ebp\n\tlcallw *(%%si)\n\tpopl %%ebp"
+                 : "+a"(ax), "+b"(bx), "+d"(position), "+S"(si)
+                 : "m"(target)
+                 : "ecx", "edi", "memory", "cc");
 }
 
 // ---- BIOS keyboard and time -------------------------------------------------
@@ -143,6 +171,14 @@ void outWord(Platform&, uint16_t port, uint16_t value) {
 }
 
 // ---- Memory outside the program's data --------------------------------------
+
+uint8_t readFarByte(Platform&, FarAddress from) {
+    uint8_t value;
+    asm volatile("movw %w1, %%fs\n\tmovb %%fs:(%w2), %0"
+                 : "=q"(value)
+                 : "r"(from.segment), "b"(from.offset));
+    return value;
+}
 
 uint16_t readFarWord(Platform&, FarAddress from) {
     uint16_t value;
@@ -216,3 +252,4 @@ void fillFarBytes(Platform&, FarAddress to, uint8_t value, uint16_t count) {
 
 void disableInterrupts(Platform&) { asm volatile("cli" : : : "memory"); }
 void enableInterrupts(Platform&) { asm volatile("sti" : : : "memory"); }
+void ioPause(Platform&) { asm volatile("jmp 1f\n1:"); }

@@ -8,13 +8,25 @@
 
 #include "platform/platform.h"
 
+// The super VGA codes are the BIOS or VBE mode number of that adapter's
+// 640 by 480, 256-colour mode.
 enum DisplayType : int16_t {
     DisplayNone = -1,
     DisplayCGA = 1,
     DisplayEGA = 3,
     DisplayHercules = 7,
     DisplayVGA = 9,
+    DisplayTsengET4000 = 0x2E,
+    DisplayOak = 0x53,
+    DisplayTrident8900 = 0x5D,
+    DisplayParadise = 0x5F,
+    DisplayATI = 0x62,
+    DisplayVESA = 0x101,
 };
+
+// Words are little-endian; a far pointer is its offset word, then its segment.
+inline uint16_t wordAt(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+inline FarAddress farAddressAt(const uint8_t* at) { return FarAddress{wordAt(at + 2), wordAt(at)}; }
 
 constexpr int LineTableEntries = 480;
 constexpr int LineBufferBytes = 640;   // the widest screen line of any mode
@@ -24,6 +36,7 @@ constexpr int SourceChunkBytes = 256;  // pixel data read ahead per refill
 // Flags hold 0 for off and all ones for on; they are tested for nonzero.
 struct ViewSettings {
     int16_t displayType = DisplayNone;
+    uint8_t bankedLines = 0;  // on exactly for the super VGA types
     uint8_t keepGraphics = 0;
     int16_t waitSeconds = -1;  // -1: wait for a key
     uint8_t fadeEnabled = 0;
@@ -34,6 +47,41 @@ struct ScreenGeometry {
     int16_t screenHeight = 0;
     int16_t screenBytesPerLine = 0;
     uint16_t videoSegment = 0;
+};
+
+// A line of a super VGA mode: where it starts in the 64 KB window, and the
+// bank word: low byte the bank, high byte nonzero when the line may run on
+// into the next bank.
+struct BankedLine {
+    uint16_t offset;
+    uint16_t bankWord;
+};
+
+// One entry per screen line: a 16-bit offset into videoSegment on the
+// standard adapters, a BankedLine on the super VGA ones.
+union LineTable {
+    uint16_t offsets[LineTableEntries] = {};
+    BankedLine banked[LineTableEntries];
+};
+
+struct BankState {
+    uint16_t currentBank = 0xFFFF;  // 0xFFFF: no bank known
+    uint16_t granularityShift = 0;  // VESA: 64 KB banks to window positions
+    uint16_t atiExtPort = 0;
+    // VESA: the mode's window function; segment 0 means there is none.
+    FarAddress windowFunction = {0, 0};
+};
+
+// Buffers whose lifetimes do not overlap share one piece of the image:
+// the BIOS and VBE blocks serve detection and the mode set, the line buffer
+// the drawing that follows.
+union Scratch {
+    uint8_t lineBuffer[LineBufferBytes + LineBufferSlack] = {};
+    uint8_t biosState[64];
+    struct {
+        uint8_t controllerInfo[262];
+        uint8_t modeInfo[256];
+    } vbe;
 };
 
 // Where the next pixel data byte comes from. Positions are image offsets, so
@@ -63,12 +111,12 @@ struct Viewer {
     uint16_t dataOffset = 0;  // image offset of the pixel data, set at start-up
     ViewSettings settings;
     ScreenGeometry geometry;
-    uint16_t lineTable[LineTableEntries] = {};
+    LineTable lineTable;
+    BankState banks;
     DrawingState drawing;
     PixelSource source;
-    uint8_t lineBuffer[LineBufferBytes + LineBufferSlack] = {};
+    Scratch scratch;
     uint8_t exitCode = 0;
-    uint8_t biosStateBuffer[64] = {};
     uint8_t workingPalette[768] = {};
 
     explicit constexpr Viewer(Platform& p) : platform(p) {}

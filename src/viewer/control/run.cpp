@@ -22,7 +22,10 @@ void findAdapter(Viewer& v) {
         printText(v.platform, helpText);
         endProgram(v.platform, NoAdapterCode);
     }
-    if (wantsExtendedMode(v)) v.settings.displayType = detectExtendedAdapter(v);
+    if (!wantsExtendedMode(v)) return;
+    int16_t type = detectExtendedAdapter(v);
+    v.settings.displayType = type;
+    if (type != DisplayVGA) v.settings.bankedLines = 0xFF;
 }
 
 }  // namespace

@@ -1,21 +1,30 @@
 #include "display/display.h"
 
+#include "platform/ports.h"
+
 namespace {
 
 constexpr uint8_t FunctionalityStateFunction = 0x1B;
-constexpr uint16_t EgaVgaVideoSegment = 0xA000;
 constexpr uint8_t MonochromeTextMode = 7;
-constexpr uint16_t MonochromeStatusPort = 0x3BA;
 constexpr uint8_t HerculesRetraceBit = 0x80;
 constexpr uint8_t ProbeWords = 16;
+constexpr uint8_t EgaInformationAsked = 0x10;
+
+// In text mode an IBM EGA maps its memory at B800h, so A000h does not
+// answer; its BIOS still reports it. Only an EGA driving a colour display
+// can show the EGA mode.
+bool egaBiosOnColourDisplay(Viewer& v) {
+    uint16_t bx = readEgaInformation(v.platform);
+    return (bx & 0xFF) != EgaInformationAsked && (bx >> 8) == 0;
+}
 
 }  // namespace
 
 void detectStandardAdapter(Viewer& v) {
     int16_t& type = v.settings.displayType;
-    if (readFunctionalityState(v.platform, v.biosStateBuffer) == FunctionalityStateFunction) {
+    if (readFunctionalityState(v.platform, v.scratch.biosState) == FunctionalityStateFunction) {
         type = DisplayVGA;
-    } else if (probeVideoMemory(v, EgaVgaVideoSegment)) {
+    } else if (probeVideoMemory(v, segment::EgaVgaVideo) || egaBiosOnColourDisplay(v)) {
         type = DisplayEGA;
     } else if (getVideoMode(v.platform) == MonochromeTextMode) {
         type = probeHerculesRetrace(v) ? DisplayHercules : DisplayNone;
@@ -23,9 +32,6 @@ void detectStandardAdapter(Viewer& v) {
         type = DisplayCGA;
     }
 }
-
-// No super VGA adapter is known to this build: the standard VGA mode serves.
-int16_t detectExtendedAdapter(Viewer&) { return DisplayVGA; }
 
 // Writes 16 words of alternating FF00h and 00FFh and reads each one back. The
 // words stay in video memory.
@@ -45,7 +51,7 @@ bool probeVideoMemory(Viewer& v, uint16_t segment) {
 bool probeHerculesRetrace(Viewer& v) {
     for (;;) {
         uint32_t before = readTickCount(v.platform);
-        if (inByte(v.platform, MonochromeStatusPort) & HerculesRetraceBit) return true;
+        if (inByte(v.platform, port::MonochromeStatus) & HerculesRetraceBit) return true;
         if (readTickCount(v.platform) != before) return false;
     }
 }

@@ -1,11 +1,10 @@
 #include "draw/draw.h"
 
 #include "picture/picture.h"
+#include "platform/ports.h"
 
 namespace {
 
-constexpr uint16_t SequencerIndexPort = 0x3C4;
-constexpr uint16_t SequencerDataPort = 0x3C5;
 constexpr uint8_t MapMaskIndex = 0x02;
 constexpr uint8_t AllPlanes = 0x0F;
 
@@ -54,8 +53,8 @@ void moveToNextLine(DrawingState& d) { d.lineStart += d.sourceAdvance; }
 }  // namespace
 
 void selectPlanes(Viewer& v, uint8_t mask) {
-    outByte(v.platform, SequencerIndexPort, MapMaskIndex);
-    outByte(v.platform, SequencerDataPort, mask);
+    outByte(v.platform, port::SequencerIndex, MapMaskIndex);
+    outByte(v.platform, port::SequencerData, mask);
 }
 
 void drawPicture(Viewer& v) {
@@ -71,13 +70,14 @@ void drawPicture(Viewer& v) {
     setLineLengths(v, bits);
 
     while (d.lineIndex < v.geometry.screenHeight) {
-        uint16_t destination = v.lineTable[d.lineIndex];
         if (runLength) d.sourceAdvance = 0;
         startReadingAt(v, d.lineStart);
-        if (isPlanar(bits)) {
-            drawPlanarLine(v, bits, destination);
+        if (v.settings.bankedLines) {
+            copyBankedLine(v, v.lineTable.banked[d.lineIndex]);
+        } else if (isPlanar(bits)) {
+            drawPlanarLine(v, bits, v.lineTable.offsets[d.lineIndex]);
         } else {
-            copyLine(v, destination);
+            copyLine(v, v.lineTable.offsets[d.lineIndex]);
         }
         moveToNextLine(d);
         ++d.lineIndex;

@@ -11,3 +11,9 @@ void selectPlanes(Viewer&, uint8_t mask);
 // `destinationOffset` in videoSegment: a block copy, or run-length decoding.
 void copyLine(Viewer&, uint16_t destinationOffset);
 void decodeRunLengthLine(Viewer&, uint16_t destinationOffset);
+
+// The same for a line of a super VGA mode: its bank first, and where the
+// line may cross into the next bank, that bank when the window's end is
+// passed.
+void copyBankedLine(Viewer&, BankedLine);
+void decodeRunLengthLineBanked(Viewer&, uint16_t destinationOffset);

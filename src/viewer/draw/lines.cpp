@@ -1,5 +1,6 @@
 #include "draw/draw.h"
 
+#include "display/display.h"
 #include "picture/picture.h"
 
 namespace {
@@ -34,27 +35,42 @@ inline const uint8_t* nextCode(Viewer& v, SourceCursor& source) {
     return v.source.chunk + at;
 }
 
-}  // namespace
+// Stores `count` bytes from `from` at `destinationOffset` on, mapping the next
+// bank when the window's end is passed: after the byte at FFFFh, the rest
+// goes to the start of the window.
+void storeAcrossBanks(Viewer& v, uint16_t destinationOffset, const uint8_t* from, uint16_t count) {
+    uint32_t roomInBank = 0x10000u - destinationOffset;
+    uint16_t first = count < roomInBank ? count : static_cast<uint16_t>(roomInBank);
+    uint16_t segment = v.geometry.videoSegment;
+    copyNearToFar(v.platform, FarAddress{segment, destinationOffset}, from, first);
+    if (first < roomInBank) return;
+    selectBank(v, static_cast<uint16_t>(v.banks.currentBank + 1));
+    copyNearToFar(v.platform, FarAddress{segment, 0}, from + first, static_cast<uint16_t>(count - first));
+}
 
-void copyLine(Viewer& v, uint16_t destinationOffset) {
-    if (isRunLengthCoded(v)) {
-        decodeRunLengthLine(v, destinationOffset);
-        return;
-    }
-    const DrawingState& d = v.drawing;
-    copySourceBlock(v, FarAddress{v.geometry.videoSegment, destinationOffset},
-                    static_cast<uint16_t>(d.copyLength), static_cast<uint16_t>(d.rowLength));
+// The raw line in two blocks split at the window's end, as a byte copy that
+// checks the offset after every store would leave it.
+void copyRawAcrossBanks(Viewer& v, uint16_t destinationOffset) {
+    uint16_t count = static_cast<uint16_t>(v.drawing.copyLength);
+    uint32_t roomInBank = 0x10000u - destinationOffset;
+    uint16_t first = count < roomInBank ? count : static_cast<uint16_t>(roomInBank);
+    uint16_t segment = v.geometry.videoSegment;
+    copySourceBlock(v, FarAddress{segment, destinationOffset}, first, first);
+    if (first < roomInBank) return;
+    selectBank(v, static_cast<uint16_t>(v.banks.currentBank + 1));
+    copySourceBlock(v, FarAddress{segment, 0}, static_cast<uint16_t>(count - first),
+                    static_cast<uint16_t>(count - first));
 }
 
 // Decodes whole codes until the row has at least rowLength bytes; the first
-// copyLength of them are shown, the rest (a wider picture, or a run that
-// overshoots the row) are dropped. The shown part is gathered in the line
-// buffer and stored as one block. A run count of 0 produces nothing.
-void decodeRunLengthLine(Viewer& v, uint16_t destinationOffset) {
+// copyLength of them are gathered in the line buffer, the rest (a wider
+// picture, or a run that overshoots the row) are dropped. A run count of 0
+// produces nothing.
+void decodeRowToBuffer(Viewer& v) {
     DrawingState& d = v.drawing;
     const int32_t copyLength = d.copyLength;
     const int32_t rowLength = d.rowLength;
-    uint8_t* const line = v.lineBuffer;
+    uint8_t* const line = v.scratch.lineBuffer;
     SourceCursor source = sourceCursor(v);
     const uint32_t rowStart = source.offset;
     int32_t produced = 0;
@@ -73,6 +89,46 @@ void decodeRunLengthLine(Viewer& v, uint16_t destinationOffset) {
     } while (produced < rowLength);
     keepSourcePosition(v, source.offset);
     d.sourceAdvance = static_cast<uint16_t>(d.sourceAdvance + (source.offset - rowStart));
-    copyNearToFar(v.platform, FarAddress{v.geometry.videoSegment, destinationOffset}, line,
-                  static_cast<uint16_t>(copyLength));
+}
+
+}  // namespace
+
+void copyLine(Viewer& v, uint16_t destinationOffset) {
+    if (isRunLengthCoded(v)) {
+        decodeRunLengthLine(v, destinationOffset);
+        return;
+    }
+    const DrawingState& d = v.drawing;
+    copySourceBlock(v, FarAddress{v.geometry.videoSegment, destinationOffset},
+                    static_cast<uint16_t>(d.copyLength), static_cast<uint16_t>(d.rowLength));
+}
+
+// The decoded row is stored as one block.
+void decodeRunLengthLine(Viewer& v, uint16_t destinationOffset) {
+    decodeRowToBuffer(v);
+    copyNearToFar(v.platform, FarAddress{v.geometry.videoSegment, destinationOffset},
+                  v.scratch.lineBuffer, static_cast<uint16_t>(v.drawing.copyLength));
+}
+
+void decodeRunLengthLineBanked(Viewer& v, uint16_t destinationOffset) {
+    decodeRowToBuffer(v);
+    storeAcrossBanks(v, destinationOffset, v.scratch.lineBuffer,
+                     static_cast<uint16_t>(v.drawing.copyLength));
+}
+
+// Only lines that may cross pay for the check of the window's end.
+void copyBankedLine(Viewer& v, BankedLine line) {
+    selectBank(v, line.bankWord);
+    bool mayCross = (line.bankWord >> 8) != 0;
+    if (isRunLengthCoded(v)) {
+        if (mayCross) {
+            decodeRunLengthLineBanked(v, line.offset);
+        } else {
+            decodeRunLengthLine(v, line.offset);
+        }
+    } else if (mayCross) {
+        copyRawAcrossBanks(v, line.offset);
+    } else {
+        copyLine(v, line.offset);
+    }
 }

@@ -1,15 +1,12 @@
 #include "leave/leave.h"
 
+#include "platform/ports.h"
+
 namespace {
 
 constexpr uint8_t ColourTextMode = 0x03;
 constexpr uint8_t MonochromeTextMode = 0x07;
 
-constexpr uint16_t HerculesModeControlPort = 0x3B8;
-constexpr uint16_t HerculesCrtcIndexPort = 0x3B4;
-constexpr uint16_t HerculesCrtcDataPort = 0x3B5;
-constexpr uint16_t HerculesConfigPort = 0x3BF;
-constexpr uint16_t HerculesVideoSegment = 0xB000;
 // Mode control:  bit 7 page (B800h) | bit 5 blink | bit 3 display on | bit 1 graphics
 constexpr uint8_t DisplayEnable = 0x08;
 constexpr uint8_t HerculesTextControl = 0x20;
@@ -26,14 +23,14 @@ constexpr uint8_t herculesTextCrtc[12] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06,
 void programHercules(Viewer& v, uint8_t modeControl, const uint8_t* crtcValues,
                      uint16_t fillWord, uint16_t fillCount) {
     Platform& pc = v.platform;
-    outByte(pc, HerculesModeControlPort, modeControl);
+    outByte(pc, port::MonochromeModeControl, modeControl);
     disableInterrupts(pc);
     for (uint8_t r = 0; r < 12; ++r) {
-        outByte(pc, HerculesCrtcIndexPort, r);
-        outByte(pc, HerculesCrtcDataPort, crtcValues[r]);
+        outByte(pc, port::MonochromeCrtcIndex, r);
+        outByte(pc, port::MonochromeCrtcData, crtcValues[r]);
     }
-    if (fillCount > 0) fillFarWords(pc, FarAddress{HerculesVideoSegment, 0}, fillWord, fillCount);
-    outByte(pc, HerculesModeControlPort, static_cast<uint8_t>(modeControl + DisplayEnable));
+    if (fillCount > 0) fillFarWords(pc, FarAddress{segment::HerculesVideo, 0}, fillWord, fillCount);
+    outByte(pc, port::MonochromeModeControl, static_cast<uint8_t>(modeControl + DisplayEnable));
     enableInterrupts(pc);
 }
 
@@ -43,7 +40,7 @@ void restoreTextMode(Viewer& v) {
         setVideoMode(v.platform, ColourTextMode);
         return;
     }
-    outByte(v.platform, HerculesConfigPort, HerculesTextOnly);
+    outByte(v.platform, port::HerculesConfig, HerculesTextOnly);
     programHercules(v, HerculesTextControl, herculesTextCrtc, BlankTextCell, TextPageWords);
     setVideoMode(v.platform, MonochromeTextMode);
 }

@@ -1,16 +1,11 @@
 #include "palette/palette.h"
 
 #include "picture/picture.h"
+#include "platform/ports.h"
 
 namespace {
 
-constexpr uint16_t DacPixelMaskPort = 0x3C6;
-constexpr uint16_t DacWriteIndexPort = 0x3C8;
-constexpr uint16_t DacDataPort = 0x3C9;
-constexpr uint16_t MiscOutputReadPort = 0x3CC;
 constexpr uint8_t ColourAddressing = 0x01;  // misc output bit 0: 3Dxh, else 3Bxh
-constexpr uint16_t ColourStatusPort = 0x3DA;
-constexpr uint16_t MonochromeStatusPort = 0x3BA;
 constexpr uint8_t VerticalRetrace = 0x08;
 // A retrace lasts well under a millisecond; where no status register answers
 // the bit reads 1 for ever, so the wait gives up after far more reads than
@@ -63,15 +58,15 @@ void loadSixteenColours(Viewer& v) {
 void loadDac(Viewer& v) {
     const uint8_t* palette = vgaSourcePalette(v);
     waitForRetraceEnd(v);
-    outByte(v.platform, DacPixelMaskPort, 0xFF);
+    outByte(v.platform, port::DacPixelMask, 0xFF);
     for (uint16_t n = 0; n < 256; ++n) writeDacEntry(v, palette, static_cast<uint8_t>(n));
 }
 
 void waitForRetraceEnd(Viewer& v) {
     Platform& pc = v.platform;
     disableInterrupts(pc);
-    uint16_t status = (inByte(pc, MiscOutputReadPort) & ColourAddressing) ? ColourStatusPort
-                                                                          : MonochromeStatusPort;
+    uint16_t status = (inByte(pc, port::MiscOutputRead) & ColourAddressing) ? port::ColourStatus
+                                                                          : port::MonochromeStatus;
     for (uint16_t polls = 0; polls < RetracePollLimit; ++polls) {
         if (!(inByte(pc, status) & VerticalRetrace)) break;
     }
@@ -80,6 +75,6 @@ void waitForRetraceEnd(Viewer& v) {
 
 void writeDacEntry(Viewer& v, const uint8_t* palette, uint8_t entry) {
     Platform& pc = v.platform;
-    outByte(pc, DacWriteIndexPort, entry);
-    for (uint8_t c = 0; c < 3; ++c) outByte(pc, DacDataPort, dacComponent(paletteComponent(palette, entry, c)));
+    outByte(pc, port::DacWriteIndex, entry);
+    for (uint8_t c = 0; c < 3; ++c) outByte(pc, port::DacData, dacComponent(paletteComponent(palette, entry, c)));
 }

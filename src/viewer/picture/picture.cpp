@@ -12,8 +12,7 @@ constexpr uint16_t RunLengthCompression = 2;
 constexpr uint16_t StackAreaBytes = 512;
 
 uint16_t headerWord(Viewer& v, uint8_t field) {
-    const uint8_t* header = pictureHeaderBytes(v.platform);
-    return static_cast<uint16_t>(header[field] | (header[field + 1] << 8));
+    return wordAt(pictureHeaderBytes(v.platform) + field);
 }
 
 }  // namespace
