@@ -102,6 +102,15 @@ const std::vector<DosCase>& cases() {
         {"SvgaOneBitRaw", "svga_s3", "vga", picture(1, 123, 77, Raw), KeyCode},
         {"SvgaFourBitNarrowRaw", "svga_s3", "vga", picture(4, 301, 150, Raw), KeyCode},
         {"SvgaEightBitRunLength", "svga_s3", "vga", picture(8, 250, 190, RunLength), KeyCode},
+        // 640x480 in 256 colours: through the VESA BIOS and its window
+        // function, and through the ET4000's and the Paradise's registers.
+        {"VesaEightBitRaw", "svga_s3", "vesa", picture(8, 640, 480, Raw), KeyCode},
+        {"VesaEightBitRunLength", "svga_s3", "vesa", picture(8, 640, 480, RunLength), KeyCode},
+        {"Et4000EightBitRaw", "svga_et4000", "et4000", picture(8, 640, 480, Raw), KeyCode},
+        {"Et4000EightBitRunLength", "svga_et4000", "et4000", picture(8, 640, 480, RunLength), KeyCode},
+        {"ParadiseEightBitRaw", "svga_paradise", "paradise", picture(8, 640, 480, Raw), KeyCode},
+        {"ParadiseEightBitRunLength", "svga_paradise", "paradise", picture(8, 640, 480, RunLength),
+         KeyCode},
         // Headers no writer of the format makes: the viewer still returns to DOS.
         {"HeightZero", "vgaonly", "vga",
          [] { return withHeaderWord(pictureFile(8, 320, 200, Raw), HeightField, 0); }, KeyCode},

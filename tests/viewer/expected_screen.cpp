@@ -13,13 +13,34 @@ struct Mode {
 
 bool isLarge256(const Picture& p) { return p.bits > 4 && (p.width > 320 || p.height > 200); }
 
+// The super VGA machines: a VGA with the 640x480x256 mode of its BIOS.
+struct SuperVga {
+    const char* profile;
+    const char* displayType;
+    int mode;
+};
+constexpr SuperVga SuperVgas[] = {
+    {"vesa", "VESA", 0x101},         {"vesa-4k", "VESA", 0x101}, {"vesa-int10", "VESA", 0x101},
+    {"paradise", "Paradise", 0x5F},  {"ati", "ATI", 0x62},        {"trident", "Trident8900", 0x5D},
+    {"et4000", "TsengET4000", 0x2E}, {"oak", "Oak", 0x53},
+};
+
+const SuperVga* superVga(const std::string& profile) {
+    for (const SuperVga& s : SuperVgas)
+        if (profile == s.profile) return &s;
+    return nullptr;
+}
+
 // Adapter choice and mode by the machine's hardware and the picture.
 Mode modeFor(const std::string& profile, const Picture& p) {
     using C = Mode::Colours;
     if (profile == "mda") return {Outcome::NoAdapter, {}, "None"};
-    // Large 256-colour pictures ask for the VGA's mode 13h everywhere; only a
+    const SuperVga* svga = superVga(profile);
+    if (svga && isLarge256(p)) return {Outcome::Shown, svga->mode, svga->displayType, 640, 480, C::Dac};
+    bool vga = profile == "vga" || svga;
+    // Elsewhere large 256-colour pictures ask for the VGA's mode 13h; only a
     // VGA BIOS knows it.
-    if (isLarge256(p) && profile != "vga") return {Outcome::NoGraphicsMode, {}, "VGA"};
+    if (isLarge256(p) && !vga) return {Outcome::NoGraphicsMode, {}, "VGA"};
     if (profile == "cga") {
         if (p.bits != 1) return {Outcome::Refused, {}, "CGA"};
         return {Outcome::Shown, 0x06, "CGA", 640, 200, C::Monochrome};
@@ -65,6 +86,15 @@ uint32_t colourOf(Mode::Colours colours, const Picture& p, uint8_t index) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& superVgaProfiles() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const SuperVga& s : SuperVgas) n.emplace_back(s.profile);
+        return n;
+    }();
+    return names;
+}
 
 Screen screenFor(const std::string& profile, const Picture& p) {
     Mode mode = modeFor(profile, p);

@@ -26,6 +26,9 @@ struct Screen {
     std::vector<uint32_t> pixels;                 // 0xRRGGBB
 };
 
+// The super VGA machines' profile names.
+const std::vector<std::string>& superVgaProfiles();
+
 // The screen of `picture` on the machine `profile` when it begins its wait.
 Screen screenFor(const std::string& profile, const Picture& picture);
 

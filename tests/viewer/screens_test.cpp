@@ -3,6 +3,7 @@
 // screen worked out from the indexed image itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace {
 
-using expected::Outcome;
+using testfiles::expectRunShows;
 using picturefile::Compression;
 using testfiles::pictureFile;
 using testfiles::runOn;
@@ -24,61 +25,15 @@ std::vector<uint8_t> otherWritersViewer() {
     return image;
 }
 
-// Reports the first differing pixel rather than a wall of numbers.
-::testing::AssertionResult sameScreen(const expected::Screen& want, const pc::Screen& got) {
-    if (want.width != got.width || want.height != got.height) {
-        return ::testing::AssertionFailure() << "screen " << got.width << "x" << got.height
-                                             << ", expected " << want.width << "x" << want.height;
-    }
-    for (size_t i = 0; i < want.pixels.size(); ++i) {
-        if (want.pixels[i] != got.pixels[i]) {
-            char text[96];
-            std::snprintf(text, sizeof text, "pixel (%d,%d) is %06X, expected %06X",
-                          static_cast<int>(i % want.width), static_cast<int>(i / want.width),
-                          got.pixels[i], want.pixels[i]);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-void expectRunShows(const std::string& machine, const expected::Picture& picture,
-                    const std::vector<uint8_t>& file) {
-    expected::Screen want = expected::screenFor(machine, picture);
-    pc::RunResult got = runOn(machine, file);
-    EXPECT_EQ(got.displayType, want.displayType);
-    EXPECT_EQ(got.videoMode, want.videoMode);
-    EXPECT_TRUE(got.endedInTextMode);
-    EXPECT_TRUE(got.tickVectorRestored);
-    switch (want.outcome) {
-        case Outcome::Shown:
-            EXPECT_EQ(got.returnCode, 13);
-            EXPECT_EQ(got.output, "");
-            ASSERT_TRUE(got.screenshot.has_value());
-            EXPECT_EQ(got.screenWidth, want.width);
-            EXPECT_EQ(got.screenHeight, want.height);
-            EXPECT_TRUE(sameScreen(want, *got.screenshot));
-            break;
-        case Outcome::Refused:
-            EXPECT_EQ(got.returnCode, 2);
-            EXPECT_EQ(got.output, "Inappropriate video card.\r\n");
-            EXPECT_FALSE(got.screenshot.has_value());
-            break;
-        case Outcome::NoGraphicsMode:
-            // The VGA mode was asked for and the adapter's BIOS ignored it:
-            // the key wait still runs, in text mode.
-            EXPECT_EQ(got.returnCode, 13);
-            EXPECT_EQ(got.output, "");
-            EXPECT_FALSE(got.screenshot.has_value());
-            break;
-        case Outcome::NoAdapter: FAIL() << "not a case of this table";
-    }
-}
-
 struct Size {
     const char* name;
     int width, height;
 };
+
+bool isSuperVga(const std::string& machine) {
+    const auto& names = expected::superVgaProfiles();
+    return std::find(names.begin(), names.end(), machine) != names.end();
+}
 
 // Per machine, sizes around its screens: smaller (odd), equal, larger (odd),
 // and the other screens' sizes since the mode depends on the depth.
@@ -90,6 +45,12 @@ const std::vector<Size> sizesFor(const std::string& machine) {
     if (machine == "vga") sizes.insert(sizes.end(), {{"vga", 640, 480}, {"larger", 641, 483}});
     if (machine == "hercules") {
         sizes.insert(sizes.end(), {{"hercules", 720, 348}, {"larger", 729, 350}});
+    }
+    if (isSuperVga(machine)) {
+        // Line 102 of a 640-byte pitch runs from bank 0 into bank 1; with 256
+        // pixels a line it ends exactly at the end of bank 0.
+        sizes.insert(sizes.end(), {{"svga", 640, 480}, {"cut", 800, 600}, {"bank-crossing", 640, 103},
+                                   {"bank-end", 256, 410}});
     }
     return sizes;
 }
@@ -119,7 +80,9 @@ TEST_P(Screens, MatchThePictureCutToTheScreen) {
 
 std::vector<Case> allCases() {
     std::vector<Case> cases;
-    for (const char* machine : {"cga", "ega", "vga", "hercules"}) {
+    std::vector<std::string> machines = {"cga", "ega", "vga", "hercules"};
+    for (const std::string& svga : expected::superVgaProfiles()) machines.push_back(svga);
+    for (const std::string& machine : machines) {
         for (int bits : {1, 2, 3, 4, 8}) {
             for (Compression compression : {Compression::raw, Compression::runLength}) {
                 cases.push_back({machine, bits, compression});
@@ -130,7 +93,9 @@ std::vector<Case> allCases() {
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    return info.param.machine + "_" + std::to_string(info.param.bits) + "bit_" +
+    std::string machine = info.param.machine;
+    std::replace(machine.begin(), machine.end(), '-', '_');
+    return machine + "_" + std::to_string(info.param.bits) + "bit_" +
            (info.param.compression == Compression::raw ? "raw" : "rle");
 }
 

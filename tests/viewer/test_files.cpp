@@ -1,5 +1,9 @@
 #include "test_files.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
 #include "dos/viewer_image.h"
 
 namespace testfiles {
@@ -36,6 +40,58 @@ pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file
     options.machine = machine;
     if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
     return pc::runPicture(file, options);
+}
+
+// Reports the first differing pixel rather than a wall of numbers.
+::testing::AssertionResult sameScreen(const expected::Screen& want, const pc::Screen& got) {
+    if (want.width != got.width || want.height != got.height) {
+        return ::testing::AssertionFailure() << "screen " << got.width << "x" << got.height
+                                             << ", expected " << want.width << "x" << want.height;
+    }
+    for (size_t i = 0; i < want.pixels.size(); ++i) {
+        if (want.pixels[i] != got.pixels[i]) {
+            char text[96];
+            std::snprintf(text, sizeof text, "pixel (%d,%d) is %06X, expected %06X",
+                          static_cast<int>(i % want.width), static_cast<int>(i / want.width),
+                          got.pixels[i], want.pixels[i]);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expectRunShows(const std::string& machine, const expected::Picture& picture,
+                    const std::vector<uint8_t>& file) {
+    expected::Screen want = expected::screenFor(machine, picture);
+    using expected::Outcome;
+    pc::RunResult got = runOn(machine, file);
+    EXPECT_EQ(got.displayType, want.displayType);
+    EXPECT_EQ(got.videoMode, want.videoMode);
+    EXPECT_TRUE(got.endedInTextMode);
+    EXPECT_TRUE(got.tickVectorRestored);
+    switch (want.outcome) {
+        case Outcome::Shown:
+            EXPECT_EQ(got.returnCode, 13);
+            EXPECT_EQ(got.output, "");
+            ASSERT_TRUE(got.screenshot.has_value());
+            EXPECT_EQ(got.screenWidth, want.width);
+            EXPECT_EQ(got.screenHeight, want.height);
+            EXPECT_TRUE(sameScreen(want, *got.screenshot));
+            break;
+        case Outcome::Refused:
+            EXPECT_EQ(got.returnCode, 2);
+            EXPECT_EQ(got.output, "Inappropriate video card.\r\n");
+            EXPECT_FALSE(got.screenshot.has_value());
+            break;
+        case Outcome::NoGraphicsMode:
+            // The VGA mode was asked for and the adapter's BIOS ignored it:
+            // the key wait still runs, in text mode.
+            EXPECT_EQ(got.returnCode, 13);
+            EXPECT_EQ(got.output, "");
+            EXPECT_FALSE(got.screenshot.has_value());
+            break;
+        case Outcome::NoAdapter: FAIL() << "not a case of this table";
+    }
 }
 
 }  // namespace testfiles

@@ -1,6 +1,8 @@
 // Picture files for the tests, written by the real writer around the real
 // viewer image, and runs of them on a simulated machine.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -25,5 +27,13 @@ std::vector<uint8_t> patternFile(int width, int height, int bits,
 
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
                     const std::string& keys = "");
+
+// The first differing pixel, rather than a wall of numbers.
+::testing::AssertionResult sameScreen(const expected::Screen& want, const pc::Screen& got);
+
+// Runs `file` on `machine` with no keys (Enter ends the wait) and checks the
+// outcome, the mode and the screen against what `picture` should show there.
+void expectRunShows(const std::string& machine, const expected::Picture& picture,
+                    const std::vector<uint8_t>& file);
 
 }  // namespace testfiles
