@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "picturefile/bytes.h"
+#include "picturefile/stack_area.h"
+
 namespace mz {
 namespace {
 
-uint16_t readWord(std::span<const uint8_t> bytes, std::size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
-void writeWord(std::span<uint8_t> bytes, std::size_t offset, uint16_t value) {
-    bytes[offset] = static_cast<uint8_t>(value);
-    bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+using picturefile::readWord;
+using picturefile::writeWord;
 
 constexpr uint32_t PageBytes = 512;
 constexpr std::size_t FixedFieldsEnd = 0x1C;  // past the overlay number
@@ -83,7 +80,7 @@ MzHeader mzHeaderFor(uint32_t fileSize, uint16_t stackSegment) {
     mz.minExtraParagraphs = 0;  // the stack lies inside the image
     mz.maxExtraParagraphs = 0xFFFF;
     mz.stackSegment = stackSegment;
-    mz.stackPointer = 0x0200;
+    mz.stackPointer = picturefile::StackAreaBytes;  // the top of the stack area
     mz.instructionPointer = 0;
     mz.codeSegment = 0;
     mz.relocationTableOffset = MzHeaderBytes;  // empty table at the header's end

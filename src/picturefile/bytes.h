@@ -1,4 +1,5 @@
-// Little-endian words and longs in byte buffers.
+// Little-endian words and longs in byte buffers, for every host-side reader
+// and writer of DOS files (the freestanding viewer core reads its own).
 #pragma once
 #include <cstddef>
 #include <cstdint>

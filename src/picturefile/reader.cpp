@@ -3,6 +3,7 @@
 #include <string>
 
 #include "picturefile/format_error.h"
+#include "picturefile/stack_area.h"
 
 namespace picturefile {
 

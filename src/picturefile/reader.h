@@ -12,16 +12,15 @@
 
 namespace picturefile {
 
-inline constexpr uint32_t StackAreaBytes = 512;
-
 struct PictureFile {
     std::size_t fileSize = 0;
     mz::MzHeader mz;
     PictureHeader header;
     Palette palette{};
     std::vector<uint8_t> image;   // the load image: what DOS loads
-    // Image offset of the pixel data: initial SS x 16 + 512, where the
-    // viewer of this file finds it (the stored dataOffset plays no part).
+    // Image offset of the pixel data: initial SS x 16 + StackAreaBytes,
+    // where the viewer of this file finds it (the stored dataOffset plays no
+    // part).
     uint32_t pixelDataStart = 0;
 
     // From pixelDataStart to the image's end; empty when it starts beyond.

@@ -7,8 +7,8 @@
 #include "picturefile/line_packing.h"
 #include "mz/mz_header.h"
 #include "picturefile/picture_header.h"
-#include "picturefile/reader.h"
 #include "picturefile/run_length.h"
+#include "picturefile/stack_area.h"
 
 namespace picturefile {
 namespace {
@@ -21,7 +21,8 @@ void checkViewerImage(std::span<const uint8_t> viewer) {
         viewer.size() > 0x10000 - StackAreaBytes)
         throw std::invalid_argument("viewer image of " + std::to_string(viewer.size()) +
                                     " bytes: must be a multiple of 16 from " +
-                                    std::to_string(PictureAreaEnd) + " to 65024 bytes");
+                                    std::to_string(PictureAreaEnd) + " to " +
+                                    std::to_string(0x10000 - StackAreaBytes) + " bytes");
 }
 
 void checkImage(const IndexedImage& image) {

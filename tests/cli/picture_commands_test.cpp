@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "dos/viewer_image.h"
+#include "picturefile/bytes.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -70,8 +71,7 @@ TEST_F(CommandTest, InfoGivesTheBytesInFrontOfThePixelData) {
 
 TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
-    file[64 + 0x0B] = 0;  // width 0
-    file[64 + 0x0C] = 0;
+    picturefile::writeWord(file, 64 + 0x0B, 0);  // width 0
     selfshow_test::writeBytes(at("zero.exe"), file);
     selfshow_test::Outcome o = selfshow({"info", at("zero.exe")});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -83,10 +83,8 @@ TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
     file.resize(file.size() - 10);
     uint32_t size = static_cast<uint32_t>(file.size());
-    file[2] = static_cast<uint8_t>(size % 512 & 0xFF);
-    file[3] = static_cast<uint8_t>(size % 512 >> 8);
-    file[4] = static_cast<uint8_t>((size + 511) / 512);
-    file[5] = static_cast<uint8_t>((size + 511) / 512 >> 8);
+    picturefile::writeWord(file, 0x02, static_cast<uint16_t>(size % 512));  // MZ bytes in last page
+    picturefile::writeWord(file, 0x04, static_cast<uint16_t>((size + 511) / 512));  // pages
     selfshow_test::writeBytes(at("short.exe"), file);
     selfshow_test::Outcome o = selfshow({"extract", at("short.exe"), "-o", at("out.png")});
     EXPECT_EQ(o.status, 0) << o.err;

@@ -2,6 +2,10 @@
 // Hercules graphics screens.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "pc/machine.h"
 
 namespace {
@@ -65,45 +69,81 @@ TEST(MonochromeStatus, MdaNeverSetsBit7) {
     EXPECT_EQ(trace.shareSet, 0.0);
 }
 
-// ---- Hercules graphics -------------------------------------------------------------
+// ---- One-bit graphics -----------------------------------------------------------
+
+// The 720 by 348 values: 45 characters of 16 dots, 87 rows of 4 lines.
+void programHerculesGraphics(pc::Machine& machine, uint8_t configuration) {
+    static constexpr uint8_t crtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
+                                         0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
+    machine.io().out(0x3BF, configuration);
+    machine.io().out(0x3B8, 0x02);
+    for (uint8_t r = 0; r < 12; ++r) {
+        machine.io().out(0x3B4, r);
+        machine.io().out(0x3B5, crtc[r]);
+    }
+    machine.io().out(0x3B8, 0x0A);
+}
+
+struct BankCase {
+    const char* profile;
+    void (*enterGraphics)(pc::Machine&);
+    uint32_t memoryBase;
+    int width, height;
+    std::vector<std::pair<int, uint16_t>> lines;  // line y and where it starts
+    int untouchedLine;
+    uint16_t modeControlPort;
+    uint8_t graphicsWithVideoOff;
+};
+
+void PrintTo(const BankCase& c, std::ostream* os) { *os << c.profile; }
+
+class GraphicsBanks : public testing::TestWithParam<BankCase> {};
+
+// Two bytes hold dots 0-15 of a line, the high bit leftmost.
+TEST_P(GraphicsBanks, InterleaveTheLines) {
+    const BankCase& c = GetParam();
+    pc::Machine machine(pc::profileNamed(c.profile));
+    c.enterGraphics(machine);
+    for (auto [y, offset] : c.lines) machine.memory().write(c.memoryBase + offset + 1, 0x81);
+    auto screen = machine.adapter().render();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->width, c.width);
+    ASSERT_EQ(screen->height, c.height);
+    for (auto [y, offset] : c.lines) {
+        EXPECT_EQ(screen->at(8, y), 0xFFFFFFu) << "line " << y;
+        EXPECT_EQ(screen->at(15, y), 0xFFFFFFu) << "line " << y;
+        EXPECT_EQ(screen->at(7, y), 0u) << "line " << y;
+        EXPECT_EQ(screen->at(9, y), 0u) << "line " << y;
+    }
+    EXPECT_EQ(screen->at(8, c.untouchedLine), 0u);
+
+    machine.io().out(c.modeControlPort, c.graphicsWithVideoOff);
+    screen = machine.adapter().render();
+    ASSERT_TRUE(screen) << "still graphics";
+    EXPECT_EQ(screen->width, c.width);
+    for (auto [y, offset] : c.lines) EXPECT_EQ(screen->at(8, y), 0u) << "video off, line " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, GraphicsBanks,
+    testing::Values(
+        // Mode 06h: even lines from B800:0000, odd ones from B800:2000, 80 bytes each.
+        BankCase{"cga", [](pc::Machine& m) { m.videoBios().setMode(0x06); }, 0xB8000, 640, 200,
+                 {{0, 0}, {1, 0x2000}, {2, 80}, {199, 0x3EF0}}, 3, 0x3D8, 0x12},
+        // Line y lies at 2000h x (y mod 4) + 90 x (y div 4).
+        BankCase{"hercules", [](pc::Machine& m) { programHerculesGraphics(m, 0x01); }, 0xB0000, 720, 348,
+                 {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}}, 2, 0x3B8, 0x02}),
+    [](const auto& info) { return std::string(info.param.profile); });
 
 class HerculesTest : public testing::Test {
 protected:
     HerculesTest() : machine(pc::profileNamed("hercules")) {}
 
     void out(uint16_t port, uint8_t value) { machine.io().out(port, value); }
-    // The 720 by 348 values: 45 characters of 16 dots, 87 rows of 4 lines.
-    void programGraphics(uint8_t configuration) {
-        static constexpr uint8_t crtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
-                                             0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
-        out(0x3BF, configuration);
-        out(0x3B8, 0x02);
-        for (uint8_t r = 0; r < 12; ++r) {
-            out(0x3B4, r);
-            out(0x3B5, crtc[r]);
-        }
-        out(0x3B8, 0x0A);
-    }
+    void programGraphics(uint8_t configuration) { programHerculesGraphics(machine, configuration); }
 
     pc::Machine machine;
 };
-
-// Line y lies at 2000h x (y mod 4) + 90 x (y div 4).
-TEST_F(HerculesTest, GraphicsLinesInterleaveInFourBanks) {
-    programGraphics(0x01);
-    const std::pair<int, uint16_t> lines[] = {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}};
-    for (auto [y, offset] : lines) machine.memory().write(0xB0000 + offset + 1, 0x81);
-    auto screen = machine.adapter().render();
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->width, 720);
-    ASSERT_EQ(screen->height, 348);
-    for (auto [y, offset] : lines) {
-        EXPECT_EQ(screen->at(8, y), 0xFFFFFFu) << "line " << y;
-        EXPECT_EQ(screen->at(15, y), 0xFFFFFFu) << "line " << y;
-        EXPECT_EQ(screen->at(9, y), 0u) << "line " << y;
-    }
-    EXPECT_EQ(screen->at(8, 2), 0u);
-}
 
 // Page 1 (mode control bit 7) shows B8000h; the start address counts words.
 TEST_F(HerculesTest, PageAndStartAddressMoveTheScreen) {
@@ -140,24 +180,10 @@ TEST(Mda, HasNoGraphicsAndRepeatsItsFourKilobytes) {
     EXPECT_EQ(machine.memory().read(0xB1010), 0x5A);
 }
 
-// ---- CGA ------------------------------------------------------------------------------
-
-// Mode 06h: even lines from B800:0000, odd ones from B800:2000, 80 bytes each.
-TEST(Cga, HighResolutionGraphicsInterleavesTwoBanks) {
+TEST(Cga, RepeatsItsSixteenKilobytes) {
     pc::Machine machine(pc::profileNamed("cga"));
-    machine.videoBios().setMode(0x06);
-    const std::pair<int, uint16_t> lines[] = {{0, 0}, {1, 0x2000}, {2, 80}, {199, 0x3EF0}};
-    for (auto [y, offset] : lines) machine.memory().write(0xB8000 + offset, 0x80);
-    auto screen = machine.adapter().render();
-    ASSERT_TRUE(screen);
-    ASSERT_EQ(screen->width, 640);
-    ASSERT_EQ(screen->height, 200);
-    for (auto [y, offset] : lines) {
-        EXPECT_EQ(screen->at(0, y), 0xFFFFFFu) << "line " << y;
-        EXPECT_EQ(screen->at(1, y), 0u) << "line " << y;
-    }
-    EXPECT_EQ(screen->at(0, 3), 0u);
-    EXPECT_EQ(machine.memory().read(0xBC000), 0x80) << "16 KB repeat through BFFFFh";
+    machine.memory().write(0xB8010, 0x5A);
+    EXPECT_EQ(machine.memory().read(0xBC010), 0x5A);
 }
 
 }  // namespace

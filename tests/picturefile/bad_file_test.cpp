@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "picturefile/bytes.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "mz/mz_header.h"
@@ -13,7 +14,6 @@
 #include "test_pictures.h"
 
 using namespace picturefile;
-using testing_pictures::patchFileWord;
 using testing_pictures::patchImageWord;
 using testing_pictures::patternImage;
 using testing_pictures::viewerImageOf;
@@ -88,7 +88,7 @@ class BadMzHeader : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(BadMzHeader, IsRefused) {
     std::vector<uint8_t> file = goodFile();
-    patchFileWord(file, GetParam().fileOffset, GetParam().value);
+    writeWord(file, GetParam().fileOffset, GetParam().value);
     std::string error = readError(file);
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
 }

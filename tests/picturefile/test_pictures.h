@@ -3,8 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "picturefile/indexed_image.h"
 #include "mz/mz_header.h"
+#include "picturefile/bytes.h"
+#include "picturefile/indexed_image.h"
 
 namespace testing_pictures {
 
@@ -34,13 +35,7 @@ inline picturefile::IndexedImage patternImage(int width, int height, int bitsPer
 
 // Writes a word at image offset `at` of a picture file.
 inline void patchImageWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {
-    file[mz::MzHeaderBytes + at] = static_cast<uint8_t>(value);
-    file[mz::MzHeaderBytes + at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void patchFileWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {
-    file[at] = static_cast<uint8_t>(value);
-    file[at + 1] = static_cast<uint8_t>(value >> 8);
+    picturefile::writeWord(file, mz::MzHeaderBytes + at, value);
 }
 
 }  // namespace testing_pictures

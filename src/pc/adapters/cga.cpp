@@ -1,6 +1,7 @@
 #include "pc/adapters/cga.h"
 
 #include "pc/adapters/colours.h"
+#include "pc/adapters/interleaved_bitmap.h"
 #include "pc/adapters/repeating_memory.h"
 
 namespace pc {
@@ -16,14 +17,12 @@ constexpr uint8_t HighResolution = 0x10, VideoEnable = 0x08, Graphics = 0x02;
 
 // The 16 KB repeat through B8000h-BFFFFh.
 constexpr uint32_t MemoryBase = 0xB8000, MemoryEnd = 0xC0000;
-// Even scan lines from offset 0, odd ones from 2000h.
-constexpr uint16_t OddLineBank = 0x2000;
 
 }  // namespace
 
 Cga::Cga(const VirtualClock& clock) : clock_(clock), timing_{60.0, 15700.0, 0.03, 0.2} {}
 
-bool Cga::decodesPort(uint16_t port) const { return port >= 0x3D4 && port <= 0x3DA; }
+bool Cga::decodesPort(uint16_t port) const { return port >= CrtcIndexPort && port <= StatusPort; }
 
 uint8_t Cga::readPort(uint16_t port) {
     if (port != StatusPort) return 0xFF;
@@ -61,25 +60,13 @@ void Cga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count
 
 bool Cga::showsGraphics() const { return modeControl_ & Graphics; }
 
-// 640-dot graphics: 16 dots a character, one bit a dot, lit dots in the
-// colour-select foreground (white as the BIOS sets it), unlit black. The
-// 320-dot four-colour graphics is not modelled: no mode set here selects it.
+// 640-dot graphics: lit dots in the colour-select foreground (white as the
+// BIOS sets it). The 320-dot four-colour graphics is not modelled: no mode
+// set here selects it.
 std::optional<Screen> Cga::render() const {
     if (!showsGraphics() || !(modeControl_ & HighResolution)) return std::nullopt;
-    int bytesPerRow = crtc_.charactersPerRow() * 2;
-    int linesPerRow = crtc_.linesPerRow();
-    Screen screen(bytesPerRow * 8, crtc_.rows() * linesPerRow);
-    if (!(modeControl_ & VideoEnable)) return screen;
-    uint32_t lit = irgbColour(colourSelect_ & 0x0F);
-    for (int y = 0; y < screen.height; ++y) {
-        int rowStart = crtc_.startAddress() * 2 + (y / linesPerRow) * bytesPerRow +
-                       (y % linesPerRow) * OddLineBank;
-        for (int x = 0; x < screen.width; ++x) {
-            uint8_t byte = memory_[(rowStart + x / 8) % MemoryBytes];
-            screen.set(x, y, (byte >> (7 - x % 8)) & 1 ? lit : Black);
-        }
-    }
-    return screen;
+    uint32_t lit = (modeControl_ & VideoEnable) ? irgbColour(colourSelect_ & 0x0F) : Black;
+    return renderInterleavedBitmap(memory_, 0, crtc_, lit);
 }
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 #include "pc/adapters/monochrome.h"
 
 #include "pc/adapters/colours.h"
+#include "pc/adapters/interleaved_bitmap.h"
 #include "pc/adapters/repeating_memory.h"
 
 namespace pc {
@@ -23,8 +24,6 @@ constexpr uint8_t HerculesNotInRetrace = 0x80, HorizontalRetrace = 0x01;
 constexpr uint32_t MemoryBase = 0xB0000, PageOneBase = 0xB8000, MemoryEnd = 0xC0000;
 constexpr uint32_t MdaMemoryBytes = 0x1000, HerculesMemoryBytes = 0x10000;
 constexpr uint32_t HerculesPageBytes = 0x8000;
-// Scan line n of a character row lies n x 2000h into the page.
-constexpr int ScanLineBank = 0x2000;
 
 }  // namespace
 
@@ -35,7 +34,7 @@ Monochrome::Monochrome(MonochromeModel model, const VirtualClock& clock)
       memory_(model == MonochromeModel::Hercules ? HerculesMemoryBytes : MdaMemoryBytes, 0) {}
 
 bool Monochrome::decodesPort(uint16_t port) const {
-    return (port >= 0x3B4 && port <= 0x3BA) || (isHercules() && port == ConfigurationPort);
+    return (port >= CrtcIndexPort && port <= StatusPort) || (isHercules() && port == ConfigurationPort);
 }
 
 uint8_t Monochrome::readPort(uint16_t port) { return port == StatusPort ? readStatus() : 0xFF; }
@@ -95,24 +94,11 @@ void Monochrome::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_
 
 bool Monochrome::showsGraphics() const { return modeControl_ & Graphics; }
 
-// Hercules graphics: 16 dots (two bytes) a character clock from the start
-// address on; scan line y is in bank y mod (lines per row), row y div (lines
-// per row) of the page.
+// Hercules graphics, from page 0 at B0000h or page 1 at B8000h.
 std::optional<Screen> Monochrome::render() const {
     if (!showsGraphics()) return std::nullopt;
-    int bytesPerRow = crtc_.charactersPerRow() * 2;
-    int linesPerRow = crtc_.linesPerRow();
-    Screen screen(bytesPerRow * 8, crtc_.rows() * linesPerRow);
-    if (!(modeControl_ & VideoEnable)) return screen;
-    uint32_t page = ((modeControl_ & PageOne) ? HerculesPageBytes : 0) + crtc_.startAddress() * 2u;
-    for (int y = 0; y < screen.height; ++y) {
-        uint32_t rowStart = page + (y % linesPerRow) * ScanLineBank + (y / linesPerRow) * bytesPerRow;
-        for (int x = 0; x < screen.width; ++x) {
-            uint8_t byte = memory_[(rowStart + x / 8) % memory_.size()];
-            screen.set(x, y, (byte >> (7 - x % 8)) & 1 ? White : Black);
-        }
-    }
-    return screen;
+    uint32_t page = (modeControl_ & PageOne) ? HerculesPageBytes : 0;
+    return renderInterleavedBitmap(memory_, page, crtc_, (modeControl_ & VideoEnable) ? White : Black);
 }
 
 }  // namespace pc
