@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "picturefile/bytes.h"
+#include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 
 namespace {
@@ -26,7 +27,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Symbols = std::map<std::string, uint32_t>;
 
-constexpr uint32_t StackBytes = 512;
+constexpr uint32_t StackBytes = picturefile::StackAreaBytes;
 constexpr uint32_t GoalBytes = 10592;  // what the viewer may cost in front of the pixels
 
 Bytes readBytes(const std::string& path) {
