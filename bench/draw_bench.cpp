@@ -1,4 +1,5 @@
-// How fast drawPicture puts pictures into the simulated VGA's memory, beside
+// How fast drawPicture puts pictures into the simulated VGA's and super VGAs'
+// memory, beside
 // memcpy of the same bytes and a plain byte-at-a-time decoder; and how much
 // memory `selfshow run --screenshot` takes for a 640 by 480 picture.
 #include <benchmark/benchmark.h>
@@ -50,27 +51,34 @@ std::vector<uint8_t> benchFile(int width, int height, int bits, Compression comp
         {selfshowViewerImage, static_cast<size_t>(selfshowViewerImageSize)});
 }
 
-// A VGA with the picture loaded and its mode set, ready to draw again and again.
+// A machine with the picture loaded and its mode set, ready to draw again and
+// again.
 struct DrawingBench {
-    pc::Machine machine{pc::profileNamed("vga")};
+    pc::Machine machine;
     Platform platform;
     Viewer viewer{platform};
 
-    explicit DrawingBench(const std::vector<uint8_t>& file)
-        : platform{machine, pc::loadProgram(machine, file, "")} {
+    DrawingBench(const char* profile, DisplayType type, const std::vector<uint8_t>& file)
+        : machine(pc::profileNamed(profile)), platform{machine, pc::loadProgram(machine, file, "")} {
         locatePixelData(viewer);
-        viewer.settings.displayType = DisplayVGA;
+        viewer.settings.displayType = type;
+        viewer.settings.bankedLines = type == DisplayVGA ? 0 : 0xFF;
         setDisplayMode(viewer);
     }
 };
 
-void drawPictureOnVga(benchmark::State& state, int width, int height, int bits,
-                      Compression compression) {
-    DrawingBench bench(benchFile(width, height, bits, compression));
+void drawPictureOn(benchmark::State& state, const char* profile, DisplayType type, int width,
+                   int height, int bits, Compression compression) {
+    DrawingBench bench(profile, type, benchFile(width, height, bits, compression));
     for (auto _ : state) drawPicture(bench.viewer);
     // Decoded bytes: what the picture's lines hold once decoded.
     int64_t decoded = static_cast<int64_t>(height) * (bits > 4 ? width : (width + 7) / 8 * bits);
     state.SetBytesProcessed(state.iterations() * decoded);
+}
+
+void drawPictureOnVga(benchmark::State& state, int width, int height, int bits,
+                      Compression compression) {
+    drawPictureOn(state, "vga", DisplayVGA, width, height, bits, compression);
 }
 
 void memcpyOfTheSameBytes(benchmark::State& state, int64_t bytes) {
@@ -150,6 +158,15 @@ BENCHMARK_CAPTURE(drawPictureOnVga, 640x480x4_raw, 640, 480, 4, Compression::raw
 BENCHMARK_CAPTURE(drawPictureOnVga, 640x480x4_rle, 640, 480, 4, Compression::runLength);
 BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x4, 80 * 4 * 480);
 BENCHMARK_CAPTURE(byteAtATimeDecoder, 640x480x4, 640, 480, 4);
+BENCHMARK_CAPTURE(drawPictureOn, vesa_640x480x8_raw, "vesa", DisplayVESA, 640, 480, 8, Compression::raw);
+BENCHMARK_CAPTURE(drawPictureOn, vesa_640x480x8_rle, "vesa", DisplayVESA, 640, 480, 8,
+                  Compression::runLength);
+BENCHMARK_CAPTURE(drawPictureOn, et4000_640x480x8_raw, "et4000", DisplayTsengET4000, 640, 480, 8,
+                  Compression::raw);
+BENCHMARK_CAPTURE(drawPictureOn, et4000_640x480x8_rle, "et4000", DisplayTsengET4000, 640, 480, 8,
+                  Compression::runLength);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x8, 640 * 480);
+BENCHMARK_CAPTURE(byteAtATimeDecoder, 640x480x8, 640, 480, 8);
 BENCHMARK_CAPTURE(runWithScreenshotPeakMemory, 640x480x4, 4)->Iterations(3);
 BENCHMARK_CAPTURE(runWithScreenshotPeakMemory, 640x480x8, 8)->Iterations(3);
 
