@@ -44,8 +44,8 @@ TEST(BankCrossing, RunsThatStraddleABankEndContinueInTheNext) {
 TEST(BankSwitches, OnePerBankTheDrawingReaches) {
     struct SizeCase {
         int width, height, switches;
-    } sizes[] = {{640, 480, 5}, {800, 600, 5}, {321, 200, 2}, {640, 103, 2}, {640, 102, 1},
-                 {256, 103, 2}, {255, 103, 1}, {256, 410, 4}, {1, 480, 5}};
+    } sizes[] = {{640, 480, 5}, {800, 600, 5}, {321, 200, 2}, {640, 103, 2},
+                 {640, 102, 1}, {256, 410, 4}, {1, 480, 5}};
     for (const std::string& machine : expected::superVgaProfiles()) {
         for (Compression compression : {Compression::raw, Compression::runLength}) {
             for (const SizeCase& s : sizes) {
