@@ -44,7 +44,8 @@ void setHeaderWord(Bytes& image, size_t at, uint16_t value) {
 
 struct CopyCase {
     const char* name;
-    BankedLine first;  // line 1 always lies at 8000h in bank 1, unmarked
+    BankedLine first;
+    BankedLine second;
     int16_t bytesPerLine;
     Trace expected;
 };
@@ -81,7 +82,7 @@ TEST_P(BankedCopy, StoresSplitAtTheWindowsEnd) {
     v.settings.bankedLines = 0xFF;
     v.geometry = {640, 480, 640, 0xA000};
     v.lineTable.banked[0] = c.first;
-    v.lineTable.banked[1] = {0x8000, 0x0001};
+    v.lineTable.banked[1] = c.second;
 
     drawPicture(v);
 
@@ -100,25 +101,29 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, BankedCopy,
     testing::Combine(
         testing::Values(
-            CopyCase{"runsPastTheEnd", {0xFF00, 0x1000}, 640,
+            CopyCase{"runsPastTheEnd", {0xFF00, 0x1000}, {0x8000, 0x0001}, 640,
                      {"vbe 4F05 0000", "store A000:FF00 +256", "vbe 4F05 0001", "store A000:0000 +384",
                       "store A000:8000 +640"}},
-            CopyCase{"widerPictureRunsPastTheEnd", {0xFF00, 0x1000}, 700,
+            CopyCase{"widerPictureRunsPastTheEnd", {0xFF00, 0x1000}, {0x8000, 0x0001}, 700,
                      {"vbe 4F05 0000", "store A000:FF00 +256", "vbe 4F05 0001", "store A000:0000 +384",
                       "store A000:8000 +640"}},
-            CopyCase{"startsAtTheLastByte", {0xFFFF, 0x1000}, 640,
+            CopyCase{"startsAtTheLastByte", {0xFFFF, 0x1000}, {0x8000, 0x0001}, 640,
                      {"vbe 4F05 0000", "store A000:FFFF +1", "vbe 4F05 0001", "store A000:0000 +639",
                       "store A000:8000 +640"}},
-            // The next bank is mapped after the last byte; line 1 finds it mapped.
-            CopyCase{"endsAtTheLastByte", {0xFD80, 0x1000}, 640,
-                     {"vbe 4F05 0000", "store A000:FD80 +640", "vbe 4F05 0001", "store A000:8000 +640"}},
-            CopyCase{"markedButFits", {0xFD7E, 0x1000}, 640,
+            // The next bank is mapped after the last byte, whatever follows;
+            // the line after, at the start of that bank, finds it mapped.
+            CopyCase{"endsAtTheLastByte", {0xFD80, 0x1000}, {0x8000, 0x0003}, 640,
+                     {"vbe 4F05 0000", "store A000:FD80 +640", "vbe 4F05 0001", "vbe 4F05 0003",
+                      "store A000:8000 +640"}},
+            CopyCase{"endsAtTheLastByteBeforeTheNextLine", {0xFD80, 0x1000}, {0x0000, 0x0001}, 640,
+                     {"vbe 4F05 0000", "store A000:FD80 +640", "vbe 4F05 0001", "store A000:0000 +640"}},
+            CopyCase{"markedButFits", {0xFD7E, 0x1000}, {0x8000, 0x0001}, 640,
                      {"vbe 4F05 0000", "store A000:FD7E +640", "vbe 4F05 0001", "store A000:8000 +640"}},
-            CopyCase{"nothingToCopy", {0xFFFF, 0x1000}, 0, {"vbe 4F05 0000", "vbe 4F05 0001"}},
-            CopyCase{"bank255GoesOnToBank0", {0xFF00, 0x10FF}, 640,
+            CopyCase{"nothingToCopy", {0xFFFF, 0x1000}, {0x8000, 0x0001}, 0, {"vbe 4F05 0000", "vbe 4F05 0001"}},
+            CopyCase{"bank255GoesOnToBank0", {0xFF00, 0x10FF}, {0x8000, 0x0001}, 640,
                      {"vbe 4F05 00FF", "store A000:FF00 +256", "vbe 4F05 0000", "store A000:0000 +384",
                       "vbe 4F05 0001", "store A000:8000 +640"}},
-            CopyCase{"unmarked", {0xFC80, 0x0000}, 640,
+            CopyCase{"unmarked", {0xFC80, 0x0000}, {0x8000, 0x0001}, 640,
                      {"vbe 4F05 0000", "store A000:FC80 +640", "vbe 4F05 0001", "store A000:8000 +640"}}),
         testing::Values(Coding{"raw", false}, Coding{"runLength", true})),
     [](const testing::TestParamInfo<std::tuple<CopyCase, Coding>>& info) {

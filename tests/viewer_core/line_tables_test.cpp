@@ -28,14 +28,19 @@ void offerVesaMode(Platform& pc, uint16_t pitch, uint16_t lines) {
 
 // Line y of a 640-byte pitch starts at linear address 640 y; only a line
 // whose 640 bytes straddle a 64 KB boundary may cross.
+BankedLine pitch640Line(uint32_t y, uint16_t crossing) {
+    uint32_t start = 640 * y;
+    bool straddles = (start & 0xFFFF) + 640 > 0x10000;
+    return {static_cast<uint16_t>(start), static_cast<uint16_t>((start >> 16) | (straddles ? crossing : 0))};
+}
+
+void expectLine(const Viewer& v, int y, BankedLine expected) {
+    EXPECT_EQ(v.lineTable.banked[y].offset, expected.offset) << "line " << y;
+    EXPECT_EQ(v.lineTable.banked[y].bankWord, expected.bankWord) << "line " << y;
+}
+
 void expectPitch640Table(const Viewer& v, uint16_t crossing) {
-    for (uint32_t y = 0; y < 480; ++y) {
-        uint32_t start = 640 * y;
-        bool straddles = (start & 0xFFFF) + 640 > 0x10000;
-        const BankedLine& line = v.lineTable.banked[y];
-        EXPECT_EQ(line.offset, start & 0xFFFF) << "line " << y;
-        EXPECT_EQ(line.bankWord, (start >> 16) | (straddles ? crossing : 0)) << "line " << y;
-    }
+    for (int y = 0; y < 480; ++y) expectLine(v, y, pitch640Line(y, crossing));
 }
 
 struct ChipCase {
@@ -76,10 +81,7 @@ TEST(ChipLineTable, NamedLines) {
     } cases[] = {{101, 0xFC80, 0x0000}, {102, 0xFF00, 0xFF00}, {103, 0x0180, 0x0001},
                  {204, 0xFE00, 0xFF01}, {307, 0xFF80, 0xFF02}, {409, 0xFE80, 0xFF03},
                  {479, 0xAD80, 0x0004}};
-    for (auto c : cases) {
-        EXPECT_EQ(v.lineTable.banked[c.y].offset, c.offset) << c.y;
-        EXPECT_EQ(v.lineTable.banked[c.y].bankWord, c.bankWord) << c.y;
-    }
+    for (auto c : cases) expectLine(v, c.y, {c.offset, c.bankWord});
 }
 
 TEST(VesaLineTable, Pitch640MarksTheCrossingLinesWith10h) {
@@ -97,23 +99,26 @@ TEST(VesaLineTable, Pitch640MarksTheCrossingLinesWith10h) {
     EXPECT_EQ(v.banks.currentBank, 0xFFFF);
 }
 
-// A 1024-byte line starting at FC00h ends exactly at its bank's end, and is
-// marked all the same.
-TEST(VesaLineTable, Pitch1024MarksLinesEndingAtTheBanksEnd) {
-    Platform pc;
-    Viewer v{pc};
-    v.settings.displayType = DisplayVESA;
-    offerVesaMode(pc, 1024, 480);
-    ASSERT_TRUE(setDisplayMode(v));
+// A line is marked from 65534 - pitch on: a 1024-byte line starting at
+// FC00h ends exactly at its bank's end and is marked all the same, and a
+// 434-byte line 150 starts exactly at the mark.
+TEST(VesaLineTable, PitchDecidesTheMarkedLines) {
     struct {
+        uint16_t pitch;
         int y;
         uint16_t offset, bankWord;
-    } cases[] = {{62, 0xF800, 0x0000}, {63, 0xFC00, 0x1000}, {64, 0x0000, 0x0001},
-                 {127, 0xFC00, 0x1001}, {191, 0xFC00, 0x1002}, {447, 0xFC00, 0x1006},
-                 {479, 0x7C00, 0x0007}};
+    } cases[] = {{1024, 62, 0xF800, 0x0000}, {1024, 63, 0xFC00, 0x1000}, {1024, 64, 0x0000, 0x0001},
+                 {1024, 127, 0xFC00, 0x1001}, {1024, 191, 0xFC00, 0x1002}, {1024, 447, 0xFC00, 0x1006},
+                 {1024, 479, 0x7C00, 0x0007}, {434, 149, 0xFC9A, 0x0000}, {434, 150, 0xFE4C, 0x1000},
+                 {434, 151, 0xFFFE, 0x1000}};
     for (auto c : cases) {
-        EXPECT_EQ(v.lineTable.banked[c.y].offset, c.offset) << c.y;
-        EXPECT_EQ(v.lineTable.banked[c.y].bankWord, c.bankWord) << c.y;
+        Platform pc;
+        Viewer v{pc};
+        v.settings.displayType = DisplayVESA;
+        offerVesaMode(pc, c.pitch, 480);
+        ASSERT_TRUE(setDisplayMode(v));
+        SCOPED_TRACE(c.pitch);
+        expectLine(v, c.y, {c.offset, c.bankWord});
     }
 }
 
@@ -133,14 +138,8 @@ TEST(VesaLineTable, YResolutionDecidesTheLinesBuilt) {
         ASSERT_TRUE(setDisplayMode(v));
         EXPECT_EQ(v.geometry.screenHeight, c.lines) << c.yResolution;
         for (int y = 0; y < 480; ++y) {
-            BankedLine expected = Untouched;
-            if (y < c.lines) {
-                uint32_t start = 640u * y;
-                bool straddles = (start & 0xFFFF) + 640 > 0x10000;
-                expected = {static_cast<uint16_t>(start), static_cast<uint16_t>((start >> 16) | (straddles ? 0x1000 : 0))};
-            }
-            ASSERT_EQ(v.lineTable.banked[y].offset, expected.offset) << c.yResolution << " line " << y;
-            ASSERT_EQ(v.lineTable.banked[y].bankWord, expected.bankWord) << c.yResolution << " line " << y;
+            SCOPED_TRACE(c.yResolution);
+            expectLine(v, y, y < c.lines ? pitch640Line(y, 0x1000) : Untouched);
         }
     }
 }
@@ -159,19 +158,22 @@ TEST(VesaMode, RefusedWithoutVbeAndTouchesNothing) {
     }
 }
 
+// What the mode set makes of mode 101h's window: bank numbers count 64 KB,
+// window positions count granularity units.
 TEST(VesaGranularityShift, Log2OfWindowOverGranularity) {
     struct {
         uint16_t size, granularity, shift;
-    } cases[] = {{64, 64, 0}, {64, 4, 4},  {64, 1, 6}, {64, 3, 0}, {128, 1, 0}, {64, 0, 0},
-                 {64, 32, 1}, {64, 2, 5},  {32, 1, 5}, {8, 1, 3},  {0, 64, 0},  {4, 8, 0}};
+    } cases[] = {{64, 64, 0}, {64, 4, 4}, {64, 1, 6}, {64, 3, 0}, {128, 1, 0}, {64, 0, 0},
+                 {64, 32, 1}, {64, 2, 5}, {32, 1, 5}, {8, 1, 3},  {0, 64, 0},  {4, 8, 0}};
     for (auto c : cases) {
         Platform pc;
         Viewer v{pc};
-        std::array<uint8_t, 256> info{};
-        setWord(info, 0x04, c.granularity);
-        setWord(info, 0x06, c.size);
-        std::copy(info.begin(), info.end(), v.scratch.vbe.modeInfo);
-        EXPECT_EQ(vesaGranularityShift(v), c.shift) << c.size << "/" << c.granularity;
+        v.settings.displayType = DisplayVESA;
+        offerVesaMode(pc, 640, 480);
+        setWord(pc.modeInfo, 0x04, c.granularity);
+        setWord(pc.modeInfo, 0x06, c.size);
+        ASSERT_TRUE(setDisplayMode(v));
+        EXPECT_EQ(v.banks.granularityShift, c.shift) << c.size << "/" << c.granularity;
     }
 }
 
