@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint16_t DataOffset = 0x400;
 constexpr int RunBytes = 10;
 
-// Line k of the picture: runs of 10 equal bytes, each run its own value.
+// Line k of the picture: runs of 10 equal bytes, each run its own value, so a
+// window end 256 or 1 byte into the line falls inside a run.
 Bytes decodedLine(int k, int length) {
     Bytes line;
     for (int i = 0; i < length; ++i) line.push_back(static_cast<uint8_t>(k * 100 + (i / RunBytes) * 3 + 1));
