@@ -32,7 +32,7 @@ std::vector<uint8_t> pattern(uint32_t count, uint8_t seed) {
 struct MachineState {
     std::vector<uint8_t> ram;
     std::vector<uint8_t> video;  // what the adapter gives back, A0000h-BFFFFh
-    std::vector<uint8_t> planes;  // EGA/VGA planes, all four
+    std::vector<uint8_t> planes;  // EGA/VGA memory, all planes
     pc::Nanoseconds now;
     uint64_t ramReadsOutsideProgram, ramWrites;
 };
@@ -42,8 +42,7 @@ MachineState stateOf(Machine& m) {
     s.ram.assign(m.memory().ram(0), m.memory().ram(0) + pc::MemoryBus::Size);
     s.video.resize(pc::MemoryBus::VideoEnd - pc::MemoryBus::VideoStart);
     if (auto* ega = dynamic_cast<pc::EgaVga*>(&m.adapter())) {
-        for (int p = 0; p < 4; ++p)
-            for (uint32_t o = 0; o < pc::EgaVga::PlaneBytes; ++o) s.planes.push_back(ega->planeByte(p, o));
+        s.planes = ega->memory();
     } else {
         m.adapter().readMemoryBlock(pc::MemoryBus::VideoStart, s.video.data(), static_cast<uint32_t>(s.video.size()));
     }

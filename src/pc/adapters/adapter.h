@@ -46,6 +46,9 @@ public:
             writeMemoryBlock(address + done, run.data(), std::min<uint32_t>(run.size(), count - done));
     }
 
+    // How many writes to a bank register have taken effect, for the report.
+    virtual uint64_t bankRegisterWrites() const { return 0; }
+
     // Graphics or text, from the registers as they stand.
     virtual bool showsGraphics() const = 0;
     // The screen in a graphics mode; nothing in a text mode, which is not
