@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pc/adapters/colours.h"
 
@@ -361,8 +364,30 @@ void EgaVga::storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count)
         return;
     }
     for (int p = 0; p < 4; ++p)
-        if (mapMask & (1 << p))
-            for (uint32_t i = 0; i < count; ++i) cells[i * 4 + p] = from[i];
+        if (mapMask & (1 << p)) storeToPlane(cells, p, from, count);
+}
+
+// Every fourth byte. With SSE2 sixteen offsets at a time: each source byte
+// widened to its cell, shifted to its plane's lane and blended into the
+// cells' other planes.
+void EgaVga::storeToPlane(uint8_t* __restrict cells, int plane, const uint8_t* __restrict from, uint32_t count) {
+    uint32_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shift = _mm_cvtsi32_si128(plane * 8);
+    const __m128i keep = _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
+    for (; i + 16 <= count; i += 16) {
+        __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        __m128i words[2] = {_mm_unpacklo_epi8(source, zero), _mm_unpackhi_epi8(source, zero)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i spread = k & 1 ? _mm_unpackhi_epi16(words[k >> 1], zero) : _mm_unpacklo_epi16(words[k >> 1], zero);
+            auto* at = reinterpret_cast<__m128i*>(cells + i * 4 + k * 16);
+            __m128i cell = _mm_andnot_si128(keep, _mm_loadu_si128(at));
+            _mm_storeu_si128(at, _mm_or_si128(cell, _mm_sll_epi32(spread, shift)));
+        }
+    }
+#endif
+    for (; i < count; ++i) cells[i * 4 + plane] = from[i];
 }
 
 // Byte a goes to plane a mod 4 at offset a rounded down to 4; with all

@@ -96,6 +96,7 @@ private:
     uint32_t linearAddress(uint32_t address, uint32_t base) const;
     bool storesPlainly() const;
     void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
+    static void storeToPlane(uint8_t* cells, int plane, const uint8_t* from, uint32_t count);
     void storeChained(uint16_t offset, const uint8_t* from, uint32_t count);
     void storeLinear(uint32_t linear, const uint8_t* from, uint32_t count);
     uint8_t& cell(int plane, uint32_t offset) { return memory_[offset * 4 + plane]; }
