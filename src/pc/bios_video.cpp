@@ -61,12 +61,18 @@ void VideoBios::setMode(uint8_t mode) {
 
 // A VBE mode number does not fit the BIOS data area's mode byte, which then
 // keeps the mode before.
-void VideoBios::setPackedMode(int number, std::span<const PortWrite> chipRegisters) {
+void VideoBios::setPackedMode(int number, std::span<const PortAccess> chipRegisters) {
     machine_.screenAboutToChange();
     machine_.spend(cost::ModeSet);
     const EgaVgaModeTable& table = superVgaPackedTable();
     programEgaVga(table);
-    for (const PortWrite& w : chipRegisters) machine_.io().out(w.port, w.value);
+    for (const PortAccess& a : chipRegisters) {
+        if (a.read) {
+            machine_.io().in(a.port);
+        } else {
+            machine_.io().out(a.port, a.value);
+        }
+    }
     static_cast<EgaVga&>(machine_.adapter()).clearMemory();
     if (number <= 0xFF) recordMode(static_cast<uint8_t>(number), table.columns, crtcBaseFor(table.misc));
     lastGraphicsMode_ = number;

@@ -32,7 +32,7 @@ public:
     // A super VGA's 640 by 480 256-colour mode under the number its BIOS or
     // VESA BIOS gives it: the VGA's registers, then the chip's, then all of
     // video memory cleared. Charged as part of the call that asked for it.
-    void setPackedMode(int number, std::span<const PortWrite> chipRegisters);
+    void setPackedMode(int number, std::span<const PortAccess> chipRegisters);
     // 0Fh: the mode the BIOS data area records.
     uint8_t currentMode();
     // 1Bh/00h: what AL holds afterwards, 1Bh where the BIOS knows the call;

@@ -10,7 +10,7 @@ constexpr uint8_t BankRegister = 0xB2;
 constexpr uint8_t BankBits = 0x1E;
 
 constexpr RomText Texts[] = {{0x10, std::string_view("\xCE\x01", 2)}, {0x31, "761295520"}};
-constexpr PortWrite ModeSet[] = {{Ati::ExtendedPort, BankRegister}, {Ati::ExtendedPort + 1, 0x00}};
+constexpr PortAccess ModeSet[] = {{Ati::ExtendedPort, BankRegister}, {Ati::ExtendedPort + 1, 0x00}};
 
 }  // namespace
 

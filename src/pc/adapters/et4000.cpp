@@ -16,7 +16,7 @@ constexpr uint8_t KeyFirst = 0x03, KeySecond = 0xA0;
 constexpr uint8_t Miscellaneous = 0x16, ExtendedStart = 0x33;
 
 // Key, segment 0, key closed again (the colour text mode control value).
-constexpr PortWrite ModeSet[] = {{Configuration, KeyFirst},
+constexpr PortAccess ModeSet[] = {{Configuration, KeyFirst},
                                  {ColourModeControl, KeySecond},
                                  {SegmentSelect, 0x00},
                                  {Configuration, 0x01},

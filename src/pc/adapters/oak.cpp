@@ -10,7 +10,7 @@ constexpr uint16_t IndexPort = 0x3DE, DataPort = 0x3DF;
 constexpr uint8_t IndexBits = 0x1F, IndexReadsAs = 0x40;
 constexpr uint8_t Bank = 0x11;
 
-constexpr PortWrite ModeSet[] = {{IndexPort, Bank}, {DataPort, 0x00}};
+constexpr PortAccess ModeSet[] = {{IndexPort, Bank}, {DataPort, 0x00}};
 
 }  // namespace
 

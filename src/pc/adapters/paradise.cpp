@@ -12,7 +12,7 @@ constexpr uint32_t BankUnit = 0x1000;
 
 constexpr RomText Texts[] = {{0x7D, "VGA="}};
 // Unlock, bank 0, lock again: the BIOS leaves the registers as it found them.
-constexpr PortWrite ModeSet[] = {{0x3CE, Lock}, {0x3CF, UnlockValue}, {0x3CE, Bank},
+constexpr PortAccess ModeSet[] = {{0x3CE, Lock}, {0x3CF, UnlockValue}, {0x3CE, Bank},
                                  {0x3CF, 0x00}, {0x3CE, Lock},        {0x3CF, 0x00}};
 
 }  // namespace

@@ -47,9 +47,10 @@ private:
 
 // A chip as a profile names it: the hardware, and what its BIOS adds to the
 // VGA BIOS.
-struct PortWrite {
+struct PortAccess {
     uint16_t port;
-    uint8_t value;
+    uint8_t value;      // written, unless this is a read
+    bool read = false;  // a read whose value is not used: some chips act on reads
 };
 struct RomText {
     uint16_t offset;
@@ -64,7 +65,7 @@ struct SvgaChipModel {
     std::unique_ptr<SvgaChip> (*make)();
     std::span<const RomText> romTexts;   // marks the BIOS carries in the video ROM
     uint8_t biosMode;                    // its 640x480 256-colour mode, 0 for none
-    std::span<const PortWrite> modeSet;  // its extended registers for that mode, bank 0
+    std::span<const PortAccess> modeSet;  // its extended registers for that mode, bank 0
 };
 
 }  // namespace pc

@@ -13,9 +13,9 @@ namespace {
 constexpr uint8_t Version = 0x0B, ModeControl = 0x0E;
 constexpr uint8_t InvertedBankBit = 0x02;
 
-// Old set, then a read of 0Bh for the new one, then bank 0.
-constexpr PortWrite ModeSet[] = {{0x3C4, Version},     {0x3C5, 0x00}, {0x3C4, Version},
-                                 {0x3C4, ModeControl}, {0x3C5, InvertedBankBit}};
+// A read of 0Bh for the new register set, then bank 0.
+constexpr PortAccess ModeSet[] = {
+    {0x3C4, Version}, {0x3C5, 0x00, true}, {0x3C4, ModeControl}, {0x3C5, InvertedBankBit}};
 
 }  // namespace
 

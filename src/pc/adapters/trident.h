@@ -16,8 +16,8 @@ public:
 
 private:
     bool newMode_ = false;
-    uint8_t modeControl1_ = 0x02;  // new-mode 0Eh, as stored: bank 0
-    uint8_t modeControl2_ = 0;     // old-mode 0Eh
+    uint8_t modeControl1_ = 0;  // new-mode 0Eh, as stored
+    uint8_t modeControl2_ = 0;  // old-mode 0Eh
 };
 
 extern const SvgaChipModel TridentChip;
