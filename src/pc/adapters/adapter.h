@@ -47,7 +47,7 @@ public:
     }
 
     // How many writes to a bank register have taken effect, for the report.
-    virtual uint64_t bankRegisterWrites() const { return 0; }
+    uint64_t bankRegisterWrites() const { return bankRegisterWrites_; }
 
     // Graphics or text, from the registers as they stand.
     virtual bool showsGraphics() const = 0;
@@ -61,6 +61,8 @@ public:
     void disarmLeavingGraphics() { leavingGraphics_ = nullptr; }
 
 protected:
+    uint64_t bankRegisterWrites_ = 0;
+
     // Every adapter decodes one window without gaps, so its ends tell.
     bool decodesAll(uint32_t address, uint32_t count) const {
         return count == 0 || (decodesMemory(address) && decodesMemory(address + count - 1));

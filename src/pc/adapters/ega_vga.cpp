@@ -113,6 +113,7 @@ void EgaVga::writeIndexed(VgaRegisterFile file, uint8_t index, uint8_t value, ui
         own[index] = value;
     } else if (chip_) {
         chip_->writeIndexed(file, index, value);
+        bankRegisterWrites_ = chip_->bankWrites();
     }
 }
 
@@ -176,6 +177,7 @@ void EgaVga::writePort(uint16_t port, uint8_t value) {
         writeIndexed(VgaRegisterFile::Crtc, r.crtcIndex, value, r.crtc.data(), r.crtc.size());
     } else if (chip_ && chip_->decodesPort(port)) {
         chip_->writePort(port, value);
+        bankRegisterWrites_ = chip_->bankWrites();
     }
 }
 

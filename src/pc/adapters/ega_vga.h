@@ -59,7 +59,6 @@ public:
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
-    uint64_t bankRegisterWrites() const override { return chip_ ? chip_->bankWrites() : 0; }
 
     const EgaVgaRegisters& registers() const { return regs_; }
     // Video memory as the card wires it: 32 bits wide, plane p of offset o
