@@ -8,7 +8,7 @@
 namespace cli {
 
 struct RunArguments {
-    std::string machine = "vga";
+    std::string machine = "vesa";
     std::optional<std::string> keys;
     std::optional<std::string> screenshot;
     std::optional<std::string> report;

@@ -13,7 +13,7 @@ using namespace cli;
 
 CLI::App* addRun(CLI::App& app, RunArguments& a) {
     CLI::App* run = app.add_subcommand("run", "Run a picture file on the simulated PC");
-    run->add_option("--machine", a.machine, "Machine profile (default vga)");
+    run->add_option("--machine", a.machine, "Machine profile (default vesa)");
     run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...");
     run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)");
     run->add_option("--report", a.report, "Write a JSON summary of the run");

@@ -72,6 +72,7 @@ std::string reportOf(const pc::RunResult& r) {
         .real("waitVirtualSeconds", r.waitVirtualSeconds)
         .boolean("tickVectorRestored", r.tickVectorRestored)
         .boolean("endedInTextMode", r.endedInTextMode)
+        .integer("bankSwitches", static_cast<int64_t>(r.bankSwitches))
         .endObject();
     return json.str();
 }

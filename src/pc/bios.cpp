@@ -20,8 +20,8 @@ void Bios::powerOn() {
     MemoryBus& memory = machine_.memory();
     for (int n = 0; n < 256; ++n) machine_.setVector(static_cast<uint8_t>(n), DummyReturn);
     machine_.setVector(TimerVector, TimerRoutine);
-    machine_.defineRoutine(DummyReturn, [] {});
-    machine_.defineRoutine(TimerRoutine, [this] { timerInterrupt(); });
+    machine_.defineRoutine(DummyReturn, [](Registers&) {});
+    machine_.defineRoutine(TimerRoutine, [this](Registers&) { timerInterrupt(); });
 
     bool monochrome = machine_.profile().startMode == 0x07;
     memory.writeWord({BiosData, EquipmentWord}, monochrome ? MonochromeVideo : ColourVideo);

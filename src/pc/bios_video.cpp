@@ -1,5 +1,6 @@
 #include "pc/bios_video.h"
 
+#include "pc/adapters/ega_vga.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -41,6 +42,8 @@ const MotorolaModeTable* VideoBios::motorolaTable(uint8_t mode) const {
 
 void VideoBios::setMode(uint8_t mode) {
     machine_.spend(cost::BiosCall);
+    if (profile_.chip && profile_.chip->biosMode != 0 && mode == profile_.chip->biosMode)
+        return setPackedMode(mode, profile_.chip->modeSet);
     const EgaVgaModeTable* egaVga = egaVgaTable(mode);
     const MotorolaModeTable* motorola = motorolaTable(mode);
     if (!egaVga && !motorola) return;
@@ -54,6 +57,25 @@ void VideoBios::setMode(uint8_t mode) {
         recordMode(mode, motorola->columns, profile_.adapter == AdapterKind::Cga ? ColourCrtc : MonochromeCrtc);
     }
     if (machine_.adapter().showsGraphics()) lastGraphicsMode_ = mode;
+}
+
+// A VBE mode number does not fit the BIOS data area's mode byte, which then
+// keeps the mode before.
+void VideoBios::setPackedMode(int number, std::span<const PortAccess> chipRegisters) {
+    machine_.screenAboutToChange();
+    machine_.spend(cost::ModeSet);
+    const EgaVgaModeTable& table = superVgaPackedTable();
+    programEgaVga(table);
+    for (const PortAccess& a : chipRegisters) {
+        if (a.read) {
+            machine_.io().in(a.port);
+        } else {
+            machine_.io().out(a.port, a.value);
+        }
+    }
+    static_cast<EgaVga&>(machine_.adapter()).clearMemory();
+    if (number <= 0xFF) recordMode(static_cast<uint8_t>(number), table.columns, crtcBaseFor(table.misc));
+    lastGraphicsMode_ = number;
 }
 
 // Sequencer held in reset while the clocks change; the CRTC's protect bit
@@ -156,6 +178,16 @@ uint8_t VideoBios::functionalityState(uint8_t* buffer64) {
     buffer64[0x1F] = static_cast<uint8_t>(crtc >> 8);
     buffer64[0x25] = VgaColourCombination;
     return FunctionalityState;
+}
+
+// The display from the CRTC address the BIOS recorded; the memory code tops
+// out at 3, which the IBM cards give for 256 KB. The feature bits are clear
+// and the switches read 9: an enhanced colour display.
+std::optional<EgaInformation> VideoBios::egaInformation() {
+    machine_.spend(cost::BiosCall);
+    if (profile_.adapter != AdapterKind::Ega && profile_.adapter != AdapterKind::Vga) return std::nullopt;
+    bool monochrome = machine_.memory().readWord({BiosData, CrtcBasePort}) == MonochromeCrtc;
+    return EgaInformation{static_cast<uint8_t>(monochrome ? 1 : 0), 3, 0x00, 0x09};
 }
 
 void VideoBios::setPaletteRegister(uint8_t reg, uint8_t value) {

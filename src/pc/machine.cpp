@@ -14,19 +14,21 @@ namespace {
 
 constexpr Nanoseconds Never = std::numeric_limits<Nanoseconds>::max();
 
-std::unique_ptr<VideoAdapter> makeAdapter(AdapterKind kind, const VirtualClock& clock) {
-    switch (kind) {
+std::unique_ptr<VideoAdapter> makeAdapter(const Profile& profile, const VirtualClock& clock) {
+    switch (profile.adapter) {
         case AdapterKind::Mda: return std::make_unique<Monochrome>(MonochromeModel::Mda, clock);
         case AdapterKind::Hercules: return std::make_unique<Monochrome>(MonochromeModel::Hercules, clock);
         case AdapterKind::Cga: return std::make_unique<Cga>(clock);
         case AdapterKind::Ega: return std::make_unique<EgaVga>(EgaVgaModel::Ega, clock);
-        case AdapterKind::Vga: return std::make_unique<EgaVga>(EgaVgaModel::Vga, clock);
+        case AdapterKind::Vga:
+            return std::make_unique<EgaVga>(EgaVgaModel::Vga, clock, profile.chip ? profile.chip->make() : nullptr);
     }
     return nullptr;
 }
 
 // An option ROM as the BIOS finds it: 55h AAh, its size in 512-byte blocks,
-// an entry, a name, and a checksum byte that makes all bytes add up to 0.
+// an entry, a name, what the chip's and the VESA BIOS's code keep there, and
+// a checksum byte that makes all bytes add up to 0.
 std::vector<uint8_t> videoRomFor(const Profile& profile) {
     if (!profile.videoRom) return {};
     size_t size = profile.adapter == AdapterKind::Vga ? 0x8000 : 0x4000;
@@ -37,6 +39,9 @@ std::vector<uint8_t> videoRomFor(const Profile& profile) {
     rom[3] = 0xCB;  // RETF: initialisation is the simulator's business
     const char* name = profile.adapter == AdapterKind::Vga ? "IBM VGA" : "IBM EGA";
     std::copy(name, name + 7, rom.begin() + 0x1E);
+    std::vector<RomText> texts = VesaBios::romTexts(profile);
+    if (profile.chip) texts.insert(texts.end(), profile.chip->romTexts.begin(), profile.chip->romTexts.end());
+    for (const RomText& t : texts) std::copy(t.text.begin(), t.text.end(), rom.begin() + t.offset);
     uint8_t sum = 0;
     for (uint8_t b : rom) sum = static_cast<uint8_t>(sum + b);
     rom.back() = static_cast<uint8_t>(-sum);
@@ -57,12 +62,13 @@ std::string farText(FarPointer p) {
 
 Machine::Machine(const Profile& profile)
     : profile_(profile),
-      adapter_(makeAdapter(profile.adapter, clock_)),
+      adapter_(makeAdapter(profile, clock_)),
       memory_(*adapter_, videoRomFor(profile)),
       io_(*adapter_),
       keyboardBuffer_(memory_),
       bios_(*this),
       videoBios_(*this, profile),
+      vesaBios_(*this, profile),
       dos_(*this) {
     bios_.powerOn();
     videoBios_.setMode(profile.startMode);
@@ -230,9 +236,7 @@ void Machine::setVector(uint8_t number, FarPointer handler) {
     memory_.writeWord({0, static_cast<uint16_t>(at + 2)}, handler.segment);
 }
 
-void Machine::defineRoutine(FarPointer at, std::function<void()> routine) {
-    routines_[at.linear()] = std::move(routine);
-}
+void Machine::defineRoutine(FarPointer at, Routine routine) { routines_[at.linear()] = std::move(routine); }
 
 void Machine::callVector(uint8_t number) {
     FarPointer handler = vector(number);
@@ -243,7 +247,14 @@ void Machine::callVector(uint8_t number) {
         throw MachineFault(std::string("interrupt ") + name + " leads to " + farText(handler) +
                            ", where there is no code");
     }
-    it->second();
+    Registers registers;
+    it->second(registers);
+}
+
+void Machine::callFar(FarPointer at, Registers& registers) {
+    auto it = routines_.find(at.linear());
+    if (it == routines_.end()) throw MachineFault("a far call leads to " + farText(at) + ", where there is no code");
+    it->second(registers);
 }
 
 // ---- The run's record --------------------------------------------------------------

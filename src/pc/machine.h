@@ -18,6 +18,8 @@
 #include "pc/keyboard.h"
 #include "pc/memory.h"
 #include "pc/profiles.h"
+#include "pc/registers.h"
+#include "pc/vesa_bios.h"
 
 namespace pc {
 
@@ -47,6 +49,9 @@ struct RunRecord {
     std::optional<Nanoseconds> waitStartedAt;
     uint64_t ramReadsOutsideProgram = 0;
     uint64_t ramWrites = 0;
+    // The program's own bank programming: bank register writes through ports
+    // and VBE window moves (the BIOS's mode sets not counted).
+    uint64_t bankSwitches = 0;
 };
 
 // Linear addresses [begin, end) that belong to the program: PSP and image.
@@ -113,7 +118,9 @@ public:
     }
     void out(uint16_t port, uint8_t value) {
         spend(cost::PortAccess);
+        uint64_t bankWrites = adapter_->bankRegisterWrites();
         io_.out(port, value);
+        if (adapter_->bankRegisterWrites() != bankWrites) ++record_.bankSwitches;
     }
 
     // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
@@ -121,6 +128,7 @@ public:
     IoBus& io() { return io_; }
     VideoAdapter& adapter() { return *adapter_; }
     VideoBios& videoBios() { return videoBios_; }
+    VesaBios& vesaBios() { return vesaBios_; }
     Bios& bios() { return bios_; }
     Dos& dos() { return dos_; }
     KeyboardBuffer& keyboardBuffer() { return keyboardBuffer_; }
@@ -136,9 +144,12 @@ public:
     FarPointer vector(uint8_t number);
     void setVector(uint8_t number, FarPointer handler);
     // Code at a far address: a BIOS routine, or a handler of the program.
-    void defineRoutine(FarPointer at, std::function<void()> routine);
+    using Routine = std::function<void(Registers&)>;
+    void defineRoutine(FarPointer at, Routine routine);
     // Runs the handler that vector `number` holds now.
     void callVector(uint8_t number);
+    // A far call to `at` with these registers; a MachineFault where no code is.
+    void callFar(FarPointer at, Registers& registers);
 
     // ---- The run's record --------------------------------------------------------
     // The program starts waiting (a key wait, or a timed wait that hooks the
@@ -170,11 +181,12 @@ private:
     std::unique_ptr<VideoAdapter> adapter_;
     MemoryBus memory_;
     IoBus io_;
-    std::map<uint32_t, std::function<void()>> routines_;
+    std::map<uint32_t, Routine> routines_;
     KeyboardBuffer keyboardBuffer_;
     ScriptedTypist typist_;
     Bios bios_;
     VideoBios videoBios_;
+    VesaBios vesaBios_;
     Dos dos_;
     RunRecord record_;
     ProgramArea programArea_;

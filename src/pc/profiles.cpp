@@ -3,18 +3,36 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "pc/adapters/ati.h"
+#include "pc/adapters/et4000.h"
+#include "pc/adapters/oak.h"
+#include "pc/adapters/paradise.h"
+#include "pc/adapters/trident.h"
+#include "pc/adapters/vbe_window.h"
+
 namespace pc {
 
 namespace {
 
+constexpr VesaBiosSettings Vesa64K{64, true}, Vesa4K{4, true}, VesaInt10Only{64, false};
+
 // The Hercules card is driven by the motherboard BIOS's monochrome support,
-// as the MDA is; only the EGA and VGA bring a BIOS of their own.
+// as the MDA is; only the EGA and VGA bring a BIOS of their own. Each super
+// VGA is the VGA with its chip and the chip's BIOS additions.
 constexpr Profile Profiles[] = {
     {"mda", AdapterKind::Mda, 0x07, false, false, false, false},
     {"cga", AdapterKind::Cga, 0x03, false, false, false, false},
     {"ega", AdapterKind::Ega, 0x03, false, true, false, true},
     {"vga", AdapterKind::Vga, 0x03, true, true, true, true},
     {"hercules", AdapterKind::Hercules, 0x07, false, false, false, false},
+    {"vesa", AdapterKind::Vga, 0x03, true, true, true, true, &VbeWindowChip, &Vesa64K},
+    {"vesa-4k", AdapterKind::Vga, 0x03, true, true, true, true, &VbeWindowChip, &Vesa4K},
+    {"vesa-int10", AdapterKind::Vga, 0x03, true, true, true, true, &VbeWindowChip, &VesaInt10Only},
+    {"paradise", AdapterKind::Vga, 0x03, true, true, true, true, &ParadiseChip},
+    {"ati", AdapterKind::Vga, 0x03, true, true, true, true, &AtiChip},
+    {"trident", AdapterKind::Vga, 0x03, true, true, true, true, &TridentChip},
+    {"et4000", AdapterKind::Vga, 0x03, true, true, true, true, &Et4000Chip},
+    {"oak", AdapterKind::Vga, 0x03, true, true, true, true, &OakChip},
 };
 
 }  // namespace

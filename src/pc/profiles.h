@@ -10,6 +10,14 @@ namespace pc {
 
 enum class AdapterKind { Mda, Hercules, Cga, Ega, Vga };
 
+struct SvgaChipModel;
+
+// What a VESA BIOS Extension offers for its one mode, 101h.
+struct VesaBiosSettings {
+    uint16_t granularityKilobytes;  // window A moves in these steps
+    bool windowFunction;            // a far-callable window routine besides INT 10h 4F05h
+};
+
 struct Profile {
     std::string_view name;
     AdapterKind adapter;
@@ -18,6 +26,9 @@ struct Profile {
     bool paletteRegisters;     // INT 10h 10h/00h
     bool dacRegisters;         // INT 10h 10h/10h
     bool videoRom;             // an option ROM at C0000h
+    // A super VGA: the VGA with this chip and its BIOS modes (null: none).
+    const SvgaChipModel* chip = nullptr;
+    const VesaBiosSettings* vesa = nullptr;  // null: no VESA BIOS
 };
 
 const std::vector<std::string>& profileNames();

@@ -52,6 +52,7 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     r.endedInTextMode = !machine.adapter().showsGraphics();
     r.ramReadsOutsideImage = record.ramReadsOutsideProgram;
     r.ramWrites = record.ramWrites;
+    r.bankSwitches = record.bankSwitches;
     return r;
 }
 

@@ -24,7 +24,7 @@ struct ScriptedKey {
 std::vector<ScriptedKey> parseKeyScript(std::string_view script);
 
 struct RunOptions {
-    std::string machine = "vga";
+    std::string machine = "vesa";
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
 };
@@ -46,6 +46,10 @@ struct RunResult {
     // and ROM not counted): reads outside its PSP and load image, and writes
     // anywhere. A viewer that keeps to its image and the screen leaves both 0.
     uint64_t ramReadsOutsideImage = 0, ramWrites = 0;
+    // How often the program programmed the adapter's bank: bank register
+    // writes through ports and VBE window moves (the BIOS's mode sets not
+    // counted).
+    uint64_t bankSwitches = 0;
 };
 
 // What DOS would refuse to load: not MZ, sizes in the header beyond the file,
@@ -54,7 +58,8 @@ class LoadError : public std::runtime_error {
     using runtime_error::runtime_error;
 };
 
-const std::vector<std::string>& profileNames();  // mda cga ega vga hercules
+// mda cga ega vga hercules vesa vesa-4k vesa-int10 paradise ati trident et4000 oak
+const std::vector<std::string>& profileNames();
 
 // Throws LoadError, and std::invalid_argument for an unknown machine or a
 // command tail longer than 126 characters.

@@ -44,6 +44,9 @@ struct MotorolaModeTable {
 
 const EgaVgaModeTable* egaModeTable(uint8_t mode);
 const EgaVgaModeTable* vgaModeTable(uint8_t mode);
+// The registers of the super VGAs' 640 by 480 256-colour mode, whatever
+// number their BIOS gives it.
+const EgaVgaModeTable& superVgaPackedTable();
 const MotorolaModeTable* cgaModeTable(uint8_t mode);
 const MotorolaModeTable* mdaModeTable(uint8_t mode);
 

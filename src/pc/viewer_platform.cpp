@@ -63,6 +63,45 @@ void setDacRegister(Platform& p, uint8_t reg, uint8_t red, uint8_t green, uint8_
     p.machine.finishOperation(0);
 }
 
+// Without the service BX comes back as it was loaded for the call: BH FFh,
+// BL 10h.
+uint16_t readEgaInformation(Platform& p) {
+    auto info = p.machine.videoBios().egaInformation();
+    p.machine.finishOperation(0);
+    if (!info) return 0xFF10;
+    return static_cast<uint16_t>(info->display << 8 | info->memory);
+}
+
+// ---- VESA BIOS Extension -----------------------------------------------------------------
+
+uint16_t readVbeControllerInfo(Platform& p, uint8_t* buffer256) {
+    uint16_t ax = p.machine.vesaBios().controllerInfo(buffer256);
+    p.machine.finishOperation(0);
+    return ax;
+}
+
+void readVbeModeInfo(Platform& p, uint16_t mode, uint8_t* buffer256) {
+    p.machine.vesaBios().modeInfo(mode, buffer256);
+    p.machine.finishOperation(0);
+}
+
+void setVbeMode(Platform& p, uint16_t mode) {
+    p.machine.vesaBios().setMode(mode);
+    p.machine.finishOperation(0);
+}
+
+void setVbeWindow(Platform& p, uint16_t position) {
+    pc::Registers registers{0x4F05, 0x0000, 0, position};
+    p.machine.vesaBios().windowControl(registers);
+    p.machine.finishOperation(0);
+}
+
+void callVbeWindowFunction(Platform& p, FarAddress function, uint16_t position) {
+    pc::Registers registers{0x4F05, 0x0000, 0, position};
+    p.machine.callFar(farPointer(function), registers);
+    p.machine.finishOperation(cost::Instruction);
+}
+
 uint16_t readKey(Platform& p) {
     uint16_t key = p.machine.bios().readKey();
     p.machine.finishOperation(0);
@@ -95,6 +134,12 @@ void outWord(Platform& p, uint16_t port, uint16_t value) {
 }
 
 // ---- Memory ----------------------------------------------------------------------------------
+
+uint8_t readFarByte(Platform& p, FarAddress from) {
+    uint8_t value = p.machine.readByte(farPointer(from));
+    p.machine.finishOperation(cost::Instruction);
+    return value;
+}
 
 uint16_t readFarWord(Platform& p, FarAddress from) {
     uint8_t bytes[2];
@@ -162,3 +207,5 @@ void enableInterrupts(Platform& p) {
     p.machine.enableInterrupts();
     p.machine.finishOperation(cost::Instruction);
 }
+
+void ioPause(Platform& p) { p.machine.finishOperation(cost::Instruction); }

@@ -41,7 +41,7 @@ TEST_F(Run, ReportHoldsEveryField) {
     std::string report = fileText(path("r.json"));
     EXPECT_EQ(member(report, "returnCode"), "65");
     EXPECT_EQ(member(report, "output"), "\"\"");
-    EXPECT_EQ(member(report, "machine"), "\"vga\"");
+    EXPECT_EQ(member(report, "machine"), "\"vesa\"");
     EXPECT_EQ(member(report, "displayType"), "\"VGA\"");
     EXPECT_EQ(member(report, "videoMode"), "18");
     EXPECT_EQ(member(report, "screenWidth"), "640");
@@ -50,6 +50,7 @@ TEST_F(Run, ReportHoldsEveryField) {
     EXPECT_GE(std::stod(member(report, "waitVirtualSeconds")), 0.0);
     EXPECT_EQ(member(report, "tickVectorRestored"), "true");
     EXPECT_EQ(member(report, "endedInTextMode"), "true");
+    EXPECT_EQ(member(report, "bankSwitches"), "0") << "a 640 by 480 16-colour picture needs no bank";
     EXPECT_TRUE(report.starts_with("{\n") && report.ends_with("\n}\n")) << report;
 }
 
@@ -57,7 +58,7 @@ TEST_F(Run, WordsAfterThePictureAreTheDosTailEvenWhenTheyLookLikeOptions) {
     selfshow_test::Outcome o = selfshow({"run", "--report", at("r.json"), at("pic.exe"), "--machine", "mda",
                                          "--report", at("other.json"), "info", "--", "--help"});
     EXPECT_EQ(o.status, 13) << o.err;
-    EXPECT_EQ(member(fileText(path("r.json")), "machine"), "\"vga\"");
+    EXPECT_EQ(member(fileText(path("r.json")), "machine"), "\"vesa\"");
     EXPECT_FALSE(std::filesystem::exists(path("other.json")));
 }
 

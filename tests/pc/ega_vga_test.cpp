@@ -2,6 +2,9 @@
 // memory as a program would, checked against the hardware's rules.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "pc/adapters/ega_vga.h"
 #include "pc/machine.h"
 
@@ -81,10 +84,12 @@ TEST_F(EgaVgaTest, ChainFourSpreadsConsecutiveBytesOverThePlanes) {
     }
 }
 
-// The detection's test pattern reads back in the start-up text mode (EGA and
-// VGA), and nothing answers at A000h on the other adapters.
+// The detection's test pattern at A000h reads back only where a graphics
+// mode maps memory there: the EGA and VGA BIOSes put text at B800h, so in
+// the start-up text mode nothing answers at A000h on any adapter.
 struct ProbeCase {
     const char* profile;
+    std::optional<uint8_t> mode;  // set before the probe; none: the start-up mode
     bool answers;
 };
 
@@ -92,6 +97,7 @@ class VideoMemoryProbe : public testing::TestWithParam<ProbeCase> {};
 
 TEST_P(VideoMemoryProbe, SixteenAlternatingWordsAtA000) {
     pc::Machine machine(pc::profileNamed(GetParam().profile));
+    if (GetParam().mode) machine.videoBios().setMode(*GetParam().mode);
     bool allReadBack = true, allFloating = true;
     uint16_t value = 0xFF00;
     for (uint16_t offset = 0; offset < 32; offset += 2) {
@@ -106,9 +112,25 @@ TEST_P(VideoMemoryProbe, SixteenAlternatingWordsAtA000) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VideoMemoryProbe,
-                         testing::Values(ProbeCase{"vga", true}, ProbeCase{"ega", true}, ProbeCase{"cga", false},
-                                         ProbeCase{"mda", false}, ProbeCase{"hercules", false}),
-                         [](const auto& info) { return std::string(info.param.profile); });
+                         testing::Values(ProbeCase{"vga", std::nullopt, false}, ProbeCase{"ega", std::nullopt, false},
+                                         ProbeCase{"vesa", std::nullopt, false}, ProbeCase{"vga", 0x12, true},
+                                         ProbeCase{"ega", 0x10, true}, ProbeCase{"cga", std::nullopt, false},
+                                         ProbeCase{"mda", std::nullopt, false},
+                                         ProbeCase{"hercules", std::nullopt, false}),
+                         [](const auto& info) {
+                             std::string name = info.param.profile;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name + (info.param.mode ? "_graphics" : "_text");
+                         });
+
+// The text the BIOS clears the screen to lies at B800h, through odd/even.
+TEST_F(EgaVgaTest, StartUpTextModeMapsMemoryAtB800) {
+    EXPECT_EQ(adapter().registers().graphics[6], 0x0E);
+    EXPECT_EQ(machine.memory().readWord({0xB800, 0}), 0x0720);
+    EXPECT_EQ(adapter().planeByte(0, 0), 0x20) << "character in plane 0";
+    EXPECT_EQ(adapter().planeByte(1, 0), 0x07) << "attribute in plane 1";
+}
 
 // ---- Registers -----------------------------------------------------------------------
 

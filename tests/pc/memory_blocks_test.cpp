@@ -32,7 +32,7 @@ std::vector<uint8_t> pattern(uint32_t count, uint8_t seed) {
 struct MachineState {
     std::vector<uint8_t> ram;
     std::vector<uint8_t> video;  // what the adapter gives back, A0000h-BFFFFh
-    std::vector<uint8_t> planes;  // EGA/VGA planes, all four
+    std::vector<uint8_t> planes;  // EGA/VGA memory, all planes
     pc::Nanoseconds now;
     uint64_t ramReadsOutsideProgram, ramWrites;
 };
@@ -42,8 +42,7 @@ MachineState stateOf(Machine& m) {
     s.ram.assign(m.memory().ram(0), m.memory().ram(0) + pc::MemoryBus::Size);
     s.video.resize(pc::MemoryBus::VideoEnd - pc::MemoryBus::VideoStart);
     if (auto* ega = dynamic_cast<pc::EgaVga*>(&m.adapter())) {
-        for (int p = 0; p < 4; ++p)
-            for (uint32_t o = 0; o < pc::EgaVga::PlaneBytes; ++o) s.planes.push_back(ega->planeByte(p, o));
+        s.planes = ega->memory();
     } else {
         m.adapter().readMemoryBlock(pc::MemoryBus::VideoStart, s.video.data(), static_cast<uint32_t>(s.video.size()));
     }
@@ -127,6 +126,11 @@ const PortWrites Window128K = {{0x3CE, 0x06}, {0x3CF, 0x01}};
 const PortWrites MapMask5 = {{0x3C4, 0x02}, {0x3C5, 0x05}};
 const PortWrites XorFunction = {{0x3CE, 0x03}, {0x3CF, 0x18}};
 const PortWrites HerculesPageOne = {{0x3BF, 0x03}};
+// The ET4000 key, then read bank 3 and write bank 4 of its 512 KB.
+const PortWrites Et4000Banks34 = {{0x3BF, 0x03}, {0x3D8, 0xA0}, {0x3CD, 0x34}};
+// The last 4 KB of the 512 KB, through Paradise's 4 KB bank steps: the
+// window runs past the end of memory to its start.
+const PortWrites ParadiseLast4K = {{0x3CE, 0x0F}, {0x3CF, 0x05}, {0x3CE, 0x09}, {0x3CF, 0x7F}};
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, MachineBlockTest,
@@ -148,6 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"PastTheEndOfTheWindow", "vga", 0x12, NoPorts, Op::Write, {0xA000, 0xFFF0}, {}, 0x20},
         BlockCase{"OddEvenText", "vga", 0x03, NoPorts, Op::Write, {0xB800, 0x0011}, {}, 41},
         BlockCase{"VideoToVideo", "vga", 0x12, NoPorts, Op::Copy, {0xA000, 0x0100}, {0xA000, 0x0000}, 0x180},
+        BlockCase{"BankedWindowWrite", "et4000", 0x2E, Et4000Banks34, Op::Write, {0xA000, 0x0101}, {}, 0x2003},
+        BlockCase{"BankedWindowRead", "et4000", 0x2E, Et4000Banks34, Op::Read, {}, {0xA000, 0xFF00}, 0x100},
+        BlockCase{"BankedWindowCopy", "et4000", 0x2E, Et4000Banks34, Op::Copy, {0xA000, 0x0200}, {0xA000, 0x0000}, 0x180},
+        BlockCase{"BankedWindowPastTheEndOfMemory", "paradise", 0x5F, ParadiseLast4K, Op::Write, {0xA000, 0x0F00}, {}, 0x300},
+        BlockCase{"BankedWindowOnePlane", "oak", 0x53, MapMask5, Op::Write, {0xA000, 0x0101}, {}, 0x41},
         BlockCase{"VideoToRam", "vga", 0x13, NoPorts, Op::Copy, {0x2000, 0x0000}, {0xA000, 0x0003}, 0x81},
         BlockCase{"RamOverlappingAbove", "vga", 0x13, NoPorts, Op::Copy, {0x3000, 0x0003}, {0x3000, 0x0000}, 0x40},
         BlockCase{"RamOverlappingBelow", "vga", 0x13, NoPorts, Op::Copy, {0x3000, 0x0000}, {0x3000, 0x0003}, 0x40},

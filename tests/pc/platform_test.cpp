@@ -124,3 +124,71 @@ TEST_F(PlatformTest, EndProgramDoesNotReturn) {
 }
 
 }  // namespace
+
+// The super VGA operations on machines of their own: the VESA BIOS through
+// INT 10h and its window function, the EGA information call, far bytes.
+class SuperVgaPlatformTest : public testing::TestWithParam<const char*> {
+protected:
+    SuperVgaPlatformTest()
+        : machine(pc::profileNamed(GetParam())),
+          platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")} {}
+
+    uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+    const std::vector<uint8_t>& memory() { return static_cast<pc::EgaVga&>(machine.adapter()).memory(); }
+
+    pc::Machine machine;
+    Platform platform;
+};
+
+// Bank 3 through each road the profile offers: the byte lands at 192 KB.
+TEST_P(SuperVgaPlatformTest, WindowMovesThroughInt10AndTheWindowFunction) {
+    uint8_t info[256];
+    ASSERT_EQ(readVbeControllerInfo(platform, info), 0x004F);
+    setVbeMode(platform, 0x101);
+    readVbeModeInfo(platform, 0x101, info);
+    int shift = word(info + 0x04) == 4 ? 4 : 0;
+    FarAddress function{word(info + 0x0E), word(info + 0x0C)};
+    setVbeWindow(platform, static_cast<uint16_t>(3 << shift));
+    writeFarWord(platform, {0xA000, 0x10}, 0x1234);
+    EXPECT_EQ(memory()[3 * 0x10000 + 0x10], 0x34);
+    if (function.segment != 0) {
+        callVbeWindowFunction(platform, function, static_cast<uint16_t>(4 << shift));
+        writeFarWord(platform, {0xA000, 0x10}, 0x5678);
+        EXPECT_EQ(memory()[4 * 0x10000 + 0x10], 0x78);
+    }
+    EXPECT_EQ(machine.record().bankSwitches, function.segment != 0 ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(VesaProfiles, SuperVgaPlatformTest, testing::Values("vesa", "vesa-4k", "vesa-int10"),
+                         [](const auto& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+TEST(SuperVgaPlatform, WindowFunctionCallToNoCodeFaults) {
+    pc::Machine machine(pc::profileNamed("vesa-int10"));
+    Platform platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")};
+    EXPECT_THROW(callVbeWindowFunction(platform, {0xC000, 0x0130}, 1), pc::MachineFault);
+}
+
+// BX as the BIOS gives it back: BH display, BL memory; unchanged (FF10h)
+// where the BIOS lacks the call.
+TEST(SuperVgaPlatform, EgaInformationGivesBx) {
+    for (auto [profile, bx] : {std::pair{"ega", 0x0003}, std::pair{"vga", 0x0003}, std::pair{"cga", 0xFF10},
+                               std::pair{"hercules", 0xFF10}}) {
+        pc::Machine machine(pc::profileNamed(profile));
+        Platform platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")};
+        EXPECT_EQ(readEgaInformation(platform), bx) << profile;
+    }
+}
+
+TEST(SuperVgaPlatform, FarBytesAndThePauseCostTime) {
+    pc::Machine machine(pc::profileNamed("paradise"));
+    Platform platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")};
+    pc::Nanoseconds start = machine.now();
+    EXPECT_EQ(readFarByte(platform, {0xC000, 0x7D}), 'V');
+    ioPause(platform);
+    EXPECT_GT(machine.now(), start);
+}

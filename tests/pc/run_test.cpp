@@ -182,7 +182,9 @@ TEST(Run, UnknownMachineIsRefused) {
 }
 
 TEST(Run, ProfileNamesListEveryMachine) {
-    EXPECT_EQ(pc::profileNames(), (std::vector<std::string>{"mda", "cga", "ega", "vga", "hercules"}));
+    EXPECT_EQ(pc::profileNames(), (std::vector<std::string>{"mda", "cga", "ega", "vga", "hercules", "vesa", "vesa-4k",
+                                                            "vesa-int10", "paradise", "ati", "trident", "et4000",
+                                                            "oak"}));
 }
 
 }  // namespace

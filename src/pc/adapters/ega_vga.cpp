@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pc/adapters/colours.h"
 
@@ -75,59 +78,86 @@ struct EgaVga::ScanLayout {
     uint16_t start = 0, rowPitch = 0;
 };
 
-EgaVga::EgaVga(EgaVgaModel model, const VirtualClock& clock)
-    : model_(model), clock_(clock), timing_(timingFor(model)) {}
+EgaVga::EgaVga(EgaVgaModel model, const VirtualClock& clock, std::unique_ptr<SvgaChip> chip)
+    : model_(model),
+      clock_(clock),
+      timing_(timingFor(model)),
+      chip_(std::move(chip)),
+      memory_(chip_ ? SuperVgaMemory : StandardMemory, 0),
+      offsetMask_(static_cast<uint32_t>(memory_.size() / 4 - 1)) {}
 
 // ---- Ports --------------------------------------------------------------------
 
 bool EgaVga::decodesPort(uint16_t port) const {
     if (port >= 0x3C0 && port <= 0x3CF) return true;
+    if (chip_ && chip_->decodesPort(port)) return true;
     uint16_t base = crtcBase();
     return port == base + CrtcIndexOffset || port == base + CrtcDataOffset ||
            port == base + StatusOffset;
+}
+
+// The index registers keep all eight bits written (the attribute index its
+// six), so an index past the VGA's registers reaches no register of the
+// VGA's: not an alias of a lower one. There the chip answers, if one is
+// fitted and has a register at that index; otherwise reads give 00h and
+// writes are lost.
+uint8_t EgaVga::readIndexed(VgaRegisterFile file, uint8_t index, const uint8_t* own, size_t count) {
+    if (index < count) return own[index];
+    if (chip_)
+        if (auto value = chip_->readIndexed(file, index)) return *value;
+    return 0x00;
+}
+
+void EgaVga::writeIndexed(VgaRegisterFile file, uint8_t index, uint8_t value, uint8_t* own, size_t count) {
+    if (index < count) {
+        own[index] = value;
+    } else if (chip_) {
+        chip_->writeIndexed(file, index, value);
+        bankRegisterWrites_ = chip_->bankWrites();
+    }
 }
 
 // The EGA's registers are write-only: only its input status answers reads.
 uint8_t EgaVga::readPort(uint16_t port) {
     if (port == crtcBase() + StatusOffset) return readStatus();
     if (!isVga()) return Floating;
+    auto& r = regs_;
     switch (port) {
-        case AttributePort: return regs_.attributeIndex;
-        case AttributeReadPort: {
-            uint8_t index = regs_.attributeIndex & 0x1F;
-            return index < regs_.attribute.size() ? regs_.attribute[index] : Floating;
-        }
-        case MiscReadPort: return regs_.misc;
-        case SequencerIndexPort: return regs_.sequencerIndex;
+        case AttributePort: return r.attributeIndex;
+        case AttributeReadPort:
+            return readIndexed(VgaRegisterFile::Attribute, r.attributeIndex & 0x1F, r.attribute.data(),
+                               r.attribute.size());
+        case MiscReadPort: return r.misc;
+        case SequencerIndexPort: return r.sequencerIndex;
         case SequencerDataPort:
-            return regs_.sequencerIndex < regs_.sequencer.size() ? regs_.sequencer[regs_.sequencerIndex]
-                                                                 : Floating;
-        case GraphicsIndexPort: return regs_.graphicsIndex;
+            return readIndexed(VgaRegisterFile::Sequencer, r.sequencerIndex, r.sequencer.data(), r.sequencer.size());
+        case GraphicsIndexPort: return r.graphicsIndex;
         case GraphicsDataPort:
-            return regs_.graphicsIndex < regs_.graphics.size() ? regs_.graphics[regs_.graphicsIndex]
-                                                               : Floating;
-        case PixelMaskPort: return regs_.dac.pixelMask;
-        case DacWriteIndexPort: return regs_.dac.writeIndex;
+            return readIndexed(VgaRegisterFile::Graphics, r.graphicsIndex, r.graphics.data(), r.graphics.size());
+        case PixelMaskPort: return r.dac.pixelMask;
+        case DacWriteIndexPort: return r.dac.writeIndex;
         case DacDataPort: return readDacData();
         default: break;
     }
-    if (port == crtcBase() + CrtcIndexOffset) return regs_.crtcIndex;
+    if (port == crtcBase() + CrtcIndexOffset) return r.crtcIndex;
     if (port == crtcBase() + CrtcDataOffset)
-        return regs_.crtcIndex < regs_.crtc.size() ? regs_.crtc[regs_.crtcIndex] : Floating;
+        return readIndexed(VgaRegisterFile::Crtc, r.crtcIndex, r.crtc.data(), r.crtc.size());
+    if (chip_ && chip_->decodesPort(port)) return chip_->readPort(port);
     return Floating;
 }
 
 void EgaVga::writePort(uint16_t port, uint8_t value) {
+    auto& r = regs_;
     switch (port) {
         case AttributePort: writeAttribute(value); return;
-        case MiscWritePort: regs_.misc = value; return;
-        case SequencerIndexPort: regs_.sequencerIndex = value & 0x07; return;
+        case MiscWritePort: r.misc = value; return;
+        case SequencerIndexPort: r.sequencerIndex = value; return;
         case SequencerDataPort:
-            if (regs_.sequencerIndex < regs_.sequencer.size()) regs_.sequencer[regs_.sequencerIndex] = value;
+            writeIndexed(VgaRegisterFile::Sequencer, r.sequencerIndex, value, r.sequencer.data(), r.sequencer.size());
             return;
-        case GraphicsIndexPort: regs_.graphicsIndex = value & 0x0F; return;
+        case GraphicsIndexPort: r.graphicsIndex = value; return;
         case GraphicsDataPort:
-            if (regs_.graphicsIndex < regs_.graphics.size()) regs_.graphics[regs_.graphicsIndex] = value;
+            writeIndexed(VgaRegisterFile::Graphics, r.graphicsIndex, value, r.graphics.data(), r.graphics.size());
             return;
         default: break;
     }
@@ -142,9 +172,12 @@ void EgaVga::writePort(uint16_t port, uint8_t value) {
         }
     }
     if (port == crtcBase() + CrtcIndexOffset) {
-        regs_.crtcIndex = value & 0x1F;
-    } else if (port == crtcBase() + CrtcDataOffset && regs_.crtcIndex < regs_.crtc.size()) {
-        regs_.crtc[regs_.crtcIndex] = value;
+        r.crtcIndex = value;
+    } else if (port == crtcBase() + CrtcDataOffset) {
+        writeIndexed(VgaRegisterFile::Crtc, r.crtcIndex, value, r.crtc.data(), r.crtc.size());
+    } else if (chip_ && chip_->decodesPort(port)) {
+        chip_->writePort(port, value);
+        bankRegisterWrites_ = chip_->bankWrites();
     }
 }
 
@@ -163,9 +196,9 @@ void EgaVga::writeAttribute(uint8_t value) {
     }
     regs_.attributeExpectsData = false;
     uint8_t index = regs_.attributeIndex & 0x1F;
-    if (index >= regs_.attribute.size() || (!isVga() && index == ColourSelect)) return;
+    if (!isVga() && index == ColourSelect) return;
     if (index == AttributeModeControl && !(value & AttributeGraphics)) aboutToLeaveGraphics();
-    regs_.attribute[index] = value;
+    writeIndexed(VgaRegisterFile::Attribute, index, value, regs_.attribute.data(), regs_.attribute.size());
 }
 
 // Red, green, blue to one entry, then on to the next entry.
@@ -204,14 +237,30 @@ bool EgaVga::decodesMemory(uint32_t address) const {
     return address >= base && address < base + sizes[(regs_.graphics[GraphicsMisc] >> 2) & 3];
 }
 
-// Chain 4: address bits 0-1 choose the plane. Odd/even: bit 0 chooses plane
-// 0/2 or 1/3. Otherwise the map mask chooses.
+// Chain 4 on the IBM VGA: address bits 0-1 choose the plane and the offset
+// keeps them cleared (the CRTC's doubleword mode scans it so). A super VGA
+// addresses chain 4 linearly over all its memory instead, through the chip's
+// window: byte L (window base + offset) is plane L mod 4 at offset L div 4,
+// so packed pixel L is byte L. Its 256-colour modes scan in byte mode; in
+// doubleword mode it keeps the IBM layout that mode 13h programs rely on.
+bool EgaVga::chained() const { return isVga() && (regs_.sequencer[4] & Chain4); }
+
+bool EgaVga::linearChain4() const { return chip_ && chained() && !(regs_.crtc[Underline] & 0x40); }
+
+uint32_t EgaVga::linearAddress(uint32_t address, uint32_t base) const {
+    return (base + (address - windowBase())) & static_cast<uint32_t>(memory_.size() - 1);
+}
+
+// Odd/even: bit 0 chooses plane 0/2 or 1/3. Otherwise the map mask chooses.
 EgaVga::PlaneAccess EgaVga::writeTarget(uint32_t address) const {
     uint16_t a = static_cast<uint16_t>(address - windowBase());
     uint8_t mapMask = regs_.sequencer[2] & 0x0F;
     uint8_t memoryMode = regs_.sequencer[4];
-    if (isVga() && (memoryMode & Chain4))
-        return {static_cast<uint8_t>(mapMask & (1 << (a & 3))), static_cast<uint16_t>(a & ~3)};
+    if (linearChain4()) {
+        uint32_t linear = linearAddress(address, chip_->writeWindowBase());
+        return {static_cast<uint8_t>(mapMask & (1 << (linear & 3))), linear >> 2};
+    }
+    if (chained()) return {static_cast<uint8_t>(mapMask & (1 << (a & 3))), static_cast<uint16_t>(a & ~3)};
     if (!(memoryMode & SequentialWrites))
         return {static_cast<uint8_t>(mapMask & ((a & 1) ? 0x0A : 0x05)), static_cast<uint16_t>(a & ~1)};
     return {mapMask, a};
@@ -219,8 +268,11 @@ EgaVga::PlaneAccess EgaVga::writeTarget(uint32_t address) const {
 
 EgaVga::PlaneAccess EgaVga::readTarget(uint32_t address) const {
     uint16_t a = static_cast<uint16_t>(address - windowBase());
-    if (isVga() && (regs_.sequencer[4] & Chain4))
-        return {static_cast<uint8_t>(1 << (a & 3)), static_cast<uint16_t>(a & ~3)};
+    if (linearChain4()) {
+        uint32_t linear = linearAddress(address, chip_->readWindowBase());
+        return {static_cast<uint8_t>(1 << (linear & 3)), linear >> 2};
+    }
+    if (chained()) return {static_cast<uint8_t>(1 << (a & 3)), static_cast<uint16_t>(a & ~3)};
     uint8_t map = regs_.graphics[ReadMap] & 3;
     if (regs_.graphics[GraphicsMode] & OddEvenReads)
         return {static_cast<uint8_t>(1 << ((map & 2) | (a & 1))), static_cast<uint16_t>(a & ~1)};
@@ -230,9 +282,9 @@ EgaVga::PlaneAccess EgaVga::readTarget(uint32_t address) const {
 // Reads load all four latches and give the selected plane's byte.
 uint8_t EgaVga::readMemory(uint32_t address) {
     PlaneAccess at = readTarget(address);
-    for (int p = 0; p < 4; ++p) latches_[p] = planes_[p][at.offset];
+    std::memcpy(latches_.data(), &memory_[at.offset * 4], 4);
     for (int p = 0; p < 4; ++p)
-        if (at.planes & (1 << p)) return planes_[p][at.offset];
+        if (at.planes & (1 << p)) return latches_[p];
     return Floating;
 }
 
@@ -257,10 +309,8 @@ uint8_t EgaVga::aluResult(int plane, uint8_t value) const {
 void EgaVga::writeMemory(uint32_t address, uint8_t value) {
     PlaneAccess at = writeTarget(address);
     for (int p = 0; p < 4; ++p)
-        if (at.planes & (1 << p)) planes_[p][at.offset] = aluResult(p, value);
+        if (at.planes & (1 << p)) cell(p, at.offset) = aluResult(p, value);
 }
-
-bool EgaVga::chained() const { return isVga() && (regs_.sequencer[4] & Chain4); }
 
 // Write mode 0 with no rotation, no set/reset, the copy function and a full
 // bit mask: each selected plane takes the byte as it comes.
@@ -270,16 +320,25 @@ bool EgaVga::storesPlainly() const {
            gc[BitMask] == 0xFF;
 }
 
-// Plain stores, sequential or chained, go straight into the planes; the
-// latches play no part. Everything else takes the byte-by-byte path. A block
-// is split where the plane offset wraps (the 128 KB window).
+// Plain stores, sequential or chained, go straight into memory; the latches
+// play no part. Everything else takes the byte-by-byte path. A block is
+// split where the plane offset wraps (the 128 KB window) or, through a super
+// VGA's window, where the address wraps at the end of its memory.
 void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
     bool sequential = chained() || (regs_.sequencer[4] & SequentialWrites);
     if (!decodesAll(address, count) || !sequential || !storesPlainly())
         return VideoAdapter::writeMemoryBlock(address, from, count);
+    if (linearChain4() && (regs_.sequencer[2] & 0x0F) == 0x0F) {
+        uint32_t linear = linearAddress(address, chip_->writeWindowBase());
+        uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(memory_.size()) - linear);
+        storeLinear(linear, from, run);
+        if (run < count) storeLinear(0, from + run, count - run);
+        return;
+    }
+    if (linearChain4()) return VideoAdapter::writeMemoryBlock(address, from, count);
     while (count > 0) {
         uint16_t offset = static_cast<uint16_t>(address - windowBase());
-        uint32_t run = std::min<uint32_t>(count, PlaneBytes - offset);
+        uint32_t run = std::min<uint32_t>(count, 0x10000 - offset);
         if (chained()) {
             storeChained(offset, from, run);
         } else {
@@ -291,10 +350,46 @@ void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t co
     }
 }
 
+void EgaVga::storeLinear(uint32_t linear, const uint8_t* from, uint32_t count) {
+    std::memcpy(&memory_[linear], from, count);
+}
+
+// Each byte to every plane the map mask enables, at one offset.
 void EgaVga::storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count) {
     uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    uint8_t* cells = &memory_[uint32_t{offset} * 4];
+    if (mapMask == 0x0F) {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint32_t four = from[i] * 0x01010101u;
+            std::memcpy(cells + i * 4, &four, 4);
+        }
+        return;
+    }
     for (int p = 0; p < 4; ++p)
-        if (mapMask & (1 << p)) std::memcpy(&planes_[p][offset], from, count);
+        if (mapMask & (1 << p)) storeToPlane(cells, p, from, count);
+}
+
+// Every fourth byte. With SSE2 sixteen offsets at a time: each source byte
+// widened to its cell, shifted to its plane's lane and blended into the
+// cells' other planes.
+void EgaVga::storeToPlane(uint8_t* __restrict cells, int plane, const uint8_t* __restrict from, uint32_t count) {
+    uint32_t i = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i shift = _mm_cvtsi32_si128(plane * 8);
+    const __m128i keep = _mm_sll_epi32(_mm_set1_epi32(0xFF), shift);
+    for (; i + 16 <= count; i += 16) {
+        __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        __m128i words[2] = {_mm_unpacklo_epi8(source, zero), _mm_unpackhi_epi8(source, zero)};
+        for (int k = 0; k < 4; ++k) {
+            __m128i spread = k & 1 ? _mm_unpackhi_epi16(words[k >> 1], zero) : _mm_unpacklo_epi16(words[k >> 1], zero);
+            auto* at = reinterpret_cast<__m128i*>(cells + i * 4 + k * 16);
+            __m128i cell = _mm_andnot_si128(keep, _mm_loadu_si128(at));
+            _mm_storeu_si128(at, _mm_or_si128(cell, _mm_sll_epi32(spread, shift)));
+        }
+    }
+#endif
+    for (; i < count; ++i) cells[i * 4 + plane] = from[i];
 }
 
 // Byte a goes to plane a mod 4 at offset a rounded down to 4; with all
@@ -303,41 +398,39 @@ void EgaVga::storeChained(uint16_t offset, const uint8_t* from, uint32_t count) 
     uint8_t mapMask = regs_.sequencer[2] & 0x0F;
     auto storeOne = [&](uint32_t i) {
         uint16_t a = static_cast<uint16_t>(offset + i);
-        if (mapMask & (1 << (a & 3))) planes_[a & 3][a & ~3] = from[i];
+        if (mapMask & (1 << (a & 3))) cell(a & 3, a & ~3) = from[i];
     };
     uint32_t i = 0;
     for (; i < count && ((offset + i) & 3); ++i) storeOne(i);
-    if (mapMask == 0x0F) {
-        for (; i + 8 <= count; i += 8) {
-            uint16_t a = static_cast<uint16_t>(offset + i);
-            const uint8_t* b = from + i;
-            uint64_t eight = uint64_t{b[0]} | uint64_t{b[1]} << 8 | uint64_t{b[2]} << 16 | uint64_t{b[3]} << 24 |
-                             uint64_t{b[4]} << 32 | uint64_t{b[5]} << 40 | uint64_t{b[6]} << 48 | uint64_t{b[7]} << 56;
-            planes_[0][a] = static_cast<uint8_t>(eight);
-            planes_[1][a] = static_cast<uint8_t>(eight >> 8);
-            planes_[2][a] = static_cast<uint8_t>(eight >> 16);
-            planes_[3][a] = static_cast<uint8_t>(eight >> 24);
-            planes_[0][a + 4] = static_cast<uint8_t>(eight >> 32);
-            planes_[1][a + 4] = static_cast<uint8_t>(eight >> 40);
-            planes_[2][a + 4] = static_cast<uint8_t>(eight >> 48);
-            planes_[3][a + 4] = static_cast<uint8_t>(eight >> 56);
-        }
-    }
+    if (mapMask == 0x0F)
+        for (; i + 4 <= count; i += 4) std::memcpy(&memory_[uint32_t(offset + i) * 4], from + i, 4);
     for (; i < count; ++i) storeOne(i);
 }
 
-// Reads through the read map copy one plane; the latches end up holding the
-// last offset read. Chained and odd/even reads go byte by byte.
+// Reads through the read map copy one plane, and linear chain 4 a run of
+// memory; the latches end up holding the last offset read. IBM chain 4 and
+// odd/even reads go byte by byte.
 void EgaVga::readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
-    if (!decodesAll(address, count) || chained() || (regs_.graphics[GraphicsMode] & OddEvenReads))
+    if (!decodesAll(address, count) || count == 0) return VideoAdapter::readMemoryBlock(address, to, count);
+    if (linearChain4()) {
+        uint32_t linear = linearAddress(address, chip_->readWindowBase());
+        uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(memory_.size()) - linear);
+        std::memcpy(to, &memory_[linear], run);
+        if (run < count) std::memcpy(to + run, memory_.data(), count - run);
+        uint32_t last = (linear + count - 1) & static_cast<uint32_t>(memory_.size() - 1);
+        std::memcpy(latches_.data(), &memory_[last & ~3u], 4);
+        return;
+    }
+    if (chained() || (regs_.graphics[GraphicsMode] & OddEvenReads))
         return VideoAdapter::readMemoryBlock(address, to, count);
     int map = regs_.graphics[ReadMap] & 3;
     while (count > 0) {
         uint16_t offset = static_cast<uint16_t>(address - windowBase());
-        uint32_t run = std::min<uint32_t>(count, PlaneBytes - offset);
-        std::memcpy(to, &planes_[map][offset], run);
+        uint32_t run = std::min<uint32_t>(count, 0x10000 - offset);
+        const uint8_t* cells = &memory_[uint32_t{offset} * 4 + map];
+        for (uint32_t i = 0; i < run; ++i) to[i] = cells[i * 4];
         uint16_t last = static_cast<uint16_t>(offset + run - 1);
-        for (int p = 0; p < 4; ++p) latches_[p] = planes_[p][last];
+        std::memcpy(latches_.data(), &memory_[uint32_t{last} * 4], 4);
         address += run;
         to += run;
         count -= run;
@@ -374,11 +467,16 @@ EgaVga::ScanLayout EgaVga::scanLayout() const {
 }
 
 // The plane offset the CRTC fetches for character clock `c` of screen line y.
-uint16_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
+// A super VGA's counter is as wide as its plane offsets in byte mode, so its
+// 640 by 480 256-colour screen reaches past the first 256 KB.
+uint32_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
     const auto& cr = regs_.crtc;
     int row = s.rowScanAddressing ? y / s.rowLines : y;
     int rowScan = s.rowScanAddressing ? y % s.rowLines : 0;
-    uint16_t counter = static_cast<uint16_t>(s.start + row * s.rowPitch + c);
+    uint32_t wide = static_cast<uint32_t>(s.start + row * s.rowPitch + c);
+    if ((cr[CrtcModeControl] & 0x40) && !(isVga() && (cr[Underline] & 0x40)) && (cr[CrtcModeControl] & 0x03) == 0x03)
+        return wide & offsetMask_;
+    uint16_t counter = static_cast<uint16_t>(wide);
     uint16_t address = counter;
     if (isVga() && (cr[Underline] & 0x40)) {
         address = static_cast<uint16_t>(counter << 2 | (counter >> 14 & 3));
@@ -395,11 +493,11 @@ uint16_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
 // 8-bit colour: each character clock fetches one byte from each plane, four
 // pixels in plane order.
 uint8_t EgaVga::pixelValue(const ScanLayout& s, int x, int y) const {
-    if (s.eightBit) return planes_[x & 3][memoryAddress(s, y, x >> 2)];
-    uint16_t at = memoryAddress(s, y, x >> 3);
+    if (s.eightBit) return planeByte(x & 3, memoryAddress(s, y, x >> 2));
+    uint32_t at = memoryAddress(s, y, x >> 3);
     int bit = 7 - (x & 7);
     uint8_t value = 0;
-    for (int p = 0; p < 4; ++p) value |= ((planes_[p][at] >> bit) & 1) << p;
+    for (int p = 0; p < 4; ++p) value |= ((planeByte(p, at) >> bit) & 1) << p;
     return value;
 }
 

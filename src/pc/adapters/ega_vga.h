@@ -1,11 +1,16 @@
 // The EGA and the VGA: sequencer, graphics controller, attribute controller,
 // CRT controller, miscellaneous output, input status, and on the VGA the DAC;
-// 256 KB of memory as four 64 KB planes.
+// 256 KB of memory as four 64 KB planes. A super VGA is the VGA with a chip
+// (svga_chip.h) and 512 KB.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "pc/adapters/adapter.h"
+#include "pc/adapters/svga_chip.h"
 #include "pc/clock.h"
 
 namespace pc {
@@ -37,9 +42,10 @@ struct EgaVgaRegisters {
 
 class EgaVga final : public VideoAdapter {
 public:
-    static constexpr int PlaneBytes = 0x10000;
+    static constexpr uint32_t StandardMemory = 0x40000, SuperVgaMemory = 0x80000;
 
-    EgaVga(EgaVgaModel model, const VirtualClock& clock);
+    // `chip` may be null: a plain EGA or VGA.
+    EgaVga(EgaVgaModel model, const VirtualClock& clock, std::unique_ptr<SvgaChip> chip = nullptr);
 
     bool decodesPort(uint16_t port) const override;
     uint8_t readPort(uint16_t port) override;
@@ -55,12 +61,18 @@ public:
     std::optional<Screen> render() const override;
 
     const EgaVgaRegisters& registers() const { return regs_; }
-    uint8_t planeByte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
+    // Video memory as the card wires it: 32 bits wide, plane p of offset o
+    // in byte 4 x o + p. So a super VGA's packed pixel L is byte L.
+    const std::vector<uint8_t>& memory() const { return memory_; }
+    uint8_t planeByte(int plane, uint32_t offset) const { return memory_[offset * 4 + plane]; }
+    // The BIOS's clear of all video memory on a mode set.
+    void clearMemory() { std::fill(memory_.begin(), memory_.end(), 0); }
+    SvgaChip* chip() const { return chip_.get(); }
 
 private:
     struct PlaneAccess {
         uint8_t planes;  // bit n: plane n
-        uint16_t offset;
+        uint32_t offset;
     };
     struct ScanLayout;
 
@@ -68,6 +80,8 @@ private:
     bool colourAddressing() const { return regs_.misc & 0x01; }
     uint16_t crtcBase() const { return colourAddressing() ? 0x3D0 : 0x3B0; }
 
+    uint8_t readIndexed(VgaRegisterFile file, uint8_t index, const uint8_t* own, size_t count);
+    void writeIndexed(VgaRegisterFile file, uint8_t index, uint8_t value, uint8_t* own, size_t count);
     uint8_t readStatus();
     void writeAttribute(uint8_t value);
     void writeDacData(uint8_t value);
@@ -77,12 +91,17 @@ private:
     PlaneAccess readTarget(uint32_t address) const;
     uint8_t aluResult(int plane, uint8_t value) const;
     bool chained() const;
+    bool linearChain4() const;
+    uint32_t linearAddress(uint32_t address, uint32_t base) const;
     bool storesPlainly() const;
     void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
+    static void storeToPlane(uint8_t* cells, int plane, const uint8_t* from, uint32_t count);
     void storeChained(uint16_t offset, const uint8_t* from, uint32_t count);
+    void storeLinear(uint32_t linear, const uint8_t* from, uint32_t count);
+    uint8_t& cell(int plane, uint32_t offset) { return memory_[offset * 4 + plane]; }
 
     ScanLayout scanLayout() const;
-    uint16_t memoryAddress(const ScanLayout&, int y, int characterClock) const;
+    uint32_t memoryAddress(const ScanLayout&, int y, int characterClock) const;
     uint8_t pixelValue(const ScanLayout&, int x, int y) const;
     uint32_t colourOf(uint8_t pixel) const;
     bool screenBlank() const;
@@ -91,7 +110,9 @@ private:
     const VirtualClock& clock_;
     RasterTiming timing_;
     EgaVgaRegisters regs_;
-    std::array<std::array<uint8_t, PlaneBytes>, 4> planes_{};
+    std::unique_ptr<SvgaChip> chip_;
+    std::vector<uint8_t> memory_;
+    uint32_t offsetMask_;  // plane offsets: 64K or 128K
     std::array<uint8_t, 4> latches_{};
 };
 

@@ -1,0 +1,127 @@
+#include "pc/vesa_bios.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+#include "pc/adapters/ega_vga.h"
+#include "pc/adapters/vbe_window.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+
+constexpr uint16_t WindowControl = 0x4F05;
+constexpr uint8_t SetWindow = 0, GetWindow = 1, WindowA = 0;
+constexpr uint16_t ModeNumberBits = 0x3FFF;
+constexpr uint8_t RetFar = 0xCB;
+
+constexpr char OemString[] = "selfshow Super VGA";
+constexpr char ModeList[] = {0x01, 0x01, char(0xFF), char(0xFF)};
+static_assert(sizeof OemString <= VesaBios::ModeListAt - VesaBios::OemStringAt);
+
+void putWord(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+}  // namespace
+
+VesaBios::VesaBios(Machine& machine, const Profile& profile)
+    : machine_(machine), settings_(profile.vesa) {
+    if (!present()) return;
+    if (auto* egaVga = dynamic_cast<EgaVga*>(&machine_.adapter())) window_ = dynamic_cast<VbeWindow*>(egaVga->chip());
+    if (!window_) throw std::logic_error(std::string(profile.name) + ": a VESA BIOS needs the VBE window chip");
+    if (settings_->windowFunction)
+        machine_.defineRoutine({RomSegment, WindowFunctionAt}, [this](Registers& r) { windowControl(r); });
+}
+
+// The window routine's body is the simulator's; a RETF stands for it.
+std::vector<RomText> VesaBios::romTexts(const Profile& profile) {
+    if (!profile.vesa) return {};
+    std::vector<RomText> texts = {{OemStringAt, std::string_view(OemString, sizeof OemString)},
+                                  {ModeListAt, std::string_view(ModeList, sizeof ModeList)}};
+    static constexpr char routine[] = {char(RetFar)};
+    if (profile.vesa->windowFunction) texts.push_back({WindowFunctionAt, std::string_view(routine, 1)});
+    return texts;
+}
+
+// The VBE 1.2 block: signature, version, OEM string, no capabilities, the
+// mode list in the ROM, memory in 64 KB blocks.
+uint16_t VesaBios::controllerInfo(uint8_t* buffer) {
+    machine_.spend(cost::BiosCall);
+    if (!present()) return 0x4F00;
+    std::memset(buffer, 0, 256);
+    std::memcpy(buffer, "VESA", 4);
+    putWord(buffer + 0x04, 0x0102);
+    putWord(buffer + 0x06, OemStringAt);
+    putWord(buffer + 0x08, RomSegment);
+    putWord(buffer + 0x0E, ModeListAt);
+    putWord(buffer + 0x10, RomSegment);
+    putWord(buffer + 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
+    return Supported;
+}
+
+// Mode attributes: supported, optional information present, colour,
+// graphics (no BIOS text output). Window A: present, readable, writable.
+// Memory model 4: packed pixels.
+uint16_t VesaBios::modeInfo(uint16_t mode, uint8_t* buffer) {
+    machine_.spend(cost::BiosCall);
+    if (!present()) return 0x4F01;
+    if ((mode & ModeNumberBits) != Mode640x480x256) return Failed;
+    std::memset(buffer, 0, 256);
+    putWord(buffer + 0x00, 0x001B);
+    buffer[0x02] = 0x07;
+    putWord(buffer + 0x04, settings_->granularityKilobytes);
+    putWord(buffer + 0x06, 64);
+    putWord(buffer + 0x08, 0xA000);
+    if (settings_->windowFunction) {
+        putWord(buffer + 0x0C, WindowFunctionAt);
+        putWord(buffer + 0x0E, RomSegment);
+    }
+    putWord(buffer + 0x10, 640);
+    putWord(buffer + 0x12, 640);
+    putWord(buffer + 0x14, 480);
+    buffer[0x16] = 8;
+    buffer[0x17] = 16;
+    buffer[0x18] = 1;
+    buffer[0x19] = 8;
+    buffer[0x1A] = 1;
+    buffer[0x1B] = 4;
+    buffer[0x1D] = static_cast<uint8_t>(EgaVga::SuperVgaMemory / (640 * 480) - 1);
+    buffer[0x1E] = 1;
+    return Supported;
+}
+
+// The mode number's top bits (keep memory, linear buffer) are not looked at:
+// this BIOS always clears, and has no linear buffer.
+uint16_t VesaBios::setMode(uint16_t mode) {
+    machine_.spend(cost::BiosCall);
+    if (!present()) return 0x4F02;
+    if ((mode & ModeNumberBits) != Mode640x480x256) return Failed;
+    machine_.videoBios().setPackedMode(Mode640x480x256, {});
+    window_->setWindow(0);
+    return Supported;
+}
+
+// The position scaled to the chip's 4 KB steps; a window the BIOS lacks
+// (B) fails.
+void VesaBios::windowControl(Registers& r) {
+    machine_.spend(cost::BiosCall);
+    if (!present()) return;
+    if (r.bl() != WindowA || (r.bh() != SetWindow && r.bh() != GetWindow)) {
+        r.ax = Failed;
+        return;
+    }
+    uint16_t stepsPerUnit = static_cast<uint16_t>(settings_->granularityKilobytes / 4);
+    if (r.bh() == SetWindow) {
+        window_->setWindow(static_cast<uint16_t>(r.dx * stepsPerUnit));
+        ++machine_.record().bankSwitches;
+    } else {
+        r.dx = static_cast<uint16_t>(window_->window() / stepsPerUnit);
+    }
+    r.ax = Supported;
+}
+
+}  // namespace pc

@@ -1,0 +1,52 @@
+// The VESA BIOS Extension, INT 10h AH = 4Fh, of the profiles that have one:
+// controller and mode information, the mode set of its one mode (101h,
+// 640 by 480 with 256 colours) and window A's control, also as a routine in
+// the video ROM that programs reach by a far call. Without a VESA BIOS every
+// function leaves AX as it was.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "pc/adapters/svga_chip.h"
+#include "pc/memory.h"
+#include "pc/registers.h"
+
+namespace pc {
+
+class Machine;
+class VbeWindow;
+struct Profile;
+struct VesaBiosSettings;
+
+class VesaBios {
+public:
+    static constexpr uint16_t Supported = 0x004F, Failed = 0x014F;
+    static constexpr uint16_t Mode640x480x256 = 0x101;
+    // Where its data and its window routine lie in the video ROM.
+    static constexpr uint16_t RomSegment = 0xC000;
+    static constexpr uint16_t OemStringAt = 0x0100, ModeListAt = 0x0120, WindowFunctionAt = 0x0130;
+
+    VesaBios(Machine& machine, const Profile& profile);
+
+    // What the BIOS keeps in the video ROM (nothing without a VESA BIOS).
+    static std::vector<RomText> romTexts(const Profile& profile);
+
+    // 4F00h into the 256-byte block at `buffer`; gives AX.
+    uint16_t controllerInfo(uint8_t* buffer256);
+    // 4F01h; gives AX.
+    uint16_t modeInfo(uint16_t mode, uint8_t* buffer256);
+    // 4F02h.
+    uint16_t setMode(uint16_t mode);
+    // 4F05h with the registers as INT 10h or the window routine gets them:
+    // BH 0 set / 1 get, BL window (0: A), DX position in granularity units.
+    void windowControl(Registers& registers);
+
+private:
+    bool present() const { return settings_ != nullptr; }
+
+    Machine& machine_;
+    const VesaBiosSettings* settings_;
+    VbeWindow* window_ = nullptr;  // the chip it programs
+};
+
+}  // namespace pc
