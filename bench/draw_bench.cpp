@@ -67,10 +67,21 @@ struct DrawingBench {
     }
 };
 
+// A machine runs out of virtual time after some thousands of pictures, so a
+// fresh one takes over now and then (outside the timing).
 void drawPictureOn(benchmark::State& state, const char* profile, DisplayType type, int width,
                    int height, int bits, Compression compression) {
-    DrawingBench bench(profile, type, benchFile(width, height, bits, compression));
-    for (auto _ : state) drawPicture(bench.viewer);
+    std::vector<uint8_t> file = benchFile(width, height, bits, compression);
+    auto bench = std::make_unique<DrawingBench>(profile, type, file);
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        if (++drawn % 1000 == 0) {
+            state.PauseTiming();
+            bench = std::make_unique<DrawingBench>(profile, type, file);
+            state.ResumeTiming();
+        }
+        drawPicture(bench->viewer);
+    }
     // Decoded bytes: what the picture's lines hold once decoded.
     int64_t decoded = static_cast<int64_t>(height) * (bits > 4 ? width : (width + 7) / 8 * bits);
     state.SetBytesProcessed(state.iterations() * decoded);
