@@ -40,6 +40,23 @@ uint32_t imageLength(Platform&);
 void printText(Platform&, const char* dollarTerminated);
 // 4Ch: ends the program; never returns.
 [[noreturn]] void endProgram(Platform&, uint8_t returnCode);
+// 62h: the segment of the program segment prefix (the command tail's length
+// at 80h, its text from 81h, a carriage return behind it).
+uint16_t programSegmentPrefix(Platform&);
+// 35h: the handler that vector `number` holds.
+FarAddress getInterruptVector(Platform&, uint8_t number);
+// 25h: installs `handler` on vector `number`.
+void setInterruptVector(Platform&, uint8_t number, FarAddress handler);
+
+// ---- The program's timer-tick handler -----------------------------------------
+// The far address to install on INT 1Ch: an entry that keeps everything the
+// interrupted flow holds, runs tickHandler() on the viewer, and returns from
+// the interrupt.
+FarAddress tickEntry(Platform&);
+// The main flow waits for a tick to change its state: nothing happens but
+// time passing (on a real PC a plain busy loop; a simulator may move its
+// clock on to the next interrupt).
+void idle(Platform&);
 
 // ---- BIOS video, INT 10h ----------------------------------------------------
 void setVideoMode(Platform&, uint8_t mode);                    // 00h
@@ -73,6 +90,9 @@ void callVbeWindowFunction(Platform&, FarAddress function, uint16_t position);
 // ---- BIOS keyboard and time -------------------------------------------------
 // INT 16h/00h: waits for a key and takes it; scan code high, character low.
 uint16_t readKey(Platform&);
+// INT 16h/01h: whether a key is waiting; if so `key` is set to it, and it
+// stays in the buffer. May be called from the timer-tick handler.
+bool peekKey(Platform&, uint16_t& key);
 // INT 1Ah/00h: the BIOS tick count.
 uint32_t readTickCount(Platform&);
 
