@@ -82,6 +82,23 @@ void Machine::runTimeExceeded() const {
                        " seconds of virtual time");
 }
 
+void Machine::watchFrames(Nanoseconds period, std::function<void()> watch) {
+    frameWatch_ = std::move(watch);
+    framePeriod_ = period;
+    nextFrameAt_ = std::min(clock_.now(), RunTimeLimit + 1);
+}
+
+void Machine::frameDue() {
+    if (clock_.now() > RunTimeLimit) runTimeExceeded();
+    if (!frameWatch_) {
+        nextFrameAt_ = RunTimeLimit + 1;
+        return;
+    }
+    while (nextFrameAt_ <= clock_.now()) nextFrameAt_ += framePeriod_;
+    nextFrameAt_ = std::min(nextFrameAt_, RunTimeLimit + 1);
+    frameWatch_();
+}
+
 void Machine::setNextTick(uint64_t tick) {
     nextTick_ = tick;
     nextTickAt_ = timerTickTime(tick);
@@ -89,8 +106,8 @@ void Machine::setNextTick(uint64_t tick) {
 
 void Machine::runUntil(Nanoseconds t) {
     while (clock_.now() < t) {
-        clock_.advanceTo(std::min(nextEventTime(), t));
-        if (clock_.now() > RunTimeLimit) runTimeExceeded();
+        clock_.advanceTo(std::min({nextEventTime(), t, nextFrameAt_}));
+        if (clock_.now() >= nextFrameAt_) frameDue();
         deliverDueEvents();
     }
     deliverDueEvents();

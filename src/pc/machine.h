@@ -81,7 +81,7 @@ public:
     // Moves time on without looking at interrupts (within one operation).
     void spend(Nanoseconds duration) {
         clock_.advance(duration);
-        if (clock_.now() > RunTimeLimit) runTimeExceeded();
+        if (clock_.now() >= nextFrameAt_) frameDue();
     }
     // The end of an operation: time moves on by `duration`, then due timer
     // ticks and keys are delivered if interrupts are enabled.
@@ -151,6 +151,12 @@ public:
     // A far call to `at` with these registers; a MachineFault where no code is.
     void callFar(FarPointer at, Registers& registers);
 
+    // ---- Watching the monitor ----------------------------------------------------
+    // `watch` runs once every `period` of virtual time (frames that fall due
+    // within one operation run once), whatever the program is doing: for
+    // recordings and windows, which show the screen as it changes.
+    void watchFrames(Nanoseconds period, std::function<void()> watch);
+
     // ---- The run's record --------------------------------------------------------
     // The program starts waiting (a key wait, or a timed wait that hooks the
     // timer tick): the screenshot is taken now.
@@ -174,6 +180,8 @@ private:
     void deliverTick();
     void takeScreenshotOnce();
     [[noreturn]] void runTimeExceeded() const;
+    // The run time limit and the frame watcher share one compare per charge.
+    void frameDue();
     void setNextTick(uint64_t tick);
 
     const Profile& profile_;
@@ -199,6 +207,9 @@ private:
     // The typist's next key time, kept while nothing can have changed it.
     Nanoseconds nextKeyAt_ = 0;
     bool nextKeyKnown_ = false;
+    std::function<void()> frameWatch_;
+    Nanoseconds framePeriod_ = 0;
+    Nanoseconds nextFrameAt_ = RunTimeLimit + 1;
 };
 
 }  // namespace pc

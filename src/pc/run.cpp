@@ -64,9 +64,11 @@ RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& opti
     Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
     startKeyboard(machine, options.keys);
     Viewer viewer{platform};
+    if (options.watcher) options.watcher->started(machine);
     try {
         runViewer(viewer);
     } catch (const ProgramEnded& end) {
+        if (options.watcher) options.watcher->ended(machine);
         return resultOf(machine, viewer, end.returnCode);
     }
 }

@@ -23,10 +23,23 @@ struct ScriptedKey {
 // bad script.
 std::vector<ScriptedKey> parseKeyScript(std::string_view script);
 
+class Machine;
+
+// Something that follows a run as it goes (a recording, a window): it is
+// handed the machine before the program starts, where it may watch the
+// monitor's frames, and again once the program has ended.
+class RunWatcher {
+public:
+    virtual ~RunWatcher() = default;
+    virtual void started(Machine&) = 0;
+    virtual void ended(Machine&) = 0;
+};
+
 struct RunOptions {
     std::string machine = "vesa";
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
+    RunWatcher* watcher = nullptr;
 };
 
 struct RunResult {
