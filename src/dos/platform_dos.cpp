@@ -9,6 +9,7 @@
 // Video BIOS calls go through one routine that treats every general
 // register as changed: VESA and chip BIOSes may use 32-bit registers without
 // saving their upper halves, which gcc's -m16 code relies on.
+#include "leave/leave.h"
 #include "viewer.h"
 
 // The real PC keeps all of its state in its hardware.
@@ -32,6 +33,11 @@ extern "C" const uint8_t viewerEndSymbol[] asm("viewerEnd");
 constinit Viewer viewer{dosPlatform};
 
 extern "C" [[noreturn]] void startViewer() { runViewer(viewer); }
+
+// Called by the INT 1Ch entry (start.S) with the image's segments loaded and
+// a stack of its own.
+extern "C" void dosTickHandler() { tickHandler(viewer); }
+extern "C" const uint8_t tickEntryCode[] asm("tickEntry");
 
 // ---- The program's own image ------------------------------------------------
 
@@ -65,6 +71,36 @@ void endProgram(Platform&, uint8_t returnCode) {
     asm volatile("int $0x21" : : "a"(static_cast<uint16_t>(0x4C00 | returnCode)));
     __builtin_unreachable();
 }
+
+uint16_t programSegmentPrefix(Platform&) {
+    uint16_t ax = 0x6200, bx;
+    asm volatile("int $0x21" : "+a"(ax), "=b"(bx));
+    return bx;
+}
+
+// 35h gives the vector in ES:BX; ES must be DS again for the compiled code.
+FarAddress getInterruptVector(Platform&, uint8_t number) {
+    uint16_t ax = static_cast<uint16_t>(0x3500 | number), segment, offset;
+    asm volatile("pushw %%es\n\tint $0x21\n\tmovw %%es, %w1\n\tpopw %%es"
+                 : "+a"(ax), "=r"(segment), "=b"(offset));
+    return FarAddress{segment, offset};
+}
+
+// 25h takes the handler in DS:DX.
+void setInterruptVector(Platform&, uint8_t number, FarAddress handler) {
+    uint16_t ax = static_cast<uint16_t>(0x2500 | number);
+    asm volatile("pushw %%ds\n\tmovw %w1, %%ds\n\tint $0x21\n\tpopw %%ds"
+                 : "+a"(ax)
+                 : "r"(handler.segment), "d"(handler.offset)
+                 : "memory");
+}
+
+// ---- The program's timer-tick handler -----------------------------------------
+
+FarAddress tickEntry(Platform& p) { return FarAddress{imageSegment(p), nearOffset(tickEntryCode)}; }
+
+// A plain busy loop: the countdown is read afresh by the caller.
+void idle(Platform&) { asm volatile("" : : : "memory"); }
 
 // ---- BIOS video, INT 10h ----------------------------------------------------
 
@@ -146,6 +182,15 @@ uint16_t readKey(Platform&) {
     uint16_t ax = 0x0000;
     asm volatile("int $0x16" : "+a"(ax));
     return ax;
+}
+
+// 01h: the zero flag is clear when a key waits; AX holds it.
+bool peekKey(Platform&, uint16_t& key) {
+    uint16_t ax = 0x0100;
+    bool waiting;
+    asm volatile("int $0x16\n\tsetnz %1" : "+a"(ax), "=qm"(waiting) : : "cc");
+    if (waiting) key = ax;
+    return waiting;
 }
 
 uint32_t readTickCount(Platform&) {

@@ -32,4 +32,40 @@ startViewerProgram:
         cld
         calll startViewer               // 32-bit return address, as gcc's code expects
 
+// INT 1Ch during the timed wait. The tick may come while DOS or the BIOS
+// runs on a stack of its own, so the entry keeps every register, loads the
+// image's segments, runs the handler on the bottom of the stack area (the
+// main flow only spins high above it while the handler is in place), and
+// puts everything back. Interrupts are off on entry, as the BIOS calls it.
+        .section .start, "ax"
+        .globl tickEntry
+tickEntry:
+        pushal
+        pushw %ds
+        pushw %es
+        pushw %fs
+        pushw %gs
+        movw %ss, %bx
+        movl %esp, %ecx
+        movw %cs, %ax
+        movw %ax, %ds
+        movw %ax, %es
+        movw %ax, %ss
+        movl $tickStackTop, %esp
+        pushw %bx
+        pushl %ecx
+        cld
+        calll dosTickHandler
+        cli
+        popl %ecx
+        popw %bx
+        movw %bx, %ss
+        movl %ecx, %esp
+        popw %gs
+        popw %fs
+        popw %es
+        popw %ds
+        popal
+        iret
+
         .section .note.GNU-stack, "", @progbits

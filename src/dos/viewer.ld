@@ -28,6 +28,8 @@ SECTIONS
         . = ALIGN(16);
     } = 0
     stackTop = ALIGN(viewerEnd, 16) + 512;
+    /* The tick handler's stack: the bottom half of the stack area. */
+    tickStackTop = ALIGN(viewerEnd, 16) + 256;
 
     /DISCARD/ : {
         *(.comment)

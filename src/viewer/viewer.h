@@ -31,15 +31,25 @@ inline FarAddress farAddressAt(const uint8_t* at) { return FarAddress{wordAt(at 
 constexpr int LineTableEntries = 480;
 constexpr int LineBufferBytes = 640;   // the widest screen line of any mode
 constexpr int LineBufferSlack = 16;    // what the decoder's run stores may overrun
-constexpr int SourceChunkBytes = 256;  // pixel data read ahead per refill
+// Pixel data read ahead per refill: as much as fills the line buffer's share
+// of the scratch storage up to the working palette's size.
+constexpr int SourceChunkBytes = 112;
 
 // Flags hold 0 for off and all ones for on; they are tested for nonzero.
 struct ViewSettings {
     int16_t displayType = DisplayNone;
     uint8_t bankedLines = 0;  // on exactly for the super VGA types
     uint8_t keepGraphics = 0;
-    int16_t waitSeconds = -1;  // -1: wait for a key
+    int16_t waitSeconds = -1;  // -1: wait for a key; 0: none; 1 to 99 seconds
+    uint16_t keyInterrupts = 0;
     uint8_t fadeEnabled = 0;
+};
+
+// The timed wait, shared with the timer-tick handler: the main flow sets the
+// countdown once, the handler alone changes it after that.
+struct TimedWait {
+    uint16_t tickCountdown = 0;
+    FarAddress savedTickVector = {0, 0};
 };
 
 struct ScreenGeometry {
@@ -72,16 +82,23 @@ struct BankState {
     FarAddress windowFunction = {0, 0};
 };
 
-// Buffers whose lifetimes do not overlap share one piece of the image:
-// the BIOS and VBE blocks serve detection and the mode set, the line buffer
-// the drawing that follows.
+// Buffers whose lifetimes do not overlap share one piece of the image: the
+// command tail serves the parse, the BIOS and VBE blocks detection and the
+// mode set, the line buffer and the pixel data read ahead the drawing that
+// follows, the working palette the fades after it (the palette loads of the
+// mode set, which show it while fading, clear it first).
 union Scratch {
-    uint8_t lineBuffer[LineBufferBytes + LineBufferSlack] = {};
+    struct {
+        uint8_t lineBuffer[LineBufferBytes + LineBufferSlack];
+        uint8_t chunk[SourceChunkBytes];
+    } drawing = {};
+    uint8_t commandTail[132];  // PSP offsets 80h to FFh, and four zeros behind
     uint8_t biosState[64];
     struct {
         uint8_t controllerInfo[262];
         uint8_t modeInfo[256];
     } vbe;
+    uint8_t workingPalette[768];
 };
 
 // Where the next pixel data byte comes from. Positions are image offsets, so
@@ -90,8 +107,7 @@ union Scratch {
 struct PixelSource {
     uint32_t readOffset = 0;   // the next byte to deliver
     uint32_t chunkStart = 0;   // image offset of chunk[0]
-    uint16_t chunkBytes = 0;   // 0: nothing read yet
-    uint8_t chunk[SourceChunkBytes] = {};
+    uint16_t chunkBytes = 0;   // 0: nothing read yet; the bytes are Scratch's
 };
 
 struct DrawingState {
@@ -116,8 +132,8 @@ struct Viewer {
     DrawingState drawing;
     PixelSource source;
     Scratch scratch;
+    TimedWait wait;
     uint8_t exitCode = 0;
-    uint8_t workingPalette[768] = {};
 
     explicit constexpr Viewer(Platform& p) : platform(p) {}
 };

@@ -1,10 +1,13 @@
 #include "control/messages.h"
 
-#define LINE(text) "       " text "\r\n"
+#define LINE(text) text "\r\n$"
 
 const char noAdapterMessage[] = "No graphics card available\r\n$";
 const char refusalMessage[] = "Inappropriate video card.\r\n$";
 
+namespace {
+
+// Each line is its own "$"-terminated text; a "$" follows the last.
 const char helpText[] =
     LINE("Command line display overrides:")
     LINE("/CGA - CGA card")
@@ -23,3 +26,21 @@ const char helpText[] =
     LINE("/KEY - Allows /Wnn switch to be interrupted by a keypress")
     LINE("/FAD - Fade in and out (VGA only)")
     "$";
+const char helpIndent[] = "       $";
+
+}  // namespace
+
+void printHelp(Viewer& v) {
+    for (const char* line = helpText; *line != '$';) {
+        printText(v.platform, helpIndent);
+        printText(v.platform, line);
+        while (*line++ != '$') {
+        }
+    }
+}
+
+// Its last line is fixed; the first two are this viewer's own and lead into it.
+const char versionMessage[] =
+    "Shown by the selfshow viewer, free software (MIT licence)\r\n"
+    "from the selfshow project. The version\r\n"
+    "number of the software in this picture is 1.5.\r\n$";

@@ -1,7 +1,9 @@
+#include "control/control.h"
 #include "control/messages.h"
 #include "display/display.h"
 #include "draw/draw.h"
 #include "leave/leave.h"
+#include "palette/palette.h"
 #include "picture/picture.h"
 
 namespace {
@@ -19,7 +21,7 @@ void findAdapter(Viewer& v) {
     detectStandardAdapter(v);
     if (v.settings.displayType == DisplayNone) {
         printText(v.platform, noAdapterMessage);
-        printText(v.platform, helpText);
+        printHelp(v);
         endProgram(v.platform, NoAdapterCode);
     }
     if (!wantsExtendedMode(v)) return;
@@ -28,19 +30,27 @@ void findAdapter(Viewer& v) {
     if (type != DisplayVGA) v.settings.bankedLines = 0xFF;
 }
 
+// Only a DAC fades, and a one-bit picture keeps the mode's own colours.
+bool fadingApplies(Viewer& v) {
+    int16_t type = v.settings.displayType;
+    return v.settings.fadeEnabled && type != DisplayCGA && type != DisplayEGA &&
+           type != DisplayHercules && pictureBitsPerPixel(v) != 1;
+}
+
 }  // namespace
 
-// Command-line options, fades and the timed wait are not part of this build
-// yet: the settings keep their start values.
 void runViewer(Viewer& v) {
     locatePixelData(v);
+    parseCommandTail(v);
     if (v.settings.displayType == DisplayNone) findAdapter(v);
     if (!setDisplayMode(v)) {
         printText(v.platform, refusalMessage);
         endProgram(v.platform, RefusedCode);
     }
     drawPicture(v);
+    if (fadingApplies(v)) fadeIn(v);
     waitAfterDrawing(v);
+    if (fadingApplies(v)) fadeOut(v);
     restoreTextMode(v);
     endProgram(v.platform, v.exitCode);
 }

@@ -32,7 +32,7 @@ inline const uint8_t* nextCode(Viewer& v, SourceCursor& source) {
         source = sourceChunkAt(v, source.offset);
         at = 0;
     }
-    return v.source.chunk + at;
+    return v.scratch.drawing.chunk + at;
 }
 
 // Stores `count` bytes from `from` at `destinationOffset` on, mapping the next
@@ -70,7 +70,7 @@ void decodeRowToBuffer(Viewer& v) {
     DrawingState& d = v.drawing;
     const int32_t copyLength = d.copyLength;
     const int32_t rowLength = d.rowLength;
-    uint8_t* const line = v.scratch.lineBuffer;
+    uint8_t* const line = v.scratch.drawing.lineBuffer;
     SourceCursor source = sourceCursor(v);
     const uint32_t rowStart = source.offset;
     int32_t produced = 0;
@@ -107,12 +107,12 @@ void copyLine(Viewer& v, uint16_t destinationOffset) {
 void decodeRunLengthLine(Viewer& v, uint16_t destinationOffset) {
     decodeRowToBuffer(v);
     copyNearToFar(v.platform, FarAddress{v.geometry.videoSegment, destinationOffset},
-                  v.scratch.lineBuffer, static_cast<uint16_t>(v.drawing.copyLength));
+                  v.scratch.drawing.lineBuffer, static_cast<uint16_t>(v.drawing.copyLength));
 }
 
 void decodeRunLengthLineBanked(Viewer& v, uint16_t destinationOffset) {
     decodeRowToBuffer(v);
-    storeAcrossBanks(v, destinationOffset, v.scratch.lineBuffer,
+    storeAcrossBanks(v, destinationOffset, v.scratch.drawing.lineBuffer,
                      static_cast<uint16_t>(v.drawing.copyLength));
 }
 

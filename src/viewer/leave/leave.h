@@ -2,8 +2,14 @@
 #pragma once
 #include "viewer.h"
 
-// Holds the picture until a key; the key's character code becomes exitCode.
+// Holds the picture: until a key, whose character code becomes exitCode; or
+// waitSeconds seconds, which a key may cut short when keyInterrupts is on;
+// or not at all.
 void waitAfterDrawing(Viewer&);
+// Counts waitSeconds x 18 timer ticks with tickHandler on INT 1Ch.
+void waitTimed(Viewer&);
+// The INT 1Ch handler of the timed wait (reached through tickEntry).
+void tickHandler(Viewer&);
 
 // Puts the adapter back into text mode unless keepGraphics is on.
 void restoreTextMode(Viewer&);

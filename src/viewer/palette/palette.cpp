@@ -22,8 +22,11 @@ uint8_t egaChannel(uint8_t component, uint8_t primary, uint8_t secondary) {
 
 uint8_t dacComponent(uint8_t component) { return static_cast<uint8_t>(component >> 2); }
 
+// While fading, the picture is drawn on black and appears through the fade-in.
 const uint8_t* vgaSourcePalette(Viewer& v) {
-    return v.settings.fadeEnabled ? v.workingPalette : picturePaletteBytes(v.platform);
+    if (!v.settings.fadeEnabled) return picturePaletteBytes(v.platform);
+    clearWorkingPalette(v);
+    return v.scratch.workingPalette;
 }
 
 }  // namespace

@@ -7,6 +7,14 @@ void loadSixteenColours(Viewer&);
 // All 256 DAC entries, for the 256-colour modes.
 void loadDac(Viewer&);
 
+// The fades of the DAC, 256 steps each, from black to the picture's colours
+// and back.
+void fadeIn(Viewer&);
+void fadeOut(Viewer&);
+// The working palette shares its storage with buffers used before the fades:
+// black again before anything shows it.
+void clearWorkingPalette(Viewer&);
+
 // The EGA's 6-bit rgbRGB colour nearest to an 8-bit red, green and blue.
 uint8_t egaColour(uint8_t red, uint8_t green, uint8_t blue);
 

@@ -63,8 +63,8 @@ SourceCursor sourceChunkAt(Viewer& v, uint32_t offset) {
     uint32_t available = imageBytesFrom(v, offset);
     uint16_t count = available < SourceChunkBytes ? static_cast<uint16_t>(available)
                                                   : SourceChunkBytes;
-    if (count > 0) copyFarToNear(v.platform, s.chunk, imageAddress(v, offset), count);
-    for (uint16_t i = count; i < SourceChunkBytes; ++i) s.chunk[i] = 0;
+    if (count > 0) copyFarToNear(v.platform, v.scratch.drawing.chunk, imageAddress(v, offset), count);
+    for (uint16_t i = count; i < SourceChunkBytes; ++i) v.scratch.drawing.chunk[i] = 0;
     s.chunkStart = offset;
     s.chunkBytes = SourceChunkBytes;
     return SourceCursor{offset, offset, SourceChunkBytes};

@@ -28,7 +28,7 @@ void startReadingAt(Viewer&, uint32_t imageOffset);
 // A decoder's view of the pixel data, held in its own locals: stores into the
 // line buffer cannot then disturb the position, which keeps the per-byte path
 // short. It is small enough to travel in registers, so its address never
-// escapes. The bytes are those of v.source.chunk; past the image's end, zeros.
+// escapes. The bytes are those of the scratch chunk; past the image's end, zeros.
 struct SourceCursor {
     uint32_t offset;      // the next byte to deliver
     uint32_t chunkStart;  // image offset of chunk[0]

@@ -1,0 +1,54 @@
+#include "palette/palette.h"
+#include "picture/picture.h"
+#include "platform/ports.h"
+
+namespace {
+
+constexpr uint16_t PaletteBytes = 768;
+constexpr int16_t FadeSteps = 256;
+
+// Shows the working palette's entries that the picture's pixels can reach;
+// depths the format does not know show all 256.
+void showWorkingPalette(Viewer& v) {
+    int16_t bits = pictureBitsPerPixel(v);
+    uint16_t count = bits >= 0 && bits < 8 ? static_cast<uint16_t>(1u << bits) : 256;
+    waitForRetraceEnd(v);
+    outByte(v.platform, port::DacPixelMask, 0xFF);
+    for (uint16_t n = 0; n < count; ++n) writeDacEntry(v, v.scratch.workingPalette, static_cast<uint8_t>(n));
+}
+
+// The picture's palette less `offset`, black where that goes below 0.
+void computeLevels(Viewer& v, int16_t offset) {
+    const uint8_t* palette = picturePaletteBytes(v.platform);
+    uint8_t* working = v.scratch.workingPalette;
+    for (uint16_t i = 0; i < PaletteBytes; ++i) {
+        int16_t level = static_cast<int16_t>(palette[i] - offset);
+        working[i] = level < 0 ? 0 : static_cast<uint8_t>(level);
+    }
+}
+
+}  // namespace
+
+// From black: the first step shows the black the mode set loaded, the last
+// the picture's own colours.
+void fadeIn(Viewer& v) {
+    clearWorkingPalette(v);
+    for (int16_t k = 0; k < FadeSteps; ++k) {
+        showWorkingPalette(v);
+        if (k < FadeSteps - 1) computeLevels(v, static_cast<int16_t>(FadeSteps - 2 - k));
+    }
+}
+
+// To black: the first step shows the colours already on the screen.
+void fadeOut(Viewer& v) {
+    computeLevels(v, 0);
+    for (int16_t k = 0; k < FadeSteps; ++k) {
+        showWorkingPalette(v);
+        if (k < FadeSteps - 1) computeLevels(v, static_cast<int16_t>(k + 1));
+    }
+}
+
+void clearWorkingPalette(Viewer& v) {
+    uint8_t* working = v.scratch.workingPalette;
+    for (uint16_t i = 0; i < PaletteBytes; ++i) working[i] = 0;
+}
