@@ -87,6 +87,9 @@ struct DosCase {
     std::string profile;  // the simulated PC that answers as that machine does
     std::function<Bytes()> file;
     int returnCode;
+    std::string tail = "";
+    // The program ends by itself: no screen is awaited and no key typed.
+    bool endsByItself = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const DosCase& c) { return out << c.name; }
@@ -111,6 +114,17 @@ const std::vector<DosCase>& cases() {
         {"ParadiseEightBitRaw", "svga_paradise", "paradise", picture(8, 640, 480, Raw), KeyCode},
         {"ParadiseEightBitRunLength", "svga_paradise", "paradise", picture(8, 640, 480, RunLength),
          KeyCode},
+        // dosbox's CGA and Hercules machines answer at A000h, which the real
+        // cards do not: the options choose them.
+        {"CgaOption", "cga", "cga", picture(1, 640, 200, RunLength), KeyCode, " /CGA"},
+        {"HerculesOption", "hercules", "hercules", picture(1, 720, 348, Raw), KeyCode, " /HER"},
+        {"TimedWaitRunsOut", "vgaonly", "vga", picture(4, 640, 480, Raw), 0, " /W1", true},
+        // Long enough for the screen to be seen and the key typed within it.
+        {"TimedWaitEndedByAKey", "vgaonly", "vga", picture(4, 640, 480, Raw), KeyCode, " /W9 /KEY"},
+        {"FadeOnVga", "vgaonly", "vga", picture(8, 320, 200, Raw), KeyCode, " /FAD"},
+        {"FadeOnSuperVga", "svga_s3", "vesa", picture(8, 640, 480, RunLength), KeyCode, " /FAD"},
+        {"HelpAndVersion", "vgaonly", "vga", picture(8, 320, 200, Raw), 0, " ?", true},
+        {"Version", "vgaonly", "vga", picture(8, 320, 200, Raw), 0, " /ver /VGA", true},
         // Headers no writer of the format makes: the viewer still returns to DOS.
         {"HeightZero", "vgaonly", "vga",
          [] { return withHeaderWord(pictureFile(8, 320, 200, Raw), HeightField, 0); }, KeyCode},
@@ -148,17 +162,21 @@ TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
     Bytes file = c.file();
     pc::RunOptions options;
     options.machine = c.profile;
+    options.commandTail = c.tail;
     options.keys = pc::parseKeyScript(std::string(1, Key));
     pc::RunResult expected = pc::runPicture(file, options);
     ASSERT_EQ(expected.returnCode, c.returnCode) << "the simulated PC: " << expected.output;
 
     std::optional<pc::Screen> awaited = expected.screenshot;
+    if (c.endsByItself) awaited.reset();
     if (awaited && c.dosboxMachine == "vgaonly") awaited = dostest::asSixteenBitCapture(*awaited);
     dostest::DosboxResult actual =
-        dostest::runInDosbox(c.dosboxMachine, file, awaited, Key, folder_);
+        dostest::runInDosbox(c.dosboxMachine, file, c.tail, awaited, Key, folder_);
     ASSERT_EQ(actual.problem, "");
     ASSERT_TRUE(actual.returnCode.has_value()) << "the batch wrote no return code";
     EXPECT_EQ(*actual.returnCode, c.returnCode);
+    EXPECT_EQ(actual.output, expected.output);
+    EXPECT_TRUE(expected.endedInTextMode);
     if (awaited) {
         ASSERT_TRUE(actual.screen.has_value()) << "dosbox took no screenshot";
         EXPECT_EQ(dostest::differences(*actual.screen, *awaited), "");

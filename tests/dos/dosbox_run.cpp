@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <thread>
 
@@ -36,10 +37,11 @@ void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs the picture, then turns its errorlevel into CODE.TXT: `if errorlevel
-// n` holds for a code of n or more, so the chain tests from 255 down.
-std::string batchFile() {
-    std::string text = "@echo off\r\nPIC.EXE\r\n";
+// Runs the picture with its tail and its output in OUT.TXT, then turns its
+// errorlevel into CODE.TXT: `if errorlevel n` holds for a code of n or more,
+// so the chain tests from 255 down.
+std::string batchFile(const std::string& tail) {
+    std::string text = "@echo off\r\nPIC.EXE" + tail + " >OUT.TXT\r\n";
     for (int n = 255; n >= 0; --n)
         text += "if errorlevel " + std::to_string(n) + " goto code" + std::to_string(n) + "\r\n";
     for (int n = 255; n >= 0; --n)
@@ -48,11 +50,11 @@ std::string batchFile() {
     return text + ":done\r\nexit\r\n";
 }
 
-fs::path writeDrive(const fs::path& folder, const std::vector<uint8_t>& file) {
+fs::path writeDrive(const fs::path& folder, const std::vector<uint8_t>& file, const std::string& tail) {
     fs::path drive = folder / "drive";
     fs::create_directories(drive);
     writeBytes(drive / "PIC.EXE", file);
-    std::ofstream(drive / "RUN.BAT", std::ios::binary) << batchFile();
+    std::ofstream(drive / "RUN.BAT", std::ios::binary) << batchFile(tail);
     return drive;
 }
 
@@ -122,9 +124,10 @@ private:
 
 class DosboxSession {
 public:
-    DosboxSession(const std::string& machine, const std::vector<uint8_t>& file, const fs::path& folder)
+    DosboxSession(const std::string& machine, const std::vector<uint8_t>& file, const std::string& tail,
+                  const fs::path& folder)
         : folder_(folder), display_(folder) {
-        drive_ = writeDrive(folder, file);
+        drive_ = writeDrive(folder, file, tail);
         captures_ = folder / "captures";
         fs::create_directories(captures_);
         fs::create_directories(folder / "home");
@@ -182,6 +185,12 @@ public:
     }
 
     bool waitForExit() { return dosbox_->waitForExit(ExitTimeout); }
+
+    // What the program wrote to standard output, as DOS redirected it.
+    std::string output() const {
+        std::ifstream in(drive_ / "OUT.TXT", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
 
     std::optional<int> returnCode() const {
         std::ifstream in(drive_ / "CODE.TXT");
@@ -249,6 +258,7 @@ DosboxResult runOnce(DosboxSession& session, const std::optional<pc::Screen>& aw
         return result;
     }
     result.returnCode = session.returnCode();
+    result.output = session.output();
     return result;
 }
 
@@ -259,12 +269,12 @@ bool dosboxAvailable() {
 }
 
 DosboxResult runInDosbox(const std::string& machine, const std::vector<uint8_t>& file,
-                         const std::optional<pc::Screen>& awaited, char key,
+                         const std::string& tail, const std::optional<pc::Screen>& awaited, char key,
                          const std::filesystem::path& folder) {
     for (int attempt = 1;; ++attempt) {
         fs::path attemptFolder = folder / ("attempt" + std::to_string(attempt));
         fs::create_directories(attemptFolder);
-        DosboxSession session(machine, file, attemptFolder);
+        DosboxSession session(machine, file, tail, attemptFolder);
         DosboxResult result = runOnce(session, awaited, key);
         if (attempt == Attempts || !session.displayRefused()) return result;
     }

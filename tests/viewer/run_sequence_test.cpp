@@ -8,27 +8,9 @@
 
 namespace {
 
+using testfiles::helpLines;
 using testfiles::patternFile;
 using testfiles::runOn;
-
-std::string helpLines() {
-    std::string text;
-    for (const char* line :
-         {"Command line display overrides:", "/CGA - CGA card", "/EGA - EGA card",
-          "/VGA - VGA and super VGA cards", "/HER - Hercules monochrome card",
-          "/PAR - Paradise super VGA 640 by 480 - 512K or better",
-          "/OAK - Oak Technologies super VGA 640 by 480 - 512K or better",
-          "/ATI - ATI super VGA 640 by 480 - 512K or better",
-          "/TRI - Trident 8900 super VGA 640 by 480 - 512K or better",
-          "/TNG - Tseng Labs 4000 super VGA 640 by 480 - 512K or better",
-          "/VSA - VESA 640 by 480 - 512K or better", "/VER - Displays version information",
-          "/DIS - Disables return to text mode", "/Wnn - Wait nn seconds (00-99) and then exit",
-          "/KEY - Allows /Wnn switch to be interrupted by a keypress",
-          "/FAD - Fade in and out (VGA only)"}) {
-        text += std::string(7, ' ') + line + "\r\n";
-    }
-    return text;
-}
 
 TEST(NoAdapter, MonochromeTextAdapterPrintsTheOptionListAndEndsWithOne) {
     for (int bits : {1, 4, 8}) {

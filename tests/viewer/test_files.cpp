@@ -35,9 +35,10 @@ std::vector<uint8_t> patternFile(int width, int height, int bits,
 }
 
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys) {
+                    const std::string& keys, const std::string& tail) {
     pc::RunOptions options;
     options.machine = machine;
+    options.commandTail = tail;
     if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
     return pc::runPicture(file, options);
 }
@@ -92,6 +93,32 @@ void expectRunShows(const std::string& machine, const expected::Picture& picture
             break;
         case Outcome::NoAdapter: FAIL() << "not a case of this table";
     }
+}
+
+std::string helpLines() {
+    std::string text;
+    for (const char* line :
+         {"Command line display overrides:", "/CGA - CGA card", "/EGA - EGA card",
+          "/VGA - VGA and super VGA cards", "/HER - Hercules monochrome card",
+          "/PAR - Paradise super VGA 640 by 480 - 512K or better",
+          "/OAK - Oak Technologies super VGA 640 by 480 - 512K or better",
+          "/ATI - ATI super VGA 640 by 480 - 512K or better",
+          "/TRI - Trident 8900 super VGA 640 by 480 - 512K or better",
+          "/TNG - Tseng Labs 4000 super VGA 640 by 480 - 512K or better",
+          "/VSA - VESA 640 by 480 - 512K or better", "/VER - Displays version information",
+          "/DIS - Disables return to text mode", "/Wnn - Wait nn seconds (00-99) and then exit",
+          "/KEY - Allows /Wnn switch to be interrupted by a keypress",
+          "/FAD - Fade in and out (VGA only)"}) {
+        text += std::string(7, ' ') + line + "\r\n";
+    }
+    return text;
+}
+
+// Three lines, the last one fixed: no other version number.
+std::string versionLines() {
+    return "Shown by the selfshow viewer, free software (MIT licence)\r\n"
+           "from the selfshow project. The version\r\n"
+           "number of the software in this picture is 1.5.\r\n";
 }
 
 }  // namespace testfiles

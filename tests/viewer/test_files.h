@@ -25,8 +25,13 @@ std::vector<uint8_t> pictureFile(const expected::Picture&, picturefile::Compress
 std::vector<uint8_t> patternFile(int width, int height, int bits,
                                  picturefile::Compression = picturefile::Compression::raw);
 
+// `tail` as DOS passes it: "" or " /W5 /KEY".
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys = "");
+                    const std::string& keys = "", const std::string& tail = "");
+
+// What the viewer prints for its option list and its version, CR LF kept.
+std::string helpLines();
+std::string versionLines();
 
 // The first differing pixel, rather than a wall of numbers.
 ::testing::AssertionResult sameScreen(const expected::Screen& want, const pc::Screen& got);

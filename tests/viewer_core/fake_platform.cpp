@@ -1,5 +1,7 @@
 #include "fake_platform.h"
 
+#include "leave/leave.h"
+
 #include <stdio.h>
 
 #include <stdexcept>
@@ -233,6 +235,40 @@ void fillFarBytes(Platform& pc, FarAddress to, uint8_t value, uint16_t count) {
 }
 
 // ---- The processor ----------------------------------------------------------------
+void Platform::setCommandTail(const std::string& tail) {
+    std::vector<uint8_t> bytes{static_cast<uint8_t>(tail.size())};
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    bytes.push_back(0x0D);
+    poke(pspAt, 0x80, bytes);
+}
+
+FarAddress tickEntry(Platform& pc) { return FarAddress{pc.imageAt, 0x0100}; }
+
+void Platform::tick() {
+    FarAddress handler = vectors[0x1C];
+    FarAddress entry = tickEntry(*this);
+    if (tickOf && handler.segment == entry.segment && handler.offset == entry.offset) tickHandler(*tickOf);
+}
+
+uint16_t programSegmentPrefix(Platform& pc) { return pc.pspAt; }
+FarAddress getInterruptVector(Platform& pc, uint8_t number) { return pc.vectors[number]; }
+void setInterruptVector(Platform& pc, uint8_t number, FarAddress handler) {
+    pc.note(hex("vector %02X", number) + hex(" %04X", handler.segment) + hex(":%04X", handler.offset));
+    pc.vectors[number] = handler;
+    if (pc.tickOnInstall) pc.tick();
+}
+
+void idle(Platform& pc) {
+    ++pc.idles;
+    pc.tick();
+}
+
+bool peekKey(Platform& pc, uint16_t& key) {
+    if (pc.keysWaiting.empty()) return false;
+    key = pc.keysWaiting.front();
+    return true;
+}
+
 void disableInterrupts(Platform& pc) { pc.note("cli"); }
 void enableInterrupts(Platform& pc) { pc.note("sti"); }
 void ioPause(Platform&) {}

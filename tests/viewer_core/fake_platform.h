@@ -10,6 +10,8 @@
 
 #include "platform/platform.h"
 
+struct Viewer;
+
 // A register behind an index port. One that does not keep writes reads its
 // value whatever was written.
 struct FakeRegister {
@@ -51,6 +53,14 @@ struct Platform {
     std::array<uint8_t, 256> modeInfo{};
     uint32_t ticks = 0;                             // one more at every read
     uint16_t imageAt = 0x1000;                      // the image's segment
+    uint16_t pspAt = 0x0FF0;                        // the program segment prefix
+    std::map<uint8_t, FarAddress> vectors;          // 35h/25h
+    std::vector<uint16_t> keysWaiting;              // 16h/01h looks at the first
+    // Timer ticks: idle() runs the handler that vector 1Ch holds, if it is the
+    // program's own (`tickOf`); tickOnInstall runs one the moment it goes in.
+    Viewer* tickOf = nullptr;
+    bool tickOnInstall = false;
+    uint32_t idles = 0;
 
     // ---- What the core did ----
     std::vector<FakeEvent> log;
@@ -60,6 +70,10 @@ struct Platform {
     // ---- Helpers for tests ----
     // The program image: entry jump, header, palette, then whatever follows.
     void setImage(std::vector<uint8_t> bytes);
+    // Puts `tail` ("" or " /W5") into the PSP as DOS does.
+    void setCommandTail(const std::string& tail);
+    // A tick through vector 1Ch, when it holds the program's handler.
+    void tick();
     void poke(uint16_t segment, uint16_t offset, const std::vector<uint8_t>& bytes);
     void pokeWord(uint16_t segment, uint16_t offset, uint16_t value);
     FakeRegister& reg(uint16_t indexPort, uint8_t index) { return indexed[indexPort].registers[index]; }
