@@ -122,19 +122,19 @@ Nanoseconds Machine::nextKeyTime() {
 }
 
 Nanoseconds Machine::nextEventTime() {
-    if (!interruptsEnabled_) return Never;
-    Nanoseconds next = inTimerInterrupt_ ? Never : nextTickAt_;
-    return std::min(next, nextKeyTime());
+    if (!acceptsInterrupts()) return Never;
+    return std::min(nextTickAt_, nextKeyTime());
 }
+
+void Machine::idleUntilInterrupt() { runUntil(std::min(nextEventTime(), RunTimeLimit + 1)); }
 
 // Ticks and keys in the order they fell due.
 void Machine::deliverDueEvents() {
-    while (interruptsEnabled_) {
-        Nanoseconds tick = inTimerInterrupt_ ? Never : nextTickAt_;
+    while (acceptsInterrupts()) {
         Nanoseconds key = nextKeyTime();
-        if (key <= clock_.now() && key <= tick) {
+        if (key <= clock_.now() && key <= nextTickAt_) {
             typeDueKeys();
-        } else if (tick <= clock_.now()) {
+        } else if (nextTickAt_ <= clock_.now()) {
             deliverTick();
         } else {
             return;
@@ -158,6 +158,13 @@ void Machine::deliverTick() {
     callVector(0x08);
     inTimerInterrupt_ = false;
     interruptsEnabled_ = interrupted;
+    dropTicksBeyondOne();
+}
+
+void Machine::dropTicksBeyondOne() {
+    uint64_t due = nextTick_;
+    while (timerTickTime(due) <= clock_.now()) ++due;
+    if (due > nextTick_ + 1) setNextTick(due - 1);
 }
 
 // ---- Processor -------------------------------------------------------------------
@@ -165,11 +172,7 @@ void Machine::deliverTick() {
 void Machine::disableInterrupts() { interruptsEnabled_ = false; }
 
 void Machine::enableInterrupts() {
-    if (!interruptsEnabled_ && !inTimerInterrupt_) {
-        uint64_t due = nextTick_;
-        while (timerTickTime(due) <= clock_.now()) ++due;
-        if (due > nextTick_ + 1) setNextTick(due - 1);
-    }
+    if (!interruptsEnabled_ && !inTimerInterrupt_) dropTicksBeyondOne();
     interruptsEnabled_ = true;
 }
 

@@ -92,6 +92,10 @@ public:
     // Moves time on to `t`, delivering each tick and key at its own time
     // while interrupts are enabled.
     void runUntil(Nanoseconds t);
+    // A program that loops until an interrupt changes its state: time moves
+    // on to the next tick or key, which is delivered. With interrupts off, or
+    // nothing to come, it loops for ever (up to the run time limit).
+    void idleUntilInterrupt();
 
     // ---- Processor -------------------------------------------------------------
     bool interruptsEnabled() const { return interruptsEnabled_; }
@@ -99,6 +103,10 @@ public:
     // The interrupt controller holds one timer request while interrupts are
     // off: ticks that fell due meanwhile beyond the first are lost.
     void enableInterrupts();
+    // The timer's interrupt is in service: the controller passes no timer or
+    // keyboard request until the BIOS's INT 08h has acknowledged it, on its
+    // way out, whatever the handlers do with the interrupt flag.
+    bool inTimerInterrupt() const { return inTimerInterrupt_; }
 
     // ---- Memory and ports as the program reaches them (charged) ----------------
     // Its RAM accesses are counted against this area.
@@ -178,6 +186,9 @@ private:
     Nanoseconds nextEventTime();
     Nanoseconds nextKeyTime();
     void deliverTick();
+    // Of the ticks due by now, all but the one the controller holds are lost.
+    void dropTicksBeyondOne();
+    bool acceptsInterrupts() const { return interruptsEnabled_ && !inTimerInterrupt_; }
     void takeScreenshotOnce();
     [[noreturn]] void runTimeExceeded() const;
     // The run time limit and the frame watcher share one compare per charge.

@@ -64,6 +64,7 @@ RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& opti
     Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
     startKeyboard(machine, options.keys);
     Viewer viewer{platform};
+    platform.viewer = &viewer;
     if (options.watcher) options.watcher->started(machine);
     try {
         runViewer(viewer);
