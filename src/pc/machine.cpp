@@ -186,7 +186,9 @@ void Machine::chargeReads(uint32_t linear, uint32_t count) {
 
 void Machine::chargeWrites(uint32_t linear, uint32_t count) {
     spend(accessCost(linear) * count);
-    if (MemoryBus::kindOf(linear) == MemoryKind::Ram) record_.ramWrites += count;
+    MemoryKind kind = MemoryBus::kindOf(linear);
+    if (kind == MemoryKind::Ram) record_.ramWrites += count;
+    else if (kind == MemoryKind::Video) record_.loadsSinceVideoWrite = 0;
 }
 
 uint8_t Machine::readByte(FarPointer at) {
@@ -243,6 +245,17 @@ void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
     }
 }
 
+void Machine::noteDacWrite(uint16_t port, uint8_t value) {
+    if (port == DacPixelMaskPort) {
+        record_.pixelMaskOpened = value == 0xFF;
+        return;
+    }
+    if (!record_.pixelMaskOpened) return;
+    record_.pixelMaskOpened = false;
+    if (record_.waitHasEnded) ++record_.fadeOutSteps;
+    else if (!record_.fadeInSteps) ++record_.loadsSinceVideoWrite;
+}
+
 // ---- Interrupt vectors -----------------------------------------------------------
 
 FarPointer Machine::vector(uint8_t number) {
@@ -288,6 +301,7 @@ void Machine::takeScreenshotOnce() {
 
 void Machine::waitBegins() {
     takeScreenshotOnce();
+    if (!record_.fadeInSteps) record_.fadeInSteps = record_.loadsSinceVideoWrite;
     if (!record_.waitStartedAt) record_.waitStartedAt = clock_.now();
 }
 
@@ -295,6 +309,7 @@ void Machine::waitEnds() {
     if (!record_.waitStartedAt) return;
     record_.waitTime += clock_.now() - *record_.waitStartedAt;
     record_.waitStartedAt.reset();
+    record_.waitHasEnded = true;
 }
 
 void Machine::screenAboutToChange() {

@@ -52,6 +52,14 @@ struct RunRecord {
     // The program's own bank programming: bank register writes through ports
     // and VBE window moves (the BIOS's mode sets not counted).
     uint64_t bankSwitches = 0;
+    // The program's palette loads: FFh to the pixel mask, then DAC data.
+    // Loads after its last store to video memory and before the first wait
+    // are fade-in steps; loads after a wait has ended, fade-out steps.
+    bool pixelMaskOpened = false;
+    uint64_t loadsSinceVideoWrite = 0;
+    std::optional<uint64_t> fadeInSteps;  // fixed as the first wait begins
+    bool waitHasEnded = false;
+    uint64_t fadeOutSteps = 0;
 };
 
 // Linear addresses [begin, end) that belong to the program: PSP and image.
@@ -129,6 +137,7 @@ public:
         uint64_t bankWrites = adapter_->bankRegisterWrites();
         io_.out(port, value);
         if (adapter_->bankRegisterWrites() != bankWrites) ++record_.bankSwitches;
+        if (port == DacPixelMaskPort || port == DacDataPort) noteDacWrite(port, value);
     }
 
     // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
@@ -178,6 +187,8 @@ private:
     // all in one kind of memory.
     void chargeReads(uint32_t linear, uint32_t count);
     void chargeWrites(uint32_t linear, uint32_t count);
+    static constexpr uint16_t DacPixelMaskPort = 0x3C6, DacDataPort = 0x3C9;
+    void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();
     void deliverDueEvents();
     // The quick look that most operations end with: false only when neither

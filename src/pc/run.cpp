@@ -53,6 +53,9 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     r.ramReadsOutsideImage = record.ramReadsOutsideProgram;
     r.ramWrites = record.ramWrites;
     r.bankSwitches = record.bankSwitches;
+    r.keysLeftInBuffer = machine.keyboardBuffer().contents();
+    r.fadeInSteps = record.fadeInSteps.value_or(record.loadsSinceVideoWrite);
+    r.fadeOutSteps = record.fadeOutSteps;
     return r;
 }
 
