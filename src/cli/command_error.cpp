@@ -12,9 +12,10 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 }  // namespace
 
-void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output) {
+void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output,
+                           const std::string& option) {
     if (sameFile(input, output))
-        throw CommandError(output.string(), "the output would overwrite the input; choose another -o");
+        throw CommandError(output.string(), "the output would overwrite the input; choose another " + option);
 }
 
 }  // namespace cli

@@ -15,8 +15,11 @@ public:
         : std::runtime_error(subject + ": " + problem) {}
 };
 
-// Refuses an output path that names the input file, so that a command never
-// overwrites what it reads.
-void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output);
+// Refuses an output path that names the input file by any path or link (the
+// same file, or for an output not there yet the same path once links are
+// resolved), so that a command never overwrites what it reads. `option`
+// names what to change ("-o", "--screenshot").
+void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output,
+                           const std::string& option);
 
 }  // namespace cli

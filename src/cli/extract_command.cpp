@@ -12,7 +12,7 @@
 namespace cli {
 
 int extractCommand(const ExtractArguments& a) {
-    refuseOutputOverInput(a.picture, a.output);
+    refuseOutputOverInput(a.picture, a.output, "-o");
     std::vector<uint8_t> bytes = imaging::readWholeFile(a.picture);
     picturefile::DecodedPicture decoded;
     try {

@@ -58,6 +58,14 @@ JsonWriter& JsonWriter::text(std::string_view key, std::string_view value) {
     return *this;
 }
 
+JsonWriter& JsonWriter::texts(std::string_view key, const std::vector<std::string>& values) {
+    member(key);
+    out_ += "[";
+    for (size_t i = 0; i < values.size(); ++i) out_ += (i ? ", " : "") + jsonString(values[i]);
+    out_ += "]";
+    return *this;
+}
+
 JsonWriter& JsonWriter::integer(std::string_view key, int64_t value) {
     member(key);
     out_ += std::to_string(value);

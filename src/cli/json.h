@@ -12,6 +12,8 @@ public:
     JsonWriter& beginObject(std::string_view key = {});
     JsonWriter& endObject();
     JsonWriter& text(std::string_view key, std::string_view value);
+    // An array of strings, on the member's line.
+    JsonWriter& texts(std::string_view key, const std::vector<std::string>& values);
     JsonWriter& integer(std::string_view key, int64_t value);
     JsonWriter& real(std::string_view key, double value);
     JsonWriter& boolean(std::string_view key, bool value);

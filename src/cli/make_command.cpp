@@ -19,7 +19,7 @@ std::span<const uint8_t> viewerImage() {
 }  // namespace
 
 int makeCommand(const MakeArguments& a) {
-    refuseOutputOverInput(a.image, a.output);
+    refuseOutputOverInput(a.image, a.output, "-o");
     imaging::PaletteImage png = imaging::readPalettePng(a.image);
     int bits = a.bitsPerPixel.value_or(png.bitDepth);
     picturefile::IndexedImage picture = pictureFromPng(png, bits, a.image);

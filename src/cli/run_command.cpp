@@ -55,6 +55,12 @@ void saveScreenshot(const pc::RunResult& result, const std::string& path) {
     imaging::writeRgbPng(path, screen.width, screen.height, screen.pixels);
 }
 
+std::vector<std::string> keyNames(const std::vector<uint16_t>& keys) {
+    std::vector<std::string> names;
+    for (uint16_t key : keys) names.push_back(pc::keyName(key));
+    return names;
+}
+
 std::string reportOf(const pc::RunResult& r) {
     JsonWriter json;
     json.beginObject()
@@ -73,6 +79,9 @@ std::string reportOf(const pc::RunResult& r) {
         .boolean("tickVectorRestored", r.tickVectorRestored)
         .boolean("endedInTextMode", r.endedInTextMode)
         .integer("bankSwitches", static_cast<int64_t>(r.bankSwitches))
+        .texts("keysLeftInBuffer", keyNames(r.keysLeftInBuffer))
+        .integer("fadeInSteps", static_cast<int64_t>(r.fadeInSteps))
+        .integer("fadeOutSteps", static_cast<int64_t>(r.fadeOutSteps))
         .endObject();
     return json.str();
 }
@@ -90,6 +99,8 @@ int runCommand(const RunArguments& a) {
     checkMachine(a.machine);
     options.machine = a.machine;
     options.keys = parseKeys(a.keys);
+    if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
+    if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
 
     pc::RunResult result = runOnSimulatedPc(a.picture, options);
     writeDosOutput(result.output);

@@ -1,4 +1,4 @@
-// PNG files: true-colour screenshots out, palette pictures in and out.
+// PNG files: screenshots out, palette pictures in and out.
 // Errors are FileError naming the file.
 #pragma once
 #include <cstdint>
@@ -23,7 +23,9 @@ struct PaletteImage {
     std::vector<PngColour> palette;
 };
 
-// `pixels` holds width x height values 0xRRGGBB.
+// `pixels` holds width x height values 0xRRGGBB. Pixels of 256 colours or
+// fewer are stored as a palette PNG of the smallest depth that holds them
+// (smaller and quicker to write), others as true colour.
 void writeRgbPng(const std::filesystem::path&, int width, int height, std::span<const uint32_t> pixels);
 
 // Writes at image.bitDepth with image.palette (at most 2^bitDepth entries).

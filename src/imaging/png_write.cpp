@@ -1,4 +1,6 @@
+#include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,11 +64,49 @@ void checkSize(const std::filesystem::path& path, int width, int height, std::si
                         std::to_string(height) + " from " + std::to_string(pixels) + " pixels");
 }
 
+// The colours in order of first appearance and each pixel's index among
+// them; nothing when there are more than 256. Screens come in runs of one
+// colour, so the last colour is looked at before the table.
+std::optional<PaletteImage> paletteImageOf(int width, int height, std::span<const uint32_t> pixels) {
+    constexpr uint32_t Empty = 0xFFFFFFFF;  // no 0xRRGGBB value has a top byte
+    constexpr int TableBits = 10;
+    std::array<uint32_t, 1 << TableBits> colours;
+    std::array<uint8_t, 1 << TableBits> indices;
+    colours.fill(Empty);
+    PaletteImage image{width, height, 8, std::vector<uint8_t>(pixels.size()), {}};
+    uint32_t last = Empty;
+    uint8_t lastIndex = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        uint32_t c = pixels[i];
+        if (c != last) {
+            uint32_t slot = (c * 2654435761u) >> (32 - TableBits);
+            while (colours[slot] != Empty && colours[slot] != c) slot = (slot + 1) & ((1 << TableBits) - 1);
+            if (colours[slot] == Empty) {
+                if (image.palette.size() == 256) return std::nullopt;
+                colours[slot] = c;
+                indices[slot] = static_cast<uint8_t>(image.palette.size());
+                image.palette.push_back(
+                    PngColour{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+            }
+            last = c;
+            lastIndex = indices[slot];
+        }
+        image.indices[i] = lastIndex;
+    }
+    std::size_t count = image.palette.size();
+    image.bitDepth = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+    return image;
+}
+
 }  // namespace
 
 void writeRgbPng(const std::filesystem::path& path, int width, int height,
                  std::span<const uint32_t> pixels) {
     checkSize(path, width, height, pixels.size());
+    if (std::optional<PaletteImage> image = paletteImageOf(width, height, pixels)) {
+        writePalettePng(path, *image);
+        return;
+    }
     std::vector<uint8_t> samples;
     samples.reserve(pixels.size() * 3);
     for (uint32_t p : pixels) {

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -67,6 +68,16 @@ ScriptedKey parseItem(std::string_view text, std::string_view script, size_t ite
 }
 
 }  // namespace
+
+std::string keyName(uint16_t biosKey) {
+    for (const NamedKey& k : NamedKeys)
+        if (k.biosKey == biosKey) return std::string(k.name);
+    auto c = static_cast<uint8_t>(biosKey);
+    if (c >= 0x20 && c <= 0x7E && ScanCodes[c - 0x20] == biosKey >> 8) return std::string(1, static_cast<char>(c));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%04Xh", biosKey);
+    return hex;
+}
 
 std::vector<ScriptedKey> parseKeyScript(std::string_view script) {
     std::vector<ScriptedKey> keys;

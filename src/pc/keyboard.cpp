@@ -42,6 +42,12 @@ std::optional<uint16_t> KeyboardBuffer::pop() {
     return key;
 }
 
+std::vector<uint16_t> KeyboardBuffer::contents() {
+    std::vector<uint16_t> keys;
+    for (uint16_t slot = word(HeadPointer); slot != word(TailPointer); slot = next(slot)) keys.push_back(word(slot));
+    return keys;
+}
+
 void ScriptedTypist::load(const std::vector<ScriptedKey>& script) {
     pending_.clear();
     std::vector<Pending> timed;

@@ -24,6 +24,8 @@ public:
     bool push(uint16_t biosKey);
     std::optional<uint16_t> peek();
     std::optional<uint16_t> pop();
+    // The keys waiting, oldest first, left where they are.
+    std::vector<uint16_t> contents();
 
 private:
     uint16_t word(uint16_t offset);

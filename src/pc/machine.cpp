@@ -122,19 +122,19 @@ Nanoseconds Machine::nextKeyTime() {
 }
 
 Nanoseconds Machine::nextEventTime() {
-    if (!interruptsEnabled_) return Never;
-    Nanoseconds next = inTimerInterrupt_ ? Never : nextTickAt_;
-    return std::min(next, nextKeyTime());
+    if (!acceptsInterrupts()) return Never;
+    return std::min(nextTickAt_, nextKeyTime());
 }
+
+void Machine::idleUntilInterrupt() { runUntil(std::min(nextEventTime(), RunTimeLimit + 1)); }
 
 // Ticks and keys in the order they fell due.
 void Machine::deliverDueEvents() {
-    while (interruptsEnabled_) {
-        Nanoseconds tick = inTimerInterrupt_ ? Never : nextTickAt_;
+    while (acceptsInterrupts()) {
         Nanoseconds key = nextKeyTime();
-        if (key <= clock_.now() && key <= tick) {
+        if (key <= clock_.now() && key <= nextTickAt_) {
             typeDueKeys();
-        } else if (tick <= clock_.now()) {
+        } else if (nextTickAt_ <= clock_.now()) {
             deliverTick();
         } else {
             return;
@@ -158,6 +158,13 @@ void Machine::deliverTick() {
     callVector(0x08);
     inTimerInterrupt_ = false;
     interruptsEnabled_ = interrupted;
+    dropTicksBeyondOne();
+}
+
+void Machine::dropTicksBeyondOne() {
+    uint64_t due = nextTick_;
+    while (timerTickTime(due) <= clock_.now()) ++due;
+    if (due > nextTick_ + 1) setNextTick(due - 1);
 }
 
 // ---- Processor -------------------------------------------------------------------
@@ -165,11 +172,7 @@ void Machine::deliverTick() {
 void Machine::disableInterrupts() { interruptsEnabled_ = false; }
 
 void Machine::enableInterrupts() {
-    if (!interruptsEnabled_ && !inTimerInterrupt_) {
-        uint64_t due = nextTick_;
-        while (timerTickTime(due) <= clock_.now()) ++due;
-        if (due > nextTick_ + 1) setNextTick(due - 1);
-    }
+    if (!interruptsEnabled_ && !inTimerInterrupt_) dropTicksBeyondOne();
     interruptsEnabled_ = true;
 }
 
@@ -183,7 +186,9 @@ void Machine::chargeReads(uint32_t linear, uint32_t count) {
 
 void Machine::chargeWrites(uint32_t linear, uint32_t count) {
     spend(accessCost(linear) * count);
-    if (MemoryBus::kindOf(linear) == MemoryKind::Ram) record_.ramWrites += count;
+    MemoryKind kind = MemoryBus::kindOf(linear);
+    if (kind == MemoryKind::Ram) record_.ramWrites += count;
+    else if (kind == MemoryKind::Video) record_.loadsSinceVideoWrite = 0;
 }
 
 uint8_t Machine::readByte(FarPointer at) {
@@ -240,6 +245,17 @@ void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
     }
 }
 
+void Machine::noteDacWrite(uint16_t port, uint8_t value) {
+    if (port == DacPixelMaskPort) {
+        record_.pixelMaskOpened = value == 0xFF;
+        return;
+    }
+    if (!record_.pixelMaskOpened) return;
+    record_.pixelMaskOpened = false;
+    if (record_.waitHasEnded) ++record_.fadeOutSteps;
+    else if (!record_.fadeInSteps) ++record_.loadsSinceVideoWrite;
+}
+
 // ---- Interrupt vectors -----------------------------------------------------------
 
 FarPointer Machine::vector(uint8_t number) {
@@ -285,6 +301,7 @@ void Machine::takeScreenshotOnce() {
 
 void Machine::waitBegins() {
     takeScreenshotOnce();
+    if (!record_.fadeInSteps) record_.fadeInSteps = record_.loadsSinceVideoWrite;
     if (!record_.waitStartedAt) record_.waitStartedAt = clock_.now();
 }
 
@@ -292,6 +309,7 @@ void Machine::waitEnds() {
     if (!record_.waitStartedAt) return;
     record_.waitTime += clock_.now() - *record_.waitStartedAt;
     record_.waitStartedAt.reset();
+    record_.waitHasEnded = true;
 }
 
 void Machine::screenAboutToChange() {

@@ -52,6 +52,14 @@ struct RunRecord {
     // The program's own bank programming: bank register writes through ports
     // and VBE window moves (the BIOS's mode sets not counted).
     uint64_t bankSwitches = 0;
+    // The program's palette loads: FFh to the pixel mask, then DAC data.
+    // Loads after its last store to video memory and before the first wait
+    // are fade-in steps; loads after a wait has ended, fade-out steps.
+    bool pixelMaskOpened = false;
+    uint64_t loadsSinceVideoWrite = 0;
+    std::optional<uint64_t> fadeInSteps;  // fixed as the first wait begins
+    bool waitHasEnded = false;
+    uint64_t fadeOutSteps = 0;
 };
 
 // Linear addresses [begin, end) that belong to the program: PSP and image.
@@ -92,6 +100,10 @@ public:
     // Moves time on to `t`, delivering each tick and key at its own time
     // while interrupts are enabled.
     void runUntil(Nanoseconds t);
+    // A program that loops until an interrupt changes its state: time moves
+    // on to the next tick or key, which is delivered. With interrupts off, or
+    // nothing to come, it loops for ever (up to the run time limit).
+    void idleUntilInterrupt();
 
     // ---- Processor -------------------------------------------------------------
     bool interruptsEnabled() const { return interruptsEnabled_; }
@@ -99,6 +111,10 @@ public:
     // The interrupt controller holds one timer request while interrupts are
     // off: ticks that fell due meanwhile beyond the first are lost.
     void enableInterrupts();
+    // The timer's interrupt is in service: the controller passes no timer or
+    // keyboard request until the BIOS's INT 08h has acknowledged it, on its
+    // way out, whatever the handlers do with the interrupt flag.
+    bool inTimerInterrupt() const { return inTimerInterrupt_; }
 
     // ---- Memory and ports as the program reaches them (charged) ----------------
     // Its RAM accesses are counted against this area.
@@ -121,6 +137,7 @@ public:
         uint64_t bankWrites = adapter_->bankRegisterWrites();
         io_.out(port, value);
         if (adapter_->bankRegisterWrites() != bankWrites) ++record_.bankSwitches;
+        if (port == DacPixelMaskPort || port == DacDataPort) noteDacWrite(port, value);
     }
 
     // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
@@ -170,6 +187,8 @@ private:
     // all in one kind of memory.
     void chargeReads(uint32_t linear, uint32_t count);
     void chargeWrites(uint32_t linear, uint32_t count);
+    static constexpr uint16_t DacPixelMaskPort = 0x3C6, DacDataPort = 0x3C9;
+    void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();
     void deliverDueEvents();
     // The quick look that most operations end with: false only when neither
@@ -178,6 +197,9 @@ private:
     Nanoseconds nextEventTime();
     Nanoseconds nextKeyTime();
     void deliverTick();
+    // Of the ticks due by now, all but the one the controller holds are lost.
+    void dropTicksBeyondOne();
+    bool acceptsInterrupts() const { return interruptsEnabled_ && !inTimerInterrupt_; }
     void takeScreenshotOnce();
     [[noreturn]] void runTimeExceeded() const;
     // The run time limit and the frame watcher share one compare per charge.

@@ -53,6 +53,9 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     r.ramReadsOutsideImage = record.ramReadsOutsideProgram;
     r.ramWrites = record.ramWrites;
     r.bankSwitches = record.bankSwitches;
+    r.keysLeftInBuffer = machine.keyboardBuffer().contents();
+    r.fadeInSteps = record.fadeInSteps.value_or(record.loadsSinceVideoWrite);
+    r.fadeOutSteps = record.fadeOutSteps;
     return r;
 }
 
@@ -64,6 +67,7 @@ RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& opti
     Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
     startKeyboard(machine, options.keys);
     Viewer viewer{platform};
+    platform.viewer = &viewer;
     if (options.watcher) options.watcher->started(machine);
     try {
         runViewer(viewer);

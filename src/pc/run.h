@@ -22,6 +22,9 @@ struct ScriptedKey {
 // character code 0). Throws std::invalid_argument with a clear message on a
 // bad script.
 std::vector<ScriptedKey> parseKeyScript(std::string_view script);
+// A BIOS key as a key script names it ("x", "Enter", "Comma", "F1"); a key
+// the script has no name for as its four hex digits and "h" ("2C00h").
+std::string keyName(uint16_t biosKey);
 
 class Machine;
 
@@ -63,6 +66,13 @@ struct RunResult {
     // writes through ports and VBE window moves (the BIOS's mode sets not
     // counted).
     uint64_t bankSwitches = 0;
+    // The keys still in the BIOS buffer when the program ended, oldest first.
+    std::vector<uint16_t> keysLeftInBuffer;
+    // Palette loads seen at the DAC (FFh to the pixel mask 3C6h, then DAC
+    // data): after the program's last store to video memory and before its
+    // wait began, and after its wait ended. Without a wait, all loads after
+    // the drawing are fade-in steps.
+    uint64_t fadeInSteps = 0, fadeOutSteps = 0;
 };
 
 // What DOS would refuse to load: not MZ, sizes in the header beyond the file,

@@ -1,7 +1,10 @@
 #include "pc/viewer_platform.h"
 
+#include "leave/leave.h"
+
 #include <algorithm>
 #include <array>
+#include <optional>
 
 using pc::FarPointer;
 using pc::Machine;
@@ -33,6 +36,48 @@ void printText(Platform& p, const char* dollarTerminated) {
 }
 
 void endProgram(Platform& p, uint8_t returnCode) { p.machine.dos().terminate(returnCode); }
+
+uint16_t programSegmentPrefix(Platform& p) {
+    uint16_t segment = p.machine.dos().pspSegment();
+    p.machine.finishOperation(0);
+    return segment;
+}
+
+FarAddress getInterruptVector(Platform& p, uint8_t number) {
+    FarPointer handler = p.machine.dos().getVector(number);
+    p.machine.finishOperation(0);
+    return {handler.segment, handler.offset};
+}
+
+void setInterruptVector(Platform& p, uint8_t number, FarAddress handler) {
+    p.machine.dos().setVector(number, farPointer(handler));
+    p.machine.finishOperation(0);
+}
+
+// ---- The program's timer-tick handler -------------------------------------------------
+
+namespace {
+// What the entry costs around the handler: saving and loading the segment
+// and general registers, switching stacks and back, the IRET.
+constexpr int TickEntryInstructions = 30;
+}  // namespace
+
+// The entry lies where the viewer's code ends in its own image: memory of
+// the program that no BIOS or DOS routine occupies.
+FarAddress tickEntry(Platform& p) {
+    FarPointer at{p.program.imageSegment, viewerEnd(p)};
+    p.machine.defineRoutine(at, [&p](pc::Registers&) {
+        p.machine.spend(cost::Instruction * TickEntryInstructions);
+        tickHandler(*p.viewer);
+    });
+    return {at.segment, at.offset};
+}
+
+// The clock goes straight to the next tick or key instead of spinning.
+void idle(Platform& p) {
+    p.machine.finishOperation(cost::Instruction);
+    p.machine.idleUntilInterrupt();
+}
 
 // ---- BIOS ------------------------------------------------------------------------------
 
@@ -106,6 +151,13 @@ uint16_t readKey(Platform& p) {
     uint16_t key = p.machine.bios().readKey();
     p.machine.finishOperation(0);
     return key;
+}
+
+bool peekKey(Platform& p, uint16_t& key) {
+    std::optional<uint16_t> waiting = p.machine.bios().checkKey();
+    p.machine.finishOperation(0);
+    if (waiting) key = *waiting;
+    return waiting.has_value();
 }
 
 uint32_t readTickCount(Platform& p) {

@@ -5,7 +5,12 @@
 #include "pc/machine.h"
 #include "platform/platform.h"
 
+struct Viewer;
+
 struct Platform {
     pc::Machine& machine;
     pc::LoadedProgram program;
+    // The viewer running on the machine, which the program's timer-tick
+    // entry hands to the core's handler; set once the viewer exists.
+    Viewer* viewer = nullptr;
 };

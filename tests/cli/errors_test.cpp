@@ -24,7 +24,11 @@ protected:
         selfshow_test::writeText(at("text.exe"), "not a program at all");
         selfshow_test::writeText(at("short.exe"), "MZ\x10\x00\x20\x00");
         imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(40, 10, 4, 16));
-        imaging::writeRgbPng(at("rgb.png"), 2, 2, std::vector<uint32_t>{1, 2, 3, 4});
+        imaging::writeRgbPng(at("rgb.png"), 20, 15, [] {  // too many colours for a palette
+            std::vector<uint32_t> pixels(300);
+            for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = i * 0x010203;
+            return pixels;
+        }());
         selfshow_test::writeBytes(at("bits5.exe"), undecodablePicture());
         selfshow_test::writeBytes(at("truncated.exe"), truncatedPicture());
     }
@@ -65,7 +69,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
               "@truncated.exe", ""},
     ErrorCase{"RunUnknownMachine", {"run", "--machine", "amiga", "--report", "@r.json", "@pic.png"},
               "--machine", "unknown machine 'amiga'"},
-    ErrorCase{"RunBadKeyScript", {"run", "--keys", "Enter,NoSuchKey", "@pic.png"}, "--keys", "NoSuchKey"},
+    ErrorCase{"RunBadKeyScript", {"run", "--keys", "Enter,NoSuchKey", "@pic.png"}, "--keys", "item 2: unknown key \"NoSuchKey\""},
+    ErrorCase{"RunBadKeyTime", {"run", "--keys", "x@1,y@soon", "--report", "@r.json", "@pic.png"}, "--keys",
+              "item 2: \"soon\" is not a time"},
     ErrorCase{"RunTailTooLong", {"run", "@pic.png", std::string(60, 'a'), std::string(65, 'b')},
               "DOS command tail", "127 characters"},
     ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "The following argument was not expected", "--fast"},
