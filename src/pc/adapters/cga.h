@@ -28,6 +28,7 @@ public:
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
+    std::optional<TextPage> textPage() const override;
 
 private:
     void writeModeControl(uint8_t value);

@@ -59,6 +59,7 @@ public:
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
+    std::optional<TextPage> textPage() const override;
 
     const EgaVgaRegisters& registers() const { return regs_; }
     // Video memory as the card wires it: 32 bits wide, plane p of offset o

@@ -29,6 +29,7 @@ public:
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
+    std::optional<TextPage> textPage() const override;
 
 private:
     bool isHercules() const { return model_ == MonochromeModel::Hercules; }

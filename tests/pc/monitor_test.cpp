@@ -1,0 +1,103 @@
+// The monitor's text screens: each adapter's text mode drawn with the
+// console fonts, checked against glyphs read straight from the font files.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "imaging/files.h"
+#include "pc/adapters/colours.h"
+#include "pc/machine.h"
+#include "pc/monitor.h"
+
+namespace {
+
+// The rows of the glyph that a PSF1 font's Unicode table gives `codePoint`,
+// read without the code under test.
+std::vector<uint8_t> psf1Glyph(const std::string& file, uint16_t codePoint) {
+    gzFile in = gzopen((pc::installedConsoleFonts() / file).c_str(), "rb");
+    EXPECT_NE(in, nullptr) << file;
+    std::vector<uint8_t> b(1 << 20);
+    b.resize(static_cast<size_t>(gzread(in, b.data(), static_cast<unsigned>(b.size()))));
+    gzclose(in);
+    int glyphs = (b[2] & 1) ? 512 : 256, height = b[3];
+    size_t at = 4 + static_cast<size_t>(glyphs) * height;
+    for (int g = 0; g < glyphs; ++g) {
+        bool sequence = false;
+        for (uint16_t c; (c = static_cast<uint16_t>(b[at] | b[at + 1] << 8)) != 0xFFFF; at += 2) {
+            if (c == 0xFFFE) sequence = true;
+            if (c == codePoint && !sequence) return {b.begin() + 4 + g * height, b.begin() + 4 + (g + 1) * height};
+        }
+        at += 2;
+    }
+    ADD_FAILURE() << file << " has no glyph for U+" << std::hex << codePoint;
+    return {};
+}
+
+// Character and attribute into the cell the way a program stores them.
+void putCell(pc::Machine& machine, uint32_t textBase, int columns, int row, int column, uint8_t character,
+             uint8_t attribute) {
+    uint32_t at = textBase + static_cast<uint32_t>(row * columns + column) * 2;
+    machine.memory().write(at, character);
+    machine.memory().write(at + 1, attribute);
+}
+
+struct TextModeCase {
+    const char* profile;
+    uint32_t textBase;
+    int width, height, cellWidth, cellHeight;
+    const char* font;  // where the glyphs of 'A', 'g' and the box line come from
+    uint32_t foreground, background;  // of attribute 1Eh
+};
+
+class TextScreen : public testing::TestWithParam<TextModeCase> {};
+
+// Row 2: 'A' in column 3, 'g' in column 4, a horizontal box line (C4h) in
+// column 5, each yellow on blue. The cells show the font's rows dot for dot;
+// in 9-dot cells the letters leave the 9th dot background and the box line
+// carries its 8th dot on into it.
+TEST_P(TextScreen, DrawsTheFontsGlyphsInTheAttributesColours) {
+    const TextModeCase& c = GetParam();
+    pc::Machine machine(pc::profileNamed(c.profile));
+    pc::TextFonts fonts;
+    const uint8_t characters[] = {'A', 'g', 0xC4};
+    const uint16_t unicode[] = {'A', 'g', 0x2500};
+    for (int i = 0; i < 3; ++i) putCell(machine, c.textBase, 80, 2, 3 + i, characters[i], 0x1E);
+
+    pc::Screen screen = pc::monitorScreen(machine.adapter(), fonts);
+    ASSERT_EQ(screen.width, c.width);
+    ASSERT_EQ(screen.height, c.height);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint8_t> rows = psf1Glyph(c.font, unicode[i]);
+        ASSERT_EQ(static_cast<int>(rows.size()), c.cellHeight);
+        int left = (3 + i) * c.cellWidth, top = 2 * c.cellHeight;
+        for (int line = 0; line < c.cellHeight; ++line) {
+            for (int x = 0; x < 8; ++x) {
+                bool lit = (rows[line] >> (7 - x)) & 1;
+                ASSERT_EQ(screen.at(left + x, top + line), lit ? c.foreground : c.background)
+                    << "character " << int{characters[i]} << " line " << line << " dot " << x;
+            }
+            if (c.cellWidth == 9) {
+                bool lit = characters[i] == 0xC4 && (rows[line] & 1);
+                ASSERT_EQ(screen.at(left + 8, top + line), lit ? c.foreground : c.background)
+                    << "character " << int{characters[i]} << " line " << line << " dot 8";
+            }
+        }
+    }
+}
+
+// 1Eh: yellow on blue in colour; on the MDA an intense (white) foreground
+// on black.
+INSTANTIATE_TEST_SUITE_P(
+    Adapters, TextScreen,
+    testing::Values(TextModeCase{"vga", 0xB8000, 720, 400, 9, 16, "Uni2-VGA16.psf.gz", 0xFFFF55, 0x0000AA},
+                    TextModeCase{"vesa", 0xB8000, 720, 400, 9, 16, "Uni2-VGA16.psf.gz", 0xFFFF55, 0x0000AA},
+                    TextModeCase{"ega", 0xB8000, 640, 350, 8, 14, "Uni2-VGA14.psf.gz", 0xFFFF55, 0x0000AA},
+                    TextModeCase{"cga", 0xB8000, 640, 200, 8, 8, "Uni2-VGA8.psf.gz", 0xFFFF55, 0x0000AA},
+                    TextModeCase{"mda", 0xB0000, 720, 350, 9, 14, "Uni2-VGA14.psf.gz", pc::White, pc::Black},
+                    TextModeCase{"hercules", 0xB0000, 720, 350, 9, 14, "Uni2-VGA14.psf.gz", pc::White, pc::Black}),
+    [](const auto& info) { return std::string(info.param.profile); });
+
+}  // namespace
