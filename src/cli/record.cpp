@@ -83,16 +83,17 @@ void Recording::ended(pc::Machine& machine) {
 // An adapter in graphics that it does not model shows nothing new: the
 // monitor keeps the last screen.
 void Recording::look(pc::Machine& machine) {
-    pc::Screen screen = pc::monitorScreen(machine.adapter(), fonts_);
+    if (!monitor_.look(machine.adapter()) && held_) return;
+    const pc::Screen& screen = monitor_.screen();
     if (screen.width == 0) return;
     long now = centisecondOf(machine.now());
     if (held_ && sameScreen(screen, held_->screen)) return;
     if (held_ && held_->start == now) {
-        held_->screen = std::move(screen);
+        held_->screen = screen;
         return;
     }
     if (held_) keep(*held_, now);
-    held_ = Held{std::move(screen), now};
+    held_ = Held{screen, now};
 }
 
 void Recording::keep(const Held& held, long end) {

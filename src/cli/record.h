@@ -13,14 +13,15 @@
 
 namespace cli {
 
-// Looks at the monitor every centisecond of virtual time. Frame times are
+// Looks at the monitor every centisecond of virtual time (rendering only
+// when the adapter's screen state changed). Frame times are
 // the virtual clock's, rounded to centiseconds; a screen that does not
 // change makes no new frame, and of the screens within one centisecond only
 // the last is kept. Screens of different sizes (text, then graphics) are
 // centred on the largest, with black around.
 class Recording final : public pc::RunWatcher {
 public:
-    explicit Recording(const pc::TextFonts& fonts) : fonts_(fonts) {}
+    explicit Recording(const pc::TextFonts& fonts) : monitor_(fonts) {}
 
     void started(pc::Machine& machine) override;
     void ended(pc::Machine& machine) override;
@@ -45,7 +46,7 @@ private:
     void look(pc::Machine& machine);
     void keep(const Held& held, long end);
 
-    const pc::TextFonts& fonts_;
+    pc::MonitorWatch monitor_;
     std::optional<Held> held_;  // the latest screen, whose length is not known yet
     pc::Screen shown_;          // the screen before it
     std::vector<Shot> shots_;

@@ -119,4 +119,18 @@ Screen monitorScreen(const VideoAdapter& adapter, const TextFonts& fonts) {
     return adapter.render().value_or(Screen());
 }
 
+bool MonitorWatch::look(const VideoAdapter& adapter) {
+    std::vector<std::span<const uint8_t>> parts = adapter.screenState();
+    size_t size = 0;
+    for (auto part : parts) size += part.size();
+    bool same = !state_.empty() && state_.size() == size;
+    for (size_t i = 0, at = 0; same && i < parts.size(); at += parts[i++].size())
+        same = std::equal(parts[i].begin(), parts[i].end(), state_.begin() + static_cast<ptrdiff_t>(at));
+    if (same) return false;
+    state_.clear();
+    for (auto part : parts) state_.insert(state_.end(), part.begin(), part.end());
+    screen_ = monitorScreen(adapter, fonts_);
+    return true;
+}
+
 }  // namespace pc

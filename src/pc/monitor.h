@@ -59,4 +59,21 @@ Screen drawTextPage(const TextPage& page, const TextFonts& fonts);
 // an empty screen (0 by 0) for graphics the adapter does not model.
 Screen monitorScreen(const VideoAdapter& adapter, const TextFonts& fonts);
 
+// Follows one adapter's screen, rendering it only when the memory or
+// registers it is made from have changed since the last look: a look at an
+// unchanged adapter costs a compare of its memory.
+class MonitorWatch {
+public:
+    explicit MonitorWatch(const TextFonts& fonts) : fonts_(fonts) {}
+    // True when the screen may differ from the last look's (always the
+    // first time); screen() then holds it as monitorScreen() gives it.
+    bool look(const VideoAdapter& adapter);
+    const Screen& screen() const { return screen_; }
+
+private:
+    const TextFonts& fonts_;
+    std::vector<uint8_t> state_;  // the screen state at the last look, end to end
+    Screen screen_;
+};
+
 }  // namespace pc

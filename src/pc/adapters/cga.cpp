@@ -81,4 +81,8 @@ std::optional<TextPage> Cga::textPage() const {
     return page;
 }
 
+std::vector<std::span<const uint8_t>> Cga::screenState() const {
+    return {memory_, crtc_.registers, {&modeControl_, 1}, {&colourSelect_, 1}};
+}
+
 }  // namespace pc

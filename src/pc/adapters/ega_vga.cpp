@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -560,6 +561,13 @@ std::optional<TextPage> EgaVga::textPage() const {
             page.attributes.push_back(planeByte(1, at));
         }
     return page;
+}
+
+// The registers' object bytes are their values: nothing but bytes and flags.
+static_assert(std::has_unique_object_representations_v<EgaVgaRegisters>);
+
+std::vector<std::span<const uint8_t>> EgaVga::screenState() const {
+    return {memory_, {reinterpret_cast<const uint8_t*>(&regs_), sizeof regs_}};
 }
 
 }  // namespace pc

@@ -118,4 +118,8 @@ std::optional<TextPage> Monochrome::textPage() const {
     return page;
 }
 
+std::vector<std::span<const uint8_t>> Monochrome::screenState() const {
+    return {memory_, crtc_.registers, {&modeControl_, 1}};
+}
+
 }  // namespace pc
