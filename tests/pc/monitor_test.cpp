@@ -100,4 +100,53 @@ INSTANTIATE_TEST_SUITE_P(
                     TextModeCase{"hercules", 0xB0000, 720, 350, 9, 14, "Uni2-VGA14.psf.gz", pc::White, pc::Black}),
     [](const auto& info) { return std::string(info.param.profile); });
 
+struct MonochromeCase {
+    uint8_t attribute;
+    uint32_t block;      // the dots of a full block (DBh), all nine
+    uint32_t space;      // a space's dots above its last line
+    uint32_t lastLine;   // a space's last line: the underline where there is one
+};
+
+class MonochromeAttributes : public testing::TestWithParam<MonochromeCase> {};
+
+// Normal, intense, underlined, reverse and hidden, all 9 dots of each line
+// (the block, a line-graphics character, runs on into the 9th); blinking
+// (bit 7, the BIOS's setting) shown steadily.
+TEST_P(MonochromeAttributes, LightTheCellAsTheMdaDoes) {
+    const MonochromeCase& c = GetParam();
+    pc::Machine machine(pc::profileNamed("mda"));
+    putCell(machine, 0xB0000, 80, 0, 0, 0xDB, c.attribute);
+    putCell(machine, 0xB0000, 80, 0, 1, ' ', c.attribute);
+    pc::Screen screen = pc::monitorScreen(machine.adapter(), pc::TextFonts());
+    for (int line = 0; line < 14; ++line)
+        for (int x = 0; x < 9; ++x) {
+            ASSERT_EQ(screen.at(x, line), c.block) << "block, line " << line << " dot " << x;
+            ASSERT_EQ(screen.at(9 + x, line), line == 13 ? c.lastLine : c.space) << "space, line " << line << " dot " << x;
+        }
+}
+
+constexpr uint32_t Normal = 0xAAAAAA;
+INSTANTIATE_TEST_SUITE_P(Mda, MonochromeAttributes,
+                         testing::Values(MonochromeCase{0x07, Normal, pc::Black, pc::Black},
+                                         MonochromeCase{0x0F, pc::White, pc::Black, pc::Black},
+                                         MonochromeCase{0x01, Normal, pc::Black, Normal},
+                                         MonochromeCase{0x09, pc::White, pc::Black, pc::White},
+                                         MonochromeCase{0x70, pc::Black, Normal, Normal},
+                                         MonochromeCase{0x00, pc::Black, pc::Black, pc::Black},
+                                         MonochromeCase{0x87, Normal, pc::Black, pc::Black}));
+
+// The CRTC's start address picks the page the monitor shows: a character
+// stored in row 1 shows in row 0 once the start moves on by a row.
+TEST(TextScreenStart, FollowsTheCrtcStartAddress) {
+    pc::Machine machine(pc::profileNamed("vga"));
+    putCell(machine, 0xB8000, 80, 1, 0, 0xDB, 0x0F);
+    machine.io().out(0x3D4, 0x0C);
+    machine.io().out(0x3D5, 0);
+    machine.io().out(0x3D4, 0x0D);
+    machine.io().out(0x3D5, 80);
+    pc::Screen screen = pc::monitorScreen(machine.adapter(), pc::TextFonts());
+    EXPECT_EQ(screen.at(0, 8), pc::White);
+    EXPECT_EQ(screen.at(0, 16 + 8), pc::Black);
+}
+
 }  // namespace
