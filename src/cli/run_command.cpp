@@ -9,6 +9,7 @@
 #include "imaging/png.h"
 #include "json.h"
 #include "pc/run.h"
+#include "record.h"
 
 namespace cli {
 namespace {
@@ -39,6 +40,21 @@ pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions&
     } catch (const std::invalid_argument& e) {
         throw CommandError(picture, e.what());
     }
+}
+
+// The recording's file is created before the run and appears once the run
+// has ended well: a run that fails leaves none.
+pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, const std::string& path) {
+    refuseOutputOverInput(picture, path);
+    pc::TextFonts fonts;
+    Recording recording(fonts);
+    options.watcher = &recording;
+    pc::RunResult result;
+    imaging::writeFileWhole(path, [&](std::FILE* out) {
+        result = runOnSimulatedPc(picture, options);
+        recording.write(out, path);
+    });
+    return result;
 }
 
 void writeDosOutput(const std::string& output) {
@@ -102,7 +118,8 @@ int runCommand(const RunArguments& a) {
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
 
-    pc::RunResult result = runOnSimulatedPc(a.picture, options);
+    pc::RunResult result = a.record ? runRecorded(a.picture, options, *a.record)
+                                    : runOnSimulatedPc(a.picture, options);
     writeDosOutput(result.output);
     if (a.screenshot) saveScreenshot(result, *a.screenshot);
     if (a.report) saveReport(result, *a.report);
