@@ -45,7 +45,7 @@ pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions&
 // The recording's file is created before the run and appears once the run
 // has ended well: a run that fails leaves none.
 pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, const std::string& path) {
-    refuseOutputOverInput(picture, path);
+    refuseOutputOverInput(picture, path, "--record");
     pc::TextFonts fonts;
     Recording recording(fonts);
     options.watcher = &recording;

@@ -35,7 +35,13 @@ bool writePng(std::FILE* out, const PngDescription& d, PngFailure& failure) {
     png_init_io(png, out);
     png_set_IHDR(png, info, d.width, d.height, d.bitDepth, d.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (d.palette) png_set_PLTE(png, info, d.palette, d.paletteSize);
+    if (d.palette) {
+        png_set_PLTE(png, info, d.palette, d.paletteSize);
+        // Deflate's quickest level: a 640 by 480 16-colour screenshot comes
+        // out about 40% larger than at the default level, and the whole
+        // screenshot run a quarter quicker (bench/screenshot_bench).
+        png_set_compression_level(png, 1);
+    }
     png_write_info(png, info);
     if (d.bitDepth < 8) png_set_packing(png);
     png_write_image(png, d.rows);

@@ -63,3 +63,16 @@ TEST(KeyScript, ErrorNamesTheUnknownKey) {
 }
 
 }  // namespace
+
+// The report names the keys left in the buffer as a script would type them,
+// so its list can be given back to --keys.
+TEST(KeyName, NamesEveryKeyAsTheScriptTypesIt) {
+    for (const char* name : {"x", "X", "@", "~", "0", "Enter", "Esc", "Space", "Tab", "Backspace", "Comma", "F1",
+                             "F10", "Up", "Right"}) {
+        std::vector<pc::ScriptedKey> keys = pc::parseKeyScript(name);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_EQ(pc::keyName(keys[0].biosKey), name);
+    }
+    EXPECT_EQ(pc::keyName(0x1E78), "1E78h") << "x with the scan code of a";
+    EXPECT_EQ(pc::keyName(0x8500), "8500h");
+}
