@@ -138,7 +138,11 @@ public:
         io_.out(port, value);
         if (adapter_->bankRegisterWrites() != bankWrites) ++record_.bankSwitches;
         if (port == DacPixelMaskPort || port == DacDataPort) noteDacWrite(port, value);
+        if (portWatch_) portWatch_(port, value);
     }
+    // `watch` sees every port write of the program (not the BIOS's own), as
+    // it is made: the order of register writes is how hardware is driven.
+    void watchPortWrites(std::function<void(uint16_t port, uint8_t value)> watch) { portWatch_ = std::move(watch); }
 
     // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
     MemoryBus& memory() { return memory_; }
@@ -230,6 +234,7 @@ private:
     Nanoseconds nextKeyAt_ = 0;
     bool nextKeyKnown_ = false;
     std::function<void()> frameWatch_;
+    std::function<void(uint16_t, uint8_t)> portWatch_;
     Nanoseconds framePeriod_ = 0;
     Nanoseconds nextFrameAt_ = RunTimeLimit + 1;
 };
