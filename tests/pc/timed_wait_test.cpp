@@ -182,6 +182,8 @@ TEST_P(TimedWaitRun, LastsItsTicksOrUntilTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(Waits, TimedWaitRun, testing::Values(
     WaitCase{"FiveSecondsAre90Ticks", "", " /W5", 0, 90 * TickSeconds, {}},
+    WaitCase{"NinetyNineSecondsAre1782Ticks", "", " /W99", 0, 1782 * TickSeconds, {}},
+    WaitCase{"AFunctionKeyEndsItWithZero", "F1@1", " /W5 /KEY", 0, 1.0, {0x3B00}},
     WaitCase{"KeysDoNotCutItWithoutKey", "x@1,y@2", " /W5", 0, 90 * TickSeconds, {0x2D78, 0x1579}},
     WaitCase{"AKeyCutsItWithKey", "x@1,y@2", " /W5 /KEY", 'x', 1.0, {0x2D78}},
     WaitCase{"AKeyTypedBeforeEndsItAtTheFirstTick", "q", " /KEY /W9", 'q', TickSeconds, {0x1071}},
