@@ -8,7 +8,9 @@ namespace pc {
 namespace {
 
 constexpr uint16_t BiosData = 0x0040;
-constexpr uint16_t CurrentMode = 0x49, Columns = 0x4A, CrtcBasePort = 0x63;
+constexpr uint16_t CurrentMode = 0x49, Columns = 0x4A, CursorPage0 = 0x50, CrtcBasePort = 0x63;
+constexpr int TextRows = 25;
+constexpr uint16_t BlankCell = 0x0720;
 
 constexpr uint16_t AttributePort = 0x3C0, MiscPort = 0x3C2;
 constexpr uint16_t SequencerIndex = 0x3C4, SequencerData = 0x3C5;
@@ -153,11 +155,44 @@ void VideoBios::fill(const MemoryFill& f) {
         memory.writeWord({f.segment, static_cast<uint16_t>(w * 2)}, f.value);
 }
 
+// A mode set homes the cursor.
 void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcBase) {
     MemoryBus& memory = machine_.memory();
+    memory.writeWord({BiosData, CursorPage0}, 0);
     memory.write(FarPointer{BiosData, CurrentMode}.linear(), mode);
     memory.writeWord({BiosData, Columns}, columns);
     memory.writeWord({BiosData, CrtcBasePort}, crtcBase);
+}
+
+// 0Eh in the text modes: the character at the cursor, which moves on; CR and
+// LF move it, and a line below the last scrolls the page up. (Graphics
+// modes draw characters in their pixels; nothing here writes text there.)
+void VideoBios::teletype(uint8_t character) {
+    MemoryBus& memory = machine_.memory();
+    uint8_t mode = memory.read(FarPointer{BiosData, CurrentMode}.linear());
+    if (mode > 3 && mode != 7) return;
+    uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
+    int columns = memory.readWord({BiosData, Columns});
+    uint16_t cursor = memory.readWord({BiosData, CursorPage0});
+    int column = cursor & 0xFF, row = cursor >> 8;
+    auto cell = [&](int r, int c) { return FarPointer{segment, static_cast<uint16_t>((r * columns + c) * 2)}; };
+    bool newLine = false;
+    switch (character) {
+        case '\r': column = 0; break;
+        case '\n': newLine = true; break;
+        case 0x07: break;
+        case 0x08: if (column > 0) --column; break;
+        default:
+            memory.write(cell(row, column).linear(), character);
+            if (++column == columns) column = 0, newLine = true;
+    }
+    if (newLine && ++row == TextRows) {
+        row = TextRows - 1;
+        for (int r = 0; r < row; ++r)
+            for (int c = 0; c < columns; ++c) memory.writeWord(cell(r, c), memory.readWord(cell(r + 1, c)));
+        for (int c = 0; c < columns; ++c) memory.writeWord(cell(row, c), BlankCell);
+    }
+    memory.writeWord({BiosData, CursorPage0}, static_cast<uint16_t>(row << 8 | column));
 }
 
 uint8_t VideoBios::currentMode() {

@@ -35,6 +35,8 @@ public:
     void setPackedMode(int number, std::span<const PortAccess> chipRegisters);
     // 0Fh: the mode the BIOS data area records.
     uint8_t currentMode();
+    // 0Eh: writes a character as a terminal would (DOS's console output).
+    void teletype(uint8_t character);
     // 1Bh/00h: what AL holds afterwards, 1Bh where the BIOS knows the call;
     // only then is the 64-byte buffer filled.
     uint8_t functionalityState(uint8_t* buffer64);

@@ -18,6 +18,8 @@ void Dos::printString(const char* text) {
     size_t length = 0;
     while (text[length] != '$') ++length;
     output_.append(text, length);
+    // The console is the screen, through the BIOS.
+    for (size_t i = 0; i < length; ++i) machine_.videoBios().teletype(static_cast<uint8_t>(text[i]));
     machine_.spend(cost::DosCall + static_cast<Nanoseconds>(length) * CharacterOutput);
 }
 

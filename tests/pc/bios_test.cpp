@@ -138,3 +138,31 @@ TEST(ModeSetEffects, Mode13hLoadsTheDefaultDac) {
 }
 
 }  // namespace
+
+namespace {
+
+// The characters of text row `row` as the text page in memory holds them.
+std::string textRow(pc::Machine& machine, uint16_t segment, int row, int length) {
+    std::string text;
+    for (int c = 0; c < length; ++c)
+        text += static_cast<char>(machine.memory().read(pc::FarPointer{segment, static_cast<uint16_t>((row * 80 + c) * 2)}.linear()));
+    return text;
+}
+
+// What DOS prints reaches the screen as a terminal shows it: CR and LF move
+// the cursor, and a line below the last scrolls the page up.
+TEST(Teletype, WritesTheConsoleIntoTheTextPage) {
+    for (auto [profile, segment] : {std::pair{"vga", 0xB800}, std::pair{"mda", 0xB000}, std::pair{"cga", 0xB800}}) {
+        SCOPED_TRACE(profile);
+        pc::Machine machine(pc::profileNamed(profile));
+        machine.dos().printString("AB\r\nC\rD$");
+        EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 0, 3), "AB ");
+        EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 1, 2), "D ");
+        for (int line = 0; line < 25; ++line) machine.dos().printString(("line " + std::to_string(line) + "\r\n$").c_str());
+        EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 0, 6), "line 1");
+        EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 23, 7), "line 24");
+        EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 24, 4), "    ");
+    }
+}
+
+}  // namespace
