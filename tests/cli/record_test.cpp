@@ -126,6 +126,42 @@ INSTANTIATE_TEST_SUITE_P(Machines, Recorded,
                                          RecordedRun{"hercules", 1, "Enter@1", 720, 350}),
                          [](const auto& info) { return std::string(info.param.machine); });
 
+// A fade steps through its levels at the pace of the DAC writes, about a
+// millisecond a step: a recording of a /FAD run shows many of them between
+// the black of the drawing and the picture, and again on the way out.
+TEST_F(CommandTest, FadesPlayThroughTheirLevels) {
+    imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(640, 480, 8, 256));
+    ASSERT_EQ(cli::makeCommand({at("pic.png"), at("pic.exe"), false, std::nullopt}), 0);
+    pc::TextFonts fonts;
+    cli::Recording recording(fonts);
+    pc::RunOptions options;
+    options.machine = "vesa";
+    options.commandTail = " /FAD";
+    options.keys = pc::parseKeyScript("Enter@2");
+    options.watcher = &recording;
+    pc::RunResult result = pc::runPicture(imaging::readWholeFile(at("pic.exe")), options);
+    ASSERT_TRUE(result.screenshot);
+    imaging::writeFileWhole(at("r.gif"), [&](std::FILE* out) { recording.write(out, at("r.gif")); });
+
+    Played played = play(at("r.gif"));
+    int total = 0;
+    for (int cs : played.centiseconds) total += cs;
+    EXPECT_LE(std::abs(total - std::lround(result.virtualSeconds * 100)), static_cast<long>(played.screens.size()));
+    size_t shown = played.screens.size();
+    for (size_t i = 0; i < played.screens.size(); ++i)
+        if (showsAtCentre(played.screens[i], *result.screenshot)) shown = std::min(shown, i);
+    ASSERT_LT(shown, played.screens.size()) << "no frame shows the faded-in picture";
+    auto levels = [&](size_t from, size_t to) {
+        int n = 0;
+        for (size_t i = from; i < to; ++i)
+            if (!allBlack(played.screens[i]) && !showsAtCentre(played.screens[i], *result.screenshot)) ++n;
+        return n;
+    };
+    EXPECT_GE(levels(0, shown), 10) << "fade-in levels";
+    EXPECT_GE(levels(shown, played.screens.size()), 10) << "fade-out levels";
+    EXPECT_TRUE(allBlack(played.screens.back()));
+}
+
 class RecordCommand : public CommandTest {
 protected:
     void SetUp() override {
