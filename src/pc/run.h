@@ -22,6 +22,8 @@ struct ScriptedKey {
 // character code 0). Throws std::invalid_argument with a clear message on a
 // bad script.
 std::vector<ScriptedKey> parseKeyScript(std::string_view script);
+// The BIOS key of one KEY as a script names it; nothing for an unknown name.
+std::optional<uint16_t> biosKeyNamed(std::string_view key);
 
 class Machine;
 
