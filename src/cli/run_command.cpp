@@ -9,6 +9,7 @@
 #include "imaging/png.h"
 #include "json.h"
 #include "pc/run.h"
+#include "window/run_window.h"
 
 namespace cli {
 namespace {
@@ -38,6 +39,17 @@ pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions&
         throw CommandError(picture, e.what());
     } catch (const std::invalid_argument& e) {
         throw CommandError(picture, e.what());
+    } catch (const window::WindowClosed& e) {
+        throw CommandError(picture, e.what());
+    }
+}
+
+std::optional<window::RunWindow> windowFor(const RunArguments& a) {
+    if (!a.window) return std::nullopt;
+    try {
+        return std::optional<window::RunWindow>(std::in_place, "selfshow: " + a.picture);
+    } catch (const window::NoDisplay& e) {
+        throw CommandError("--window", e.what());
     }
 }
 
@@ -90,6 +102,8 @@ int runCommand(const RunArguments& a) {
     checkMachine(a.machine);
     options.machine = a.machine;
     options.keys = parseKeys(a.keys);
+    std::optional<window::RunWindow> shown = windowFor(a);
+    if (shown) options.watcher = &*shown;
 
     pc::RunResult result = runOnSimulatedPc(a.picture, options);
     writeDosOutput(result.output);
