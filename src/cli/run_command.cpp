@@ -9,6 +9,7 @@
 #include "imaging/png.h"
 #include "json.h"
 #include "pc/run.h"
+#include "record.h"
 #include "window/run_window.h"
 
 namespace cli {
@@ -51,6 +52,21 @@ std::optional<window::RunWindow> windowFor(const RunArguments& a) {
     } catch (const window::NoDisplay& e) {
         throw CommandError("--window", e.what());
     }
+}
+
+// The recording's file is created before the run and appears once the run
+// has ended well: a run that fails leaves none.
+pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, const std::string& path) {
+    refuseOutputOverInput(picture, path);
+    pc::TextFonts fonts;
+    Recording recording(fonts);
+    options.watcher = &recording;
+    pc::RunResult result;
+    imaging::writeFileWhole(path, [&](std::FILE* out) {
+        result = runOnSimulatedPc(picture, options);
+        recording.write(out, path);
+    });
+    return result;
 }
 
 void writeDosOutput(const std::string& output) {
@@ -105,7 +121,8 @@ int runCommand(const RunArguments& a) {
     std::optional<window::RunWindow> shown = windowFor(a);
     if (shown) options.watcher = &*shown;
 
-    pc::RunResult result = runOnSimulatedPc(a.picture, options);
+    pc::RunResult result = a.record ? runRecorded(a.picture, options, *a.record)
+                                    : runOnSimulatedPc(a.picture, options);
     writeDosOutput(result.output);
     if (a.screenshot) saveScreenshot(result, *a.screenshot);
     if (a.report) saveReport(result, *a.report);

@@ -124,19 +124,22 @@ void RunWindow::takeEvents(pc::Machine& machine) {
 }
 
 void RunWindow::draw(pc::Machine& machine) {
-    std::optional<pc::Screen> screen = machine.adapter().render();
-    SDL_RenderClear(renderer_);
-    if (screen) {
-        if (!texture_ || textureWidth_ != screen->width || textureHeight_ != screen->height) {
-            if (texture_) SDL_DestroyTexture(texture_);
-            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                         screen->width, screen->height);
-            textureWidth_ = screen->width;
-            textureHeight_ = screen->height;
+    if (monitor_.look(machine.adapter())) {
+        const pc::Screen& screen = monitor_.screen();
+        if (texture_ && (textureWidth_ != screen.width || textureHeight_ != screen.height)) {
+            SDL_DestroyTexture(texture_);
+            texture_ = nullptr;
         }
-        SDL_UpdateTexture(texture_, nullptr, screen->pixels.data(), screen->width * 4);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        // An empty screen (graphics the adapter does not model) shows black.
+        if (!texture_ && screen.width > 0 && screen.height > 0)
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         screen.width, screen.height);
+        textureWidth_ = screen.width;
+        textureHeight_ = screen.height;
+        if (texture_) SDL_UpdateTexture(texture_, nullptr, screen.pixels.data(), screen.width * 4);
     }
+    SDL_RenderClear(renderer_);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 }
 

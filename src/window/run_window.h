@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/monitor.h"
 #include "pc/run.h"
 
 struct SDL_Window;
@@ -35,7 +36,8 @@ Size windowSize(int displayWidth, int displayHeight);
 
 class RunWindow : public pc::RunWatcher {
 public:
-    // Opens the window (not yet showing anything); throws NoDisplay.
+    // Opens the window (not yet showing anything); throws NoDisplay, and
+    // imaging::FileError for a console font that is missing.
     explicit RunWindow(const std::string& title);
     ~RunWindow() override;
     RunWindow(const RunWindow&) = delete;
@@ -59,6 +61,8 @@ private:
     // Gives back what SDL holds for the window, and SDL itself.
     void close();
 
+    pc::TextFonts fonts_;
+    pc::MonitorWatch monitor_{fonts_};
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;

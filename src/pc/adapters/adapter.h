@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
+#include "pc/adapters/text_page.h"
 #include "pc/screen.h"
 
 namespace pc {
@@ -54,6 +57,11 @@ public:
     // The screen in a graphics mode; nothing in a text mode, which is not
     // rendered.
     virtual std::optional<Screen> render() const = 0;
+    // The text page in a text mode; nothing in a graphics mode.
+    virtual std::optional<TextPage> textPage() const = 0;
+    // The memory and registers that render() and textPage() read, as bytes:
+    // while none of them changes, neither does the screen.
+    virtual std::vector<std::span<const uint8_t>> screenState() const = 0;
 
     // `hook` runs once, just before a register write takes the adapter out
     // of graphics, while the screen still shows the graphics.

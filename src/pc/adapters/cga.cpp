@@ -2,6 +2,7 @@
 
 #include "pc/adapters/colours.h"
 #include "pc/adapters/interleaved_bitmap.h"
+#include "pc/adapters/motorola_text.h"
 #include "pc/adapters/repeating_memory.h"
 
 namespace pc {
@@ -13,7 +14,7 @@ constexpr uint16_t ModeControlPort = 0x3D8, ColourSelectPort = 0x3D9, StatusPort
 
 // Mode control:  bit 5 blink | bit 4 640-dot graphics | bit 3 video enable |
 //                bit 2 black and white | bit 1 graphics | bit 0 80-column text
-constexpr uint8_t HighResolution = 0x10, VideoEnable = 0x08, Graphics = 0x02;
+constexpr uint8_t Blink = 0x20, HighResolution = 0x10, VideoEnable = 0x08, Graphics = 0x02;
 
 // The 16 KB repeat through B8000h-BFFFFh.
 constexpr uint32_t MemoryBase = 0xB8000, MemoryEnd = 0xC0000;
@@ -67,6 +68,21 @@ std::optional<Screen> Cga::render() const {
     if (!showsGraphics() || !(modeControl_ & HighResolution)) return std::nullopt;
     uint32_t lit = (modeControl_ & VideoEnable) ? irgbColour(colourSelect_ & 0x0F) : Black;
     return renderInterleavedBitmap(memory_, 0, crtc_, lit);
+}
+
+// 8-dot cells, colours as the monitor takes them (IRGB, dark yellow as
+// brown). The 40-column modes' double-width dots are not modelled: no
+// machine here starts in them.
+std::optional<TextPage> Cga::textPage() const {
+    if (showsGraphics()) return std::nullopt;
+    TextPage page = scanMotorolaText(memory_, crtc_);
+    page.blink = modeControl_ & Blink;
+    for (uint8_t c = 0; c < 16; ++c) page.colours[c] = (modeControl_ & VideoEnable) ? irgbColour(c) : Black;
+    return page;
+}
+
+std::vector<std::span<const uint8_t>> Cga::screenState() const {
+    return {memory_, crtc_.registers, {&modeControl_, 1}, {&colourSelect_, 1}};
 }
 
 }  // namespace pc

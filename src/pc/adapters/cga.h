@@ -28,6 +28,8 @@ public:
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
+    std::optional<TextPage> textPage() const override;
+    std::vector<std::span<const uint8_t>> screenState() const override;
 
 private:
     void writeModeControl(uint8_t value);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -26,7 +27,7 @@ constexpr uint16_t CrtcIndexOffset = 4, CrtcDataOffset = 5, StatusOffset = 0xA;
 // Input status 1:  bit 3 vertical retrace | bit 0 display disabled (blanking)
 
 // Sequencer 01h clocking mode:  bit 5 screen off | bit 3 dot clock / 2 | bit 0 8-dot characters
-constexpr uint8_t ScreenOff = 0x20;
+constexpr uint8_t ScreenOff = 0x20, EightDotCharacters = 0x01;
 // Sequencer 04h memory mode:  bit 3 chain 4 | bit 2 odd/even writes off | bit 1 extended memory
 constexpr uint8_t Chain4 = 0x08, SequentialWrites = 0x04;
 
@@ -43,6 +44,7 @@ constexpr uint8_t OddEvenReads = 0x10;
 // select (VGA: bits 2-3 give P7-6, bits 0-1 P5-4).
 constexpr int AttributeModeControl = 0x10, ColourPlaneEnable = 0x12, ColourSelect = 0x14;
 constexpr uint8_t AttributeGraphics = 0x01, EightBitColour = 0x40, SelectP54 = 0x80;
+constexpr uint8_t BlinkEnable = 0x08, LineGraphicsEnable = 0x04;
 constexpr uint8_t PaletteAddressSource = 0x20;
 
 // CRTC: 01h horizontal display end, 07h overflow (bit 6 VDE bit 9 on the VGA,
@@ -533,6 +535,39 @@ std::optional<Screen> EgaVga::render() const {
     for (int y = 0; y < layout.height; ++y)
         for (int x = 0; x < layout.width; ++x) screen.set(x, y, colourOf(pixelValue(layout, x, y)));
     return screen;
+}
+
+// Odd/even text: the character in plane 0, its attribute in plane 1, at the
+// offset the CRTC scans for the cell. The VGA's cells are 9 dots wide unless
+// the sequencer asks for 8; the EGA's are 8. Attributes go through the
+// palette (and the DAC) like 16-colour pixels.
+std::optional<TextPage> EgaVga::textPage() const {
+    if (showsGraphics()) return std::nullopt;
+    ScanLayout layout = scanLayout();
+    TextPage page;
+    page.columns = layout.width / 8;
+    page.rows = layout.height;
+    page.cellHeight = layout.rowLines;
+    page.cellWidth = isVga() && !(regs_.sequencer[1] & EightDotCharacters) ? 9 : 8;
+    const uint8_t mode = regs_.attribute[AttributeModeControl];
+    page.lineGraphics = page.cellWidth == 9 && (mode & LineGraphicsEnable);
+    page.blink = mode & BlinkEnable;
+    if (!screenBlank())
+        for (uint8_t c = 0; c < 16; ++c) page.colours[c] = colourOf(c);
+    for (int row = 0; row < page.rows; ++row)
+        for (int column = 0; column < page.columns; ++column) {
+            uint32_t at = memoryAddress(layout, row, column);
+            page.characters.push_back(planeByte(0, at));
+            page.attributes.push_back(planeByte(1, at));
+        }
+    return page;
+}
+
+// The registers' object bytes are their values: nothing but bytes and flags.
+static_assert(std::has_unique_object_representations_v<EgaVgaRegisters>);
+
+std::vector<std::span<const uint8_t>> EgaVga::screenState() const {
+    return {memory_, {reinterpret_cast<const uint8_t*>(&regs_), sizeof regs_}};
 }
 
 }  // namespace pc

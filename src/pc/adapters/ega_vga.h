@@ -59,6 +59,8 @@ public:
 
     bool showsGraphics() const override;
     std::optional<Screen> render() const override;
+    std::optional<TextPage> textPage() const override;
+    std::vector<std::span<const uint8_t>> screenState() const override;
 
     const EgaVgaRegisters& registers() const { return regs_; }
     // Video memory as the card wires it: 32 bits wide, plane p of offset o

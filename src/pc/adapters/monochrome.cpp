@@ -2,6 +2,7 @@
 
 #include "pc/adapters/colours.h"
 #include "pc/adapters/interleaved_bitmap.h"
+#include "pc/adapters/motorola_text.h"
 #include "pc/adapters/repeating_memory.h"
 
 namespace pc {
@@ -13,7 +14,7 @@ constexpr uint16_t ModeControlPort = 0x3B8, StatusPort = 0x3BA, ConfigurationPor
 
 // Mode control:  bit 7 page 1 (Hercules) | bit 5 blink | bit 3 video enable |
 //                bit 1 graphics (Hercules) | bit 0 high resolution
-constexpr uint8_t PageOne = 0x80, VideoEnable = 0x08, Graphics = 0x02;
+constexpr uint8_t PageOne = 0x80, Blink = 0x20, VideoEnable = 0x08, Graphics = 0x02;
 // Configuration switch (Hercules):  bit 1 page 1 decoded at B8000h |
 //                                   bit 0 graphics may be selected
 constexpr uint8_t AllowPageOne = 0x02, AllowGraphics = 0x01;
@@ -99,6 +100,26 @@ std::optional<Screen> Monochrome::render() const {
     if (!showsGraphics()) return std::nullopt;
     uint32_t page = (modeControl_ & PageOne) ? HerculesPageBytes : 0;
     return renderInterleavedBitmap(memory_, page, crtc_, (modeControl_ & VideoEnable) ? White : Black);
+}
+
+// Text from B0000h in 9-dot cells, the line-graphics characters running on
+// into the 9th dot; normal and intense dots light grey and white.
+std::optional<TextPage> Monochrome::textPage() const {
+    if (showsGraphics()) return std::nullopt;
+    TextPage page = scanMotorolaText(memory_, crtc_);
+    page.cellWidth = 9;
+    page.lineGraphics = true;
+    page.blink = modeControl_ & Blink;
+    page.monochrome = true;
+    if (modeControl_ & VideoEnable) {
+        page.colours[7] = 0xAAAAAA;
+        page.colours[15] = White;
+    }
+    return page;
+}
+
+std::vector<std::span<const uint8_t>> Monochrome::screenState() const {
+    return {memory_, crtc_.registers, {&modeControl_, 1}};
 }
 
 }  // namespace pc

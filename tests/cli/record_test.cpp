@@ -1,0 +1,182 @@
+// `selfshow run --record`: the recording read back with giflib, against the
+// run's own screenshot and virtual time; and the recordings it refuses.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "commands.h"
+#include "imaging/files.h"
+#include "pc/run.h"
+#include "record.h"
+#include "selfshow_process.h"
+#include "test_inputs.h"
+
+using selfshow_test::CommandTest;
+
+namespace {
+
+// A GIF as a viewer shows it: each frame drawn over the screen so far.
+struct Played {
+    int width = 0, height = 0;
+    std::vector<pc::Screen> screens;
+    std::vector<int> centiseconds;
+    std::vector<bool> coversAll;
+};
+
+Played play(const std::string& path) {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    EXPECT_NE(gif, nullptr) << GifErrorString(error);
+    Played played;
+    if (!gif) return played;
+    EXPECT_EQ(DGifSlurp(gif), GIF_OK) << GifErrorString(gif->Error);
+    played.width = gif->SWidth;
+    played.height = gif->SHeight;
+    pc::Screen canvas(gif->SWidth, gif->SHeight);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        EXPECT_NE(d.ColorMap, nullptr) << "frame " << i << " has its own colour table";
+        if (!d.ColorMap) break;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const GifColorType& c = d.ColorMap->Colors[image.RasterBits[y * d.Width + x]];
+                canvas.set(d.Left + x, d.Top + y, uint32_t{c.Red} << 16 | uint32_t{c.Green} << 8 | c.Blue);
+            }
+        GraphicsControlBlock control;
+        EXPECT_EQ(DGifSavedExtensionToGCB(gif, i, &control), GIF_OK);
+        played.screens.push_back(canvas);
+        played.centiseconds.push_back(control.DelayTime);
+        played.coversAll.push_back(d.Width == gif->SWidth && d.Height == gif->SHeight);
+    }
+    DGifCloseFile(gif, &error);
+    return played;
+}
+
+// The part of a played screen where a screen of this size sits (centred).
+bool showsAtCentre(const pc::Screen& played, const pc::Screen& screen) {
+    int left = (played.width - screen.width) / 2, top = (played.height - screen.height) / 2;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            if (played.at(left + x, top + y) != screen.at(x, y)) return false;
+    return true;
+}
+
+bool allBlack(const pc::Screen& s) {
+    return std::all_of(s.pixels.begin(), s.pixels.end(), [](uint32_t p) { return p == 0; });
+}
+
+struct RecordedRun {
+    const char* machine;
+    int bits;
+    const char* keys;
+    int textWidth, textHeight;  // the text screen before and after
+};
+
+class Recorded : public CommandTest, public testing::WithParamInterface<RecordedRun> {};
+
+// The recording plays for the run's virtual time, from the text screen
+// (blank after the BIOS's mode set) through the picture as the screenshot
+// caught it back to the text screen.
+TEST_P(Recorded, PlaysTheRunFromTextToPictureToText) {
+    const RecordedRun& c = GetParam();
+    int colours = 1 << c.bits;
+    imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(640, 480, c.bits, colours));
+    ASSERT_EQ(cli::makeCommand({at("pic.png"), at("pic.exe"), false, std::nullopt}), 0);
+    pc::TextFonts fonts;
+    cli::Recording recording(fonts);
+    pc::RunOptions options;
+    options.machine = c.machine;
+    options.keys = pc::parseKeyScript(c.keys);
+    options.watcher = &recording;
+    pc::RunResult result = pc::runPicture(imaging::readWholeFile(at("pic.exe")), options);
+    ASSERT_TRUE(result.screenshot);
+    imaging::writeFileWhole(at("r.gif"), [&](std::FILE* out) { recording.write(out, at("r.gif")); });
+
+    Played played = play(at("r.gif"));
+    ASSERT_GT(played.screens.size(), 1u);
+    EXPECT_EQ(played.width, std::max(c.textWidth, result.screenshot->width));
+    EXPECT_EQ(played.height, std::max(c.textHeight, result.screenshot->height));
+    int total = 0;
+    for (int cs : played.centiseconds) total += cs;
+    EXPECT_LE(std::abs(total - std::lround(result.virtualSeconds * 100)), static_cast<long>(played.screens.size()))
+        << "played " << total << " cs of a run of " << result.virtualSeconds << " s";
+    EXPECT_TRUE(played.coversAll.front());
+    EXPECT_TRUE(allBlack(played.screens.front())) << "the blank text screen";
+    EXPECT_TRUE(allBlack(played.screens.back())) << "the text screen the viewer leaves";
+    EXPECT_TRUE(std::any_of(played.screens.begin(), played.screens.end(),
+                            [&](const pc::Screen& s) { return showsAtCentre(s, *result.screenshot); }))
+        << "no frame shows the screenshot";
+    // Only a change of mode (a frame covering all) may look like the frame
+    // before: a black graphics screen gives way to a blank text screen.
+    for (size_t i = 0; i + 1 < played.screens.size(); ++i) {
+        EXPECT_GT(played.centiseconds[i], 0) << "frame " << i;
+        if (!played.coversAll[i + 1]) {
+            EXPECT_NE(played.screens[i].pixels, played.screens[i + 1].pixels) << "frames " << i << " and " << i + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, Recorded,
+                         testing::Values(RecordedRun{"vesa", 8, "Enter@3", 720, 400},
+                                         RecordedRun{"vga", 4, "Enter@1", 720, 400},
+                                         RecordedRun{"ega", 4, "Enter@1", 640, 350},
+                                         RecordedRun{"hercules", 1, "Enter@1", 720, 350}),
+                         [](const auto& info) { return std::string(info.param.machine); });
+
+class RecordCommand : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(64, 48, 4, 16));
+        ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe")}).status, 0);
+    }
+};
+
+TEST_F(RecordCommand, WritesAGifThatImageMagickOpens) {
+    ASSERT_EQ(selfshow({"run", "--record", at("r.gif"), at("pic.exe")}).status, 13);
+    if (std::system("command -v identify >/dev/null") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+    std::string command = "identify " + selfshow_test::shellQuoted(at("r.gif")) + " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// Whatever stops the recording leaves no file, not even a temporary one, and
+// the input as it was.
+struct Refusal {
+    const char* name;
+    const char* record;  // "@x" is x in the test's folder
+    const char* picture;
+    const char* subject;
+    const char* problem;
+};
+
+class RefusedRecording : public RecordCommand, public testing::WithParamInterface<Refusal> {
+protected:
+    std::string expand(const std::string& word) const { return word.starts_with("@") ? at(word.substr(1)) : word; }
+};
+
+TEST_P(RefusedRecording, Exits125NamingTheFileAndLeavesNothing) {
+    const Refusal& c = GetParam();
+    selfshow_test::writeText(at("text.exe"), "not a program");
+    std::vector<std::string> before = folderContents();
+    std::string picture = selfshow_test::fileText(expand(c.picture));
+    selfshow_test::Outcome o = selfshow({"run", "--record", expand(c.record), expand(c.picture)});
+    EXPECT_EQ(o.status, 125) << o.err;
+    EXPECT_TRUE(o.err.starts_with("selfshow: " + expand(c.subject) + ": ")) << o.err;
+    EXPECT_NE(o.err.find(c.problem), std::string::npos) << o.err;
+    EXPECT_EQ(folderContents(), before);
+    EXPECT_EQ(selfshow_test::fileText(expand(c.picture)), picture);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedRecording,
+    testing::Values(Refusal{"OverThePicture", "@pic.exe", "@pic.exe", "@pic.exe", "overwrite the input"},
+                    Refusal{"IntoAMissingFolder", "@no/such/r.gif", "@pic.exe", "@no/such/r.gif", "cannot create"},
+                    Refusal{"IntoAFolder", "@", "@pic.exe", "@", "is a folder"},
+                    Refusal{"OfAProgramThatDoesNotLoad", "@r.gif", "@text.exe", "@text.exe", "MZ"},
+                    Refusal{"OntoAFullDisk", "/dev/full", "@pic.exe", "/dev/full", "cannot write"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
