@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
           dosbox xvfb xdotool
           console-setup-linux zlib1g-dev libgif-dev imagemagick
-          python3-pil"
+          python3-pil
+          libsdl2-dev libx11-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

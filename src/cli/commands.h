@@ -13,6 +13,7 @@ struct RunArguments {
     std::optional<std::string> screenshot;
     std::optional<std::string> report;
     std::optional<std::string> record;
+    bool window = false;
     std::string picture;
     std::vector<std::string> dosTail;
 };

@@ -17,13 +17,18 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
     run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...");
     run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)");
     run->add_option("--report", a.report, "Write a JSON summary of the run");
-    run->add_option("--record", a.record, "Record the screen over the run's virtual time (GIF)");
+    CLI::Option* record =
+        run->add_option("--record", a.record, "Record the screen over the run's virtual time (GIF)");
+    // A run follows one watcher: a recording or a window.
+    run->add_flag("--window", a.window,
+                  "Show the run in a window, in real time; the keyboard types into it after any --keys")
+        ->excludes(record);
     run->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
     run->add_option("DOS-TAIL", a.dosTail, "Words passed to the picture as its DOS command tail");
     // Everything behind the picture file belongs to the DOS tail, options too.
     run->positionals_at_end();
     run->footer("Options go before PICTURE.EXE: every word after it belongs to the DOS command tail.\n"
-                "Exit status: the DOS return code; 125 for errors of selfshow itself.");
+                "Exit status: the DOS return code; 125 for errors of selfshow itself (and a closed window).");
     return run;
 }
 

@@ -10,6 +10,7 @@
 #include "json.h"
 #include "pc/run.h"
 #include "record.h"
+#include "window/run_window.h"
 
 namespace cli {
 namespace {
@@ -39,6 +40,17 @@ pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions&
         throw CommandError(picture, e.what());
     } catch (const std::invalid_argument& e) {
         throw CommandError(picture, e.what());
+    } catch (const window::WindowClosed& e) {
+        throw CommandError(picture, e.what());
+    }
+}
+
+std::optional<window::RunWindow> windowFor(const RunArguments& a) {
+    if (!a.window) return std::nullopt;
+    try {
+        return std::optional<window::RunWindow>(std::in_place, "selfshow: " + a.picture);
+    } catch (const window::NoDisplay& e) {
+        throw CommandError("--window", e.what());
     }
 }
 
@@ -117,6 +129,8 @@ int runCommand(const RunArguments& a) {
     options.keys = parseKeys(a.keys);
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
+    std::optional<window::RunWindow> shown = windowFor(a);
+    if (shown) options.watcher = &*shown;
 
     pc::RunResult result = a.record ? runRecorded(a.picture, options, *a.record)
                                     : runOnSimulatedPc(a.picture, options);

@@ -1,5 +1,7 @@
 #include "pc/bios.h"
 
+#include <algorithm>
+
 #include "pc/machine.h"
 
 namespace pc {
@@ -13,6 +15,7 @@ constexpr uint16_t KeyboardBufferStart = 0x80, KeyboardBufferEnd = 0x82;
 constexpr uint16_t ColourVideo = 0x20, MonochromeVideo = 0x30;
 constexpr uint32_t TicksPerDay = 0x1800B0;
 constexpr uint8_t TimerVector = 0x08, UserTickVector = 0x1C;
+constexpr Nanoseconds LiveKeyPoll = milliseconds(10);
 
 }  // namespace
 
@@ -52,12 +55,19 @@ uint16_t Bios::readKey() {
     machine_.finishOperation(cost::BiosCall);
     KeyboardBuffer& buffer = machine_.keyboardBuffer();
     while (!buffer.peek()) {
-        auto next = machine_.typist().nextKeyTime();
-        if (!next) {
+        ScriptedTypist& typist = machine_.typist();
+        auto next = typist.nextKeyTime();
+        if (!next && !typist.hasLiveKeyboard()) {
             buffer.push(EnterKey);
             break;
         }
-        machine_.runUntil(*next > machine_.now() ? *next : machine_.now());
+        // A live keyboard may type before the next scripted key (or after the
+        // last): time goes on in short steps, which the window paces to the
+        // wall clock, looking for its keys at each frame.
+        Nanoseconds step = machine_.now() + LiveKeyPoll;
+        Nanoseconds until = next ? std::max(*next, machine_.now()) : step;
+        if (typist.hasLiveKeyboard()) until = std::min(until, step);
+        machine_.runUntil(until);
     }
     uint16_t key = *buffer.pop();
     if (!callerInterrupts) machine_.disableInterrupts();

@@ -25,7 +25,8 @@ public:
     void powerOn();
 
     // INT 16h 00h: waits, with interrupts on, until a key is in the buffer
-    // and takes it. When no scripted key is left, Enter is pressed.
+    // and takes it. When no scripted key is left, Enter is pressed, unless
+    // a live keyboard is attached: then the wait lasts until a key comes.
     uint16_t readKey();
     // INT 16h 01h: the key waiting, left in the buffer.
     std::optional<uint16_t> checkKey();

@@ -39,12 +39,7 @@ constexpr uint8_t ScanCodes[95] = {
 }
 
 uint16_t biosKeyFor(std::string_view key, std::string_view script, size_t item) {
-    if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E) {
-        auto c = static_cast<uint8_t>(key[0]);
-        return static_cast<uint16_t>(ScanCodes[c - 0x20] << 8 | c);
-    }
-    for (const NamedKey& k : NamedKeys)
-        if (k.name == key) return k.biosKey;
+    if (auto biosKey = biosKeyNamed(key)) return *biosKey;
     if (key.empty()) refuse(script, item, "no key");
     refuse(script, item, "unknown key \"" + std::string(key) +
                              "\" (a printable character, Enter, Esc, Space, Tab, Backspace, Comma, "
@@ -77,6 +72,16 @@ std::string keyName(uint16_t biosKey) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%04Xh", biosKey);
     return hex;
+}
+
+std::optional<uint16_t> biosKeyNamed(std::string_view key) {
+    if (key.size() == 1 && key[0] >= 0x20 && key[0] <= 0x7E) {
+        auto c = static_cast<uint8_t>(key[0]);
+        return static_cast<uint16_t>(ScanCodes[c - 0x20] << 8 | c);
+    }
+    for (const NamedKey& k : NamedKeys)
+        if (k.name == key) return k.biosKey;
+    return std::nullopt;
 }
 
 std::vector<ScriptedKey> parseKeyScript(std::string_view script) {

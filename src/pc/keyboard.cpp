@@ -59,6 +59,11 @@ void ScriptedTypist::load(const std::vector<ScriptedKey>& script) {
     pending_.insert(pending_.end(), timed.begin(), timed.end());
 }
 
+void ScriptedTypist::press(uint16_t biosKey, Nanoseconds at) {
+    auto later = std::find_if(pending_.begin(), pending_.end(), [at](const Pending& p) { return p.at > at; });
+    pending_.insert(later, {biosKey, at});
+}
+
 std::optional<Nanoseconds> ScriptedTypist::nextKeyTime() const {
     if (pending_.empty()) return std::nullopt;
     return pending_.front().at;

@@ -41,6 +41,14 @@ public:
     // keys follow in order of their times.
     void load(const std::vector<ScriptedKey>& script);
 
+    // A key pressed on a live keyboard (a window's), due at `at`, after the
+    // keys already due by then.
+    void press(uint16_t biosKey, Nanoseconds at);
+    // With a live keyboard behind the script, its end is not the end of the
+    // keys: a key wait goes on until the user presses one.
+    void attachLiveKeyboard() { live_ = true; }
+    bool hasLiveKeyboard() const { return live_; }
+
     std::optional<Nanoseconds> nextKeyTime() const;
     // The next key, if it is due at `now`.
     std::optional<uint16_t> takeDueKey(Nanoseconds now);
@@ -51,6 +59,7 @@ private:
         Nanoseconds at;
     };
     std::deque<Pending> pending_;
+    bool live_ = false;
 };
 
 }  // namespace pc

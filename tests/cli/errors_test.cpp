@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
               "DOS command tail", "127 characters"},
     ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "The following argument was not expected", "--fast"},
     ErrorCase{"RunNoPicture", {"run"}, "PICTURE.EXE is required", ""},
+    ErrorCase{"RunWindowAndRecording", {"run", "--window", "--record", "@r.gif", "@pic.png"},
+              "--record excludes --window", ""},
     ErrorCase{"InfoNotMz", {"info", "@text.exe"}, "@text.exe", "\"MZ\""},
     ErrorCase{"InfoShortHeader", {"info", "--json", "@short.exe"}, "@short.exe", "truncated MZ header"},
     ErrorCase{"InfoTruncated", {"info", "@truncated.exe"}, "@truncated.exe", "file is truncated"},

@@ -69,6 +69,7 @@ bool ChildProcess::waitForExit(std::chrono::milliseconds timeout) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
+            if (WIFEXITED(status)) exitStatus_ = WEXITSTATUS(status);
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) break;

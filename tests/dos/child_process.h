@@ -24,10 +24,14 @@ public:
 
     // True once the program has ended; waits at most `timeout` for it.
     bool waitForExit(std::chrono::milliseconds timeout);
+    // Its exit status once it has ended by itself; nothing before, or when a
+    // signal ended it.
+    std::optional<int> exitStatus() const { return exitStatus_; }
 
 private:
     pid_t pid_ = -1;
     bool exited_ = false;
+    std::optional<int> exitStatus_;
 };
 
 // Whether `program` is on the PATH.

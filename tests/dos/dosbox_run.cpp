@@ -1,11 +1,5 @@
 #include "dosbox_run.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <array>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -15,6 +9,7 @@
 
 #include "child_process.h"
 #include "screen_capture.h"
+#include "virtual_display.h"
 
 namespace dostest {
 namespace {
@@ -23,14 +18,12 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // Generous: CI machines are slow, and a passing run never waits this long.
-constexpr auto DisplayTimeout = 20s;
 constexpr auto WindowTimeout = 30s;
 constexpr auto ScreenTimeout = 30s;
 constexpr auto CaptureTimeout = 5s;
 constexpr auto ExitTimeout = 60s;
 constexpr auto PollInterval = 100ms;
 constexpr int Attempts = 3;
-constexpr const char* StartLock = "/tmp/selfshow-xvfb-start.lock";
 
 void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -72,55 +65,6 @@ fs::path writeConfig(const fs::path& folder, const std::string& machine, const f
                              "[autoexec]\nmount c \"" << drive.string() << "\"\nc:\nRUN.BAT\n";
     return config;
 }
-
-// An Xvfb server on the first free display number, which it reports through
-// the pipe passed as its descriptor 3.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(const fs::path& folder) : pipe_(openPipe()) {
-        // Servers that start together may pick the same number and spoil it
-        // for each other: the tests start theirs one at a time.
-        int lock = open(StartLock, O_CREAT | O_RDWR | O_CLOEXEC, 0666);
-        if (lock >= 0) flock(lock, LOCK_EX);
-        server_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
-                                                 "800x600x24", "-nolisten", "tcp", "-noreset"},
-                        std::vector<std::string>{}, folder / "xvfb.log", pipe_[1]);
-        close(pipe_[1]);
-        name_ = readDisplayNumber();
-        if (lock >= 0) close(lock);
-    }
-    ~VirtualDisplay() { close(pipe_[0]); }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    // ":N", or empty when the server did not come up.
-    const std::string& name() const { return name_; }
-
-private:
-    static std::array<int, 2> openPipe() {
-        std::array<int, 2> ends{};
-        if (pipe2(ends.data(), O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
-        return ends;
-    }
-
-    std::string readDisplayNumber() {
-        std::string number;
-        auto deadline = std::chrono::steady_clock::now() + DisplayTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            pollfd p{pipe_[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
-            char c;
-            if (read(pipe_[0], &c, 1) != 1) break;
-            if (c == '\n') return ":" + number;
-            number += c;
-        }
-        return "";
-    }
-
-    std::array<int, 2> pipe_;
-    std::optional<ChildProcess> server_;
-    std::string name_;
-};
 
 class DosboxSession {
 public:

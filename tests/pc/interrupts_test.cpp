@@ -110,6 +110,24 @@ TEST_F(InterruptsTest, KeyWaitWithNoKeyLeftPressesEnterAtOnce) {
     EXPECT_LT(machine.now() - before, pc::milliseconds(1));
 }
 
+// A window's keyboard: keys come from the frame watcher as they are pressed,
+// between the scripted ones, and a wait with none left goes on until one.
+TEST_F(InterruptsTest, KeyWaitWithALiveKeyboardLastsUntilAKeyIsPressed) {
+    machine.typist().load({{0x1E61, 1.0}});
+    machine.typist().attachLiveKeyboard();
+    machine.watchFrames(pc::milliseconds(20), [this] {
+        if (machine.now() >= pc::seconds(0.5) && machine.now() < pc::seconds(0.52))
+            machine.typist().press(0x3062, machine.now());
+        if (machine.now() >= pc::seconds(3) && machine.now() < pc::seconds(3.02))
+            machine.typist().press(0x011B, machine.now());
+    });
+    EXPECT_EQ(machine.bios().readKey(), 0x3062);
+    EXPECT_NEAR(pc::toSeconds(machine.now()), 0.5, 0.03);
+    EXPECT_EQ(machine.bios().readKey(), 0x1E61) << "the scripted key at its time";
+    EXPECT_EQ(machine.bios().readKey(), 0x011B) << "no Enter pressed when the script ran out";
+    EXPECT_NEAR(pc::toSeconds(machine.now()), 3.0, 0.03);
+}
+
 TEST_F(InterruptsTest, KeysTypedBeforeTheWaitAreTakenInOrder) {
     machine.typist().load({{0x1E61, std::nullopt}, {0x3062, 0.5}, {0x2E63, std::nullopt}});
     work(pc::seconds(1));

@@ -1,0 +1,215 @@
+// selfshow run --window on a display of its own: the window shows the run's
+// screen at the monitor's aspect, real keys end the wait, closing the window
+// ends the run.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "close_window.h"
+#include "imaging/png.h"
+#include "screen_capture.h"
+#include "selfshow_process.h"
+#include "test_inputs.h"
+#include "virtual_display.h"
+#include "window/run_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using dostest::ChildProcess;
+using dostest::outputOf;
+
+// Generous: CI machines are slow, and a passing run never waits this long.
+constexpr auto WindowTimeout = 30s;
+constexpr auto ToolTimeout = 10s;
+constexpr auto ExitTimeout = 30s;
+constexpr auto PollInterval = 100ms;
+constexpr int OwnErrorStatus = 125;
+
+// The window's pixel in the middle of each picture pixel's block: what
+// nearest-neighbour scaling to any size shows there is that pixel itself.
+pc::Screen sampled(const pc::Screen& window, int width, int height) {
+    pc::Screen screen(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            screen.set(x, y, window.at((2 * x + 1) * window.width / (2 * width),
+                                       (2 * y + 1) * window.height / (2 * height)));
+    return screen;
+}
+
+class WindowRun : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "selfshow-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(folder_);
+        else std::cerr << "kept " << folder_ << " (logs)\n";
+    }
+
+    static bool displayToolsInstalled() {
+        return dostest::isInstalled("Xvfb") && dostest::isInstalled("xdotool") && dostest::isInstalled("import");
+    }
+
+    std::string at(const std::string& name) const { return (folder_ / name).string(); }
+
+    // A picture file made by selfshow make from a palette PNG.
+    std::string picture(int width, int height, int bits) {
+        imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(width, height, bits, 1 << bits));
+        ChildProcess make({SELFSHOW_COMMAND, "make", at("pic.png"), "-o", at("pic.exe")}, {}, at("make.log"));
+        EXPECT_TRUE(make.waitForExit(ExitTimeout));
+        EXPECT_EQ(make.exitStatus(), 0) << selfshow_test::fileText(at("make.log"));
+        return at("pic.exe");
+    }
+
+    // Starts Xvfb; false (the test skipped) when there is none to start.
+    bool startDisplay() {
+        if (!displayToolsInstalled()) return false;
+        display_.emplace(folder_);
+        return !display_->name().empty();
+    }
+
+    std::vector<std::string> environment() const { return {"DISPLAY=" + display_->name()}; }
+
+    std::optional<std::string> tool(const std::vector<std::string>& argv, const std::string& log) {
+        return outputOf(argv, environment(), folder_ / log, ToolTimeout);
+    }
+
+    // The id of selfshow's window once it is there; nothing when `run` ended
+    // or time ran out first.
+    std::optional<std::string> findWindow(ChildProcess& run) {
+        auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+        while (std::chrono::steady_clock::now() < deadline && !run.waitForExit(0ms)) {
+            auto found = tool({"xdotool", "search", "--onlyvisible", "--class", "selfshow"}, "search.log");
+            if (found && !found->empty() && std::isdigit(static_cast<unsigned char>((*found)[0])))
+                return found->substr(0, found->find('\n'));
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<pc::Screen> capture(const std::string& window) {
+        fs::remove(folder_ / "window.png");
+        tool({"import", "-window", window, "png:" + at("window.png")}, "import.log");
+        return dostest::readPng(folder_ / "window.png");
+    }
+
+    // Captures until the window shows `awaited` in every picture pixel, or
+    // time runs out; gives the last capture.
+    std::optional<pc::Screen> waitForPicture(const std::string& window, const pc::Screen& awaited) {
+        std::optional<pc::Screen> last;
+        auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            last = capture(window);
+            if (last && sampled(*last, awaited.width, awaited.height).pixels == awaited.pixels) break;
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return last;
+    }
+
+    fs::path folder_;
+    std::optional<dostest::VirtualDisplay> display_;
+};
+
+struct KeyCase {
+    const char* name;
+    int width, height, bits;
+    const char* machine;
+    const char* xdotoolKey;
+    int returnCode;  // the key's character code
+};
+
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowKeys : public WindowRun, public testing::WithParamInterface<KeyCase> {};
+
+// 640 by 480, 320 by 200 and 640 by 200 all fill the window at 4:3; each ends
+// on a real key typed into the window: text, with shift, and keys that type
+// no text.
+TEST_P(WindowKeys, WindowShowsTheRunsScreenAndTheKeyEndsTheWait) {
+    const KeyCase& c = GetParam();
+    std::string pic = picture(c.width, c.height, c.bits);
+    if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
+    // The expected screen: the same machine without a window, as deterministic.
+    ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", c.machine, "--screenshot", at("expected.png"), pic},
+                       {}, at("plain.log"));
+    ASSERT_TRUE(plain.waitForExit(ExitTimeout));
+    std::optional<pc::Screen> expected = dostest::readPng(at("expected.png"));
+    ASSERT_TRUE(expected) << selfshow_test::fileText(at("plain.log"));
+
+    ChildProcess run({SELFSHOW_COMMAND, "run", "--window", "--machine", c.machine, "--screenshot", at("shot.png"), pic},
+                     environment(), at("run.log"));
+    std::optional<std::string> window = findWindow(run);
+    ASSERT_TRUE(window) << "no window: " << selfshow_test::fileText(at("run.log"));
+    std::optional<pc::Screen> shown = waitForPicture(*window, *expected);
+    ASSERT_TRUE(shown) << "no capture of the window: " << selfshow_test::fileText(at("import.log"));
+    EXPECT_EQ(shown->width, 800) << "the largest 4:3 on an 800 by 600 display";
+    EXPECT_EQ(shown->height, 600);
+    EXPECT_EQ(dostest::differences(sampled(*shown, expected->width, expected->height), *expected), "");
+
+    tool({"xdotool", "key", "--window", *window, c.xdotoolKey}, "key.log");
+    ASSERT_TRUE(run.waitForExit(ExitTimeout)) << "the key did not end the run";
+    EXPECT_EQ(run.exitStatus(), c.returnCode) << selfshow_test::fileText(at("run.log"));
+    std::optional<pc::Screen> own = dostest::readPng(at("shot.png"));
+    ASSERT_TRUE(own) << "the run's own screenshot";
+    EXPECT_EQ(dostest::differences(*own, *expected), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, WindowKeys,
+    testing::Values(KeyCase{"Vga640x480", 640, 480, 4, "vesa", "x", 'x'},
+                    KeyCase{"Vga320x200", 320, 200, 8, "vga", "shift+a", 'A'},
+                    KeyCase{"Cga640x200", 640, 200, 1, "cga", "Return", 13},
+                    KeyCase{"FunctionKey", 320, 200, 8, "vga", "F1", 0}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowRun, ClosingTheWindowEndsTheRunWithStatus125AndNoReport) {
+    std::string pic = picture(320, 200, 8);
+    if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
+    ChildProcess run({SELFSHOW_COMMAND, "run", "--window", "--report", at("r.json"), pic}, environment(),
+                     at("run.log"));
+    std::optional<std::string> window = findWindow(run);
+    ASSERT_TRUE(window) << "no window: " << selfshow_test::fileText(at("run.log"));
+    ASSERT_TRUE(windowtest::closeWindow(display_->name(), std::stoul(*window)));
+    ASSERT_TRUE(run.waitForExit(ExitTimeout)) << "closing the window did not end the run";
+    EXPECT_EQ(run.exitStatus(), OwnErrorStatus);
+    std::string log = selfshow_test::fileText(at("run.log"));
+    EXPECT_NE(log.find("selfshow: " + pic + ": the window was closed"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(at("r.json")));
+}
+
+TEST_F(WindowRun, WithoutADisplayItSaysSoBeforeTheRun) {
+    std::string pic = picture(320, 200, 8);
+    ChildProcess run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", SELFSHOW_COMMAND, "run", "--window",
+                      "--report", at("r.json"), pic},
+                     {}, at("run.log"));
+    ASSERT_TRUE(run.waitForExit(ExitTimeout));
+    EXPECT_EQ(run.exitStatus(), OwnErrorStatus);
+    std::string log = selfshow_test::fileText(at("run.log"));
+    EXPECT_NE(log.find("selfshow: --window: no display"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(at("r.json")));
+}
+
+// The window keeps the monitor's 4:3 and never outgrows the display.
+TEST(WindowSize, IsTheLargestFourByThreeUpTo960By720ThatFits) {
+    struct Case {
+        int displayWidth, displayHeight;
+        window::Size expected;
+    };
+    for (const Case& c : {Case{1920, 1080, {960, 720}}, Case{800, 600, {800, 600}}, Case{1024, 600, {800, 600}},
+                          Case{700, 1000, {700, 525}}, Case{2, 2, {4, 3}}})
+        EXPECT_EQ(window::windowSize(c.displayWidth, c.displayHeight), c.expected)
+            << c.displayWidth << "x" << c.displayHeight;
+}
+
+}  // namespace
