@@ -2,6 +2,9 @@
 // run's own screenshot and virtual time; and the recordings it refuses.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <iterator>
+#include <fstream>
 
 #include <cmath>
 #include <cstdio>
@@ -176,6 +179,27 @@ TEST_F(RecordCommand, WritesAGifThatImageMagickOpens) {
     if (std::system("command -v identify >/dev/null") != 0) GTEST_SKIP() << "ImageMagick is not installed";
     std::string command = "identify " + selfshow_test::shellQuoted(at("r.gif")) + " >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+// A browser decodes the whole recording: the page's title tells what its
+// image loaded as, after the load event (headless Chromium, Debian's).
+TEST_F(RecordCommand, WritesAGifThatABrowserOpens) {
+    if (std::system("command -v chromium >/dev/null") != 0) GTEST_SKIP() << "Chromium is not installed";
+    ASSERT_EQ(selfshow({"run", "--machine", "vga", "--keys", "Enter@1", "--record", at("r.gif"), at("pic.exe")}).status,
+              13);
+    std::ofstream(path("page.html"))
+        << "<!doctype html><title>waiting</title><img id=g src=r.gif "
+           "onload=\"document.title='loaded '+this.naturalWidth+'x'+this.naturalHeight\" "
+           "onerror=\"document.title='broken'\">";
+    // Chromium refuses to start as root inside its sandbox; users are not root.
+    std::string command = std::string("chromium --headless --disable-gpu --no-first-run --disable-background-networking "
+                                      "--disable-component-update --disable-sync --allow-file-access-from-files ") +
+                          (geteuid() == 0 ? "--no-sandbox " : "") + "--user-data-dir=" + at("profile") +
+                          " --dump-dom file://" + at("page.html") + " >" + at("dom.txt") + " 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream dom(path("dom.txt"));
+    std::string text((std::istreambuf_iterator<char>(dom)), {});
+    EXPECT_NE(text.find("<title>loaded 720x480</title>"), std::string::npos) << text;
 }
 
 // Whatever stops the recording leaves no file, not even a temporary one, and
