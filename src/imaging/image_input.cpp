@@ -86,6 +86,9 @@ ImageInfo probeJpeg(const std::filesystem::path& path) {
     try {
         vips::VImage image =
             vips::VImage::jpegload(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        // Decoded here, whole, so that a decoding error stops the read
+        // rather than leaving a warning and grey pixels downstream.
+        image = image.copy_memory();
         bool turned = vips_image_get_orientation_swap(image.get_image());
         int width = turned ? image.height() : image.width();
         int height = turned ? image.width() : image.height();
@@ -132,17 +135,31 @@ RgbImage fromVips(vips::VImage image, PngColour background) {
     return rgb;
 }
 
-// Decodes and resizes in one pass: a JPEG shrinks while it is decoded.
-RgbImage readWithVips(const std::filesystem::path& path, Format format, int width, int height,
-                      PngColour background) {
+// Errors in the pixels fail the load (libvips would only warn); a JPEG
+// shrinks by up to 8 while it is decoded.
+RgbImage readWithVips(const std::filesystem::path& path, Format format, const ImageInfo& info, int width,
+                      int height, PngColour background) {
     startVips();
     try {
-        return fromVips(vips::VImage::thumbnail(path.c_str(), width,
-                                                vips::VImage::option()
-                                                    ->set("height", height)
-                                                    ->set("size", VIPS_SIZE_FORCE)
-                                                    ->set("fail_on", VIPS_FAIL_ON_TRUNCATED)),
-                        background);
+        auto options = vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
+        vips::VImage image;
+        if (format == Format::png) {
+            image = vips::VImage::pngload(path.c_str(), options->set("fail_on", VIPS_FAIL_ON_WARNING));
+        } else {
+            int shrink = 1;
+            while (shrink < 8 && info.width / (shrink * 2) >= width && info.height / (shrink * 2) >= height) shrink *= 2;
+            image = vips::VImage::jpegload(path.c_str(),
+                                           options->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("shrink", shrink));
+        }
+        // Decoded here, whole, so that a decoding error stops the read
+        // rather than leaving a warning and grey pixels downstream.
+        image = image.copy_memory();
+        bool turned = vips_image_get_orientation_swap(image.get_image());
+        image = image.thumbnail_image(turned ? height : width, vips::VImage::option()
+                                                                   ->set("height", turned ? width : height)
+                                                                   ->set("size", VIPS_SIZE_FORCE)
+                                                                   ->set("no_rotate", true));
+        return fromVips(image.autorot(), background);
     } catch (const vips::VError& e) {
         refuse(path, std::string(format == Format::png ? "bad PNG: " : "bad JPEG: ") + oneLine(e.what()));
     }
@@ -165,7 +182,7 @@ RgbImage resized(const std::filesystem::path& path, const RgbImage& in, int widt
 // libpng gives the indexes and palette; libvips the colours with any
 // transparency composited, which become the palette's colours.
 SourceImage readPalettePngOver(const std::filesystem::path& path, const ImageInfo& info, PngColour background) {
-    RgbImage rgb = readWithVips(path, Format::png, info.width, info.height, background);
+    RgbImage rgb = readWithVips(path, Format::png, info, info.width, info.height, background);
     PaletteImage image = readPalettePng(path);
     std::vector<bool> seen(image.palette.size());
     for (std::size_t i = 0; i < image.indices.size(); ++i) {
@@ -216,7 +233,7 @@ SourceImage readImage(const std::filesystem::path& path, const ReadRequest& requ
     case Format::png:
     case Format::jpeg:
         if (ownSize && p.info.indexed) return readPalettePngOver(path, p.info, request.background);
-        return SourceImage{readWithVips(path, p.format, width, height, request.background), std::nullopt};
+        return SourceImage{readWithVips(path, p.format, p.info, width, height, request.background), std::nullopt};
     case Format::gif: source = readGif(path, request.background); break;
     case Format::bmp: source = readBmp(path, readWholeFile(path)); break;
     case Format::pcx: source = readPcx(path, readWholeFile(path)); break;
