@@ -7,7 +7,8 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           dosbox xvfb xdotool
           console-setup-linux zlib1g-dev libgif-dev imagemagick
           python3-pil
-          libsdl2-dev libx11-dev"
+          libsdl2-dev libx11-dev
+          libimagequant-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
