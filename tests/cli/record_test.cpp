@@ -167,7 +167,7 @@ protected:
     void SetUp() override {
         CommandTest::SetUp();
         imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(64, 48, 4, 16));
-        ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe")}).status, 0);
+        ASSERT_EQ(selfshow({"make", at("pic.png"), "--target", "vga", "-o", at("pic.exe")}).status, 0);
     }
 };
 
