@@ -24,7 +24,7 @@ TEST_P(MakeThenExtract, GivesThePngsPictureBack) {
     imaging::PaletteImage png = selfshow_test::palettePng(641, 7, pngDepth, colours);
     imaging::writePalettePng(at("in.png"), png);
     std::vector<std::string> make = {"make", at("in.png"), "--no-resize", "-o", at("pic.exe")};
-    if (bits) make.insert(make.end(), {"--bits", std::to_string(bits)});
+    make.insert(make.end(), {"--bits", std::to_string(depth)});
     if (runLength) make.push_back("--rle");
     selfshow_test::Outcome made = selfshow(make);
     ASSERT_EQ(made.status, 0) << made.err;
