@@ -8,6 +8,7 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           console-setup-linux zlib1g-dev libgif-dev imagemagick
           python3-pil
           libsdl2-dev libx11-dev
+          libvips-dev
           libimagequant-dev"
 missing=""
 for p in $packages; do

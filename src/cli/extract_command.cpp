@@ -1,8 +1,12 @@
+#include <cctype>
+#include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "command_error.h"
 #include "commands.h"
 #include "imaging/files.h"
+#include "imaging/pcx_write.h"
 #include "imaging/png.h"
 #include "picture_conversion.h"
 #include "picturefile/decoder.h"
@@ -20,7 +24,13 @@ int extractCommand(const ExtractArguments& a) {
     } catch (const picturefile::FormatError& e) {
         throw CommandError(a.picture, e.what());
     }
-    imaging::writePalettePng(a.output, pngFromPicture(decoded.image));
+    imaging::PaletteImage image = pngFromPicture(decoded.image);
+    std::string extension = std::filesystem::path(a.output).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".pcx")
+        imaging::writePcx(a.output, image);
+    else
+        imaging::writePalettePng(a.output, image);
     if (decoded.extent.bytesMissing > 0)
         std::cerr << "selfshow: " << a.picture << ": pixel data ends " << decoded.extent.bytesMissing
                   << " bytes early; the rest of the picture is colour 0\n";

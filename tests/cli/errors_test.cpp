@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"ExtractUndecodable", {"extract", "@bits5.exe", "-o", "@out.png"}, "@bits5.exe", "bits per pixel 5"},
     ErrorCase{"ExtractNotMz", {"extract", "@pic.png", "-o", "@out.png"}, "@pic.png", "MZ"},
     ErrorCase{"ExtractOverItsInput", {"extract", "@bits5.exe", "-o", "@bits5.exe"}, "@bits5.exe", "overwrite the input"},
-    ErrorCase{"MakeNotPng", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not a PNG file"},
+    ErrorCase{"MakeNotAnImage", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not an image"},
     ErrorCase{"MakeTooManyBitsForTheScreen", {"make", "@pic.png", "-o", "@out.exe", "--target", "cga", "--bits", "2"}, "--bits", "at most 1"},
     ErrorCase{"MakeColoursBeyondTheEga", {"make", "@pic.png", "-o", "@out.exe", "--target", "ega", "--colours", "17"}, "--colours", "at most 16"},
     ErrorCase{"MakeBadSize", {"make", "@pic.png", "-o", "@out.exe", "--size", "12by5"}, "--size", "not WIDTHxHEIGHT"},

@@ -1,0 +1,245 @@
+// Which reader takes a file is decided here from its first bytes, never from
+// its name: PNG and JPEG go to libvips (with every other libvips loader
+// blocked), GIF to giflib, BMP and PCX to readers of our own.
+#include "imaging/image_input.h"
+
+#include <vips/vips8>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "imaging/decoders.h"
+#include "imaging/files.h"
+
+namespace imaging {
+namespace {
+
+constexpr std::size_t SniffBytes = 128;
+
+enum class Format { png, jpeg, gif, bmp, pcx };
+
+// libvips starts once per process; from then on only its PNG and JPEG
+// loaders can run, whatever a file holds.
+void startVips() {
+    static const bool started = [] {
+        if (VIPS_INIT("selfshow")) throw std::runtime_error("libvips cannot start: " + std::string(vips_error_buffer()));
+        vips_operation_block_set("VipsForeignLoad", TRUE);
+        vips_operation_block_set("VipsForeignLoadPng", FALSE);
+        vips_operation_block_set("VipsForeignLoadJpeg", FALSE);
+        vips_cache_set_max(0);  // a file read again may have changed
+        return true;
+    }();
+    (void)started;
+}
+
+std::string oneLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    return text;
+}
+
+std::vector<uint8_t> firstBytes(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw FileError(path.string() + ": is a folder");
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) throw FileError(path.string() + ": cannot open: " + std::strerror(errno));
+    std::vector<uint8_t> bytes(SniffBytes);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
+    bool failed = std::ferror(in);
+    std::fclose(in);
+    if (failed) throw FileError(path.string() + ": cannot read: " + std::strerror(errno));
+    if (bytes.empty()) refuse(path, "empty file");
+    return bytes;
+}
+
+bool startsWith(const std::vector<uint8_t>& bytes, std::string_view signature) {
+    return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
+}
+
+Format sniff(const std::filesystem::path& path, const std::vector<uint8_t>& b) {
+    if (startsWith(b, "\x89PNG\r\n\x1a\n")) return Format::png;
+    if (startsWith(b, "\xff\xd8\xff")) return Format::jpeg;
+    if (startsWith(b, "GIF87a") || startsWith(b, "GIF89a")) return Format::gif;
+    if (startsWith(b, "BM")) return Format::bmp;
+    if (b.size() >= 3 && b[0] == 0x0A && (b[1] <= 5 && b[1] != 1) && b[2] <= 1) return Format::pcx;
+    refuse(path, "not an image selfshow reads: PNG, JPEG, GIF, BMP or PCX expected");
+}
+
+uint32_t bigEndian(const std::vector<uint8_t>& b, std::size_t at) {
+    return uint32_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+// From the PNG's IHDR, so that a huge claim is refused before libpng sees it.
+ImageInfo probePng(const std::filesystem::path& path, const std::vector<uint8_t>& b) {
+    if (b.size() < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) refuse(path, "bad PNG: header cut short");
+    long long width = bigEndian(b, 16), height = bigEndian(b, 20);
+    if (width == 0 || height == 0) refuse(path, "bad PNG: no pixels");
+    refuseTooLarge(path, width, height);
+    return ImageInfo{int(width), int(height), b[25] == 3};
+}
+
+ImageInfo probeJpeg(const std::filesystem::path& path) {
+    startVips();
+    try {
+        vips::VImage image =
+            vips::VImage::jpegload(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        // Decoded here, whole, so that a decoding error stops the read
+        // rather than leaving a warning and grey pixels downstream.
+        image = image.copy_memory();
+        bool turned = vips_image_get_orientation_swap(image.get_image());
+        int width = turned ? image.height() : image.width();
+        int height = turned ? image.width() : image.height();
+        refuseTooLarge(path, width, height);
+        return ImageInfo{width, height, false};
+    } catch (const vips::VError& e) {
+        refuse(path, "bad JPEG: " + oneLine(e.what()));
+    }
+}
+
+struct Probe {
+    Format format;
+    ImageInfo info;
+};
+
+Probe probe(const std::filesystem::path& path) {
+    std::vector<uint8_t> b = firstBytes(path);
+    Format format = sniff(path, b);
+    switch (format) {
+    case Format::png: return {format, probePng(path, b)};
+    case Format::jpeg: return {format, probeJpeg(path)};
+    case Format::gif:
+        if (b.size() < 10) refuse(path, "bad GIF: header cut short");
+        refuseTooLarge(path, b[6] | b[7] << 8, b[8] | b[9] << 8);
+        return {format, ImageInfo{b[6] | b[7] << 8, b[8] | b[9] << 8, true}};
+    case Format::bmp: return {format, probeBmp(path, b)};
+    case Format::pcx: return {format, probePcx(path, b)};
+    }
+    refuse(path, "not an image selfshow reads");
+}
+
+RgbImage fromVips(vips::VImage image, PngColour background) {
+    if (image.interpretation() != VIPS_INTERPRETATION_sRGB) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.has_alpha())
+        image = image.flatten(vips::VImage::option()->set(
+            "background", std::vector<double>{double(background.red), double(background.green), double(background.blue)}));
+    image = image.cast(VIPS_FORMAT_UCHAR);
+    if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
+    RgbImage rgb{image.width(), image.height(), {}};
+    std::size_t size = 0;
+    void* pixels = image.write_to_memory(&size);
+    rgb.rgb.assign(static_cast<uint8_t*>(pixels), static_cast<uint8_t*>(pixels) + size);
+    g_free(pixels);
+    return rgb;
+}
+
+// Errors in the pixels fail the load (libvips would only warn); a JPEG
+// shrinks by up to 8 while it is decoded.
+RgbImage readWithVips(const std::filesystem::path& path, Format format, const ImageInfo& info, int width,
+                      int height, PngColour background) {
+    startVips();
+    try {
+        auto options = vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
+        vips::VImage image;
+        if (format == Format::png) {
+            image = vips::VImage::pngload(path.c_str(), options->set("fail_on", VIPS_FAIL_ON_WARNING));
+        } else {
+            int shrink = 1;
+            while (shrink < 8 && info.width / (shrink * 2) >= width && info.height / (shrink * 2) >= height) shrink *= 2;
+            image = vips::VImage::jpegload(path.c_str(),
+                                           options->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("shrink", shrink));
+        }
+        // Decoded here, whole, so that a decoding error stops the read
+        // rather than leaving a warning and grey pixels downstream.
+        image = image.copy_memory();
+        bool turned = vips_image_get_orientation_swap(image.get_image());
+        image = image.thumbnail_image(turned ? height : width, vips::VImage::option()
+                                                                   ->set("height", turned ? width : height)
+                                                                   ->set("size", VIPS_SIZE_FORCE)
+                                                                   ->set("no_rotate", true));
+        return fromVips(image.autorot(), background);
+    } catch (const vips::VError& e) {
+        refuse(path, std::string(format == Format::png ? "bad PNG: " : "bad JPEG: ") + oneLine(e.what()));
+    }
+}
+
+RgbImage resized(const std::filesystem::path& path, const RgbImage& in, int width, int height) {
+    startVips();
+    try {
+        vips::VImage image = vips::VImage::new_from_memory(const_cast<uint8_t*>(in.rgb.data()), in.rgb.size(),
+                                                           in.width, in.height, 3, VIPS_FORMAT_UCHAR);
+        return fromVips(image.thumbnail_image(width, vips::VImage::option()
+                                                         ->set("height", height)
+                                                         ->set("size", VIPS_SIZE_FORCE)),
+                        PngColour{});
+    } catch (const vips::VError& e) {
+        refuse(path, "cannot resize: " + oneLine(e.what()));
+    }
+}
+
+// libpng gives the indexes and palette; libvips the colours with any
+// transparency composited, which become the palette's colours.
+SourceImage readPalettePngOver(const std::filesystem::path& path, const ImageInfo& info, PngColour background) {
+    RgbImage rgb = readWithVips(path, Format::png, info, info.width, info.height, background);
+    PaletteImage image = readPalettePng(path);
+    std::vector<bool> seen(image.palette.size());
+    for (std::size_t i = 0; i < image.indices.size(); ++i) {
+        uint8_t index = image.indices[i];
+        if (index >= seen.size() || seen[index]) continue;
+        seen[index] = true;
+        image.palette[index] = PngColour{rgb.rgb[3 * i], rgb.rgb[3 * i + 1], rgb.rgb[3 * i + 2]};
+    }
+    return SourceImage{std::move(rgb), std::move(image)};
+}
+
+}  // namespace
+
+void refuse(const std::filesystem::path& path, const std::string& problem) {
+    throw FileError(path.string() + ": " + problem);
+}
+
+void refuseTooLarge(const std::filesystem::path& path, long long width, long long height) {
+    if (width * height > MaxPixels)
+        refuse(path, "claims " + std::to_string(width) + "x" + std::to_string(height) +
+                         " pixels, more than selfshow takes (" + std::to_string(MaxPixels / 1'000'000) +
+                         " megapixels)");
+}
+
+SourceImage fromPalette(PaletteImage image) {
+    SourceImage source;
+    source.rgb = RgbImage{image.width, image.height, std::vector<uint8_t>(image.indices.size() * 3)};
+    for (std::size_t i = 0; i < image.indices.size(); ++i) {
+        const PngColour& c = image.palette[image.indices[i]];
+        source.rgb.rgb[3 * i] = c.red;
+        source.rgb.rgb[3 * i + 1] = c.green;
+        source.rgb.rgb[3 * i + 2] = c.blue;
+    }
+    source.indexed = std::move(image);
+    return source;
+}
+
+ImageInfo probeImage(const std::filesystem::path& path) { return probe(path).info; }
+
+SourceImage readImage(const std::filesystem::path& path, const ReadRequest& request) {
+    Probe p = probe(path);
+    auto [width, height] = request.size.value_or(std::pair{p.info.width, p.info.height});
+    if (width < 1 || height < 1) refuse(path, "cannot be resized to " + std::to_string(width) + "x" + std::to_string(height));
+    refuseTooLarge(path, width, height);
+    bool ownSize = width == p.info.width && height == p.info.height;
+    SourceImage source;
+    switch (p.format) {
+    case Format::png:
+    case Format::jpeg:
+        if (ownSize && p.info.indexed) return readPalettePngOver(path, p.info, request.background);
+        return SourceImage{readWithVips(path, p.format, p.info, width, height, request.background), std::nullopt};
+    case Format::gif: source = readGif(path, request.background); break;
+    case Format::bmp: source = readBmp(path, readWholeFile(path)); break;
+    case Format::pcx: source = readPcx(path, readWholeFile(path)); break;
+    }
+    if (ownSize) return source;
+    return SourceImage{resized(path, source.rgb, width, height), std::nullopt};
+}
+
+}  // namespace imaging
