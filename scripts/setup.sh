@@ -9,7 +9,8 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           python3-pil
           libsdl2-dev libx11-dev
           chromium
-          libvips-dev"
+          libvips-dev
+          libimagequant-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "maker/colours.h"
+#include "maker/targets.h"
+
 namespace cli {
 
 struct RunArguments {
@@ -18,11 +21,20 @@ struct RunArguments {
     std::vector<std::string> dosTail;
 };
 
+enum class Coding { smaller, raw, runLength };
+
 struct MakeArguments {
-    std::string image;
-    std::string output;
-    bool runLength = false;
+    std::vector<std::string> images;
+    std::string output;  // a file for one image, or a folder
+    maker::Target target = maker::Target::svga;
     std::optional<int> bitsPerPixel;
+    std::optional<int> colours;
+    maker::Dither dither = maker::Dither::floydSteinberg;
+    Coding coding = Coding::smaller;
+    bool noResize = false;
+    std::optional<std::string> size;        // WxH
+    std::optional<std::string> background;  // RRGGBB
+    bool force = false;
 };
 
 struct InfoArguments {

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <map>
 
 #include "command_error.h"
 #include "commands.h"
@@ -33,12 +34,37 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
 }
 
 CLI::App* addMake(CLI::App& app, MakeArguments& a) {
-    CLI::App* make = app.add_subcommand("make", "Make a picture file from an indexed PNG");
-    make->add_option("IMAGE.png", a.image, "Indexed (palette) PNG of 1, 2, 4 or 8 bits")->required();
-    make->add_option("-o", a.output, "The picture file to write")->required();
-    make->add_flag("--rle", a.runLength, "Run-length code the lines");
-    make->add_option("--bits", a.bitsPerPixel, "Bits per pixel: 1, 2, 3, 4 or 8 (default the PNG's)")
+    CLI::App* make = app.add_subcommand("make", "Make picture files from images");
+    make->add_option("IMAGE", a.images, "Images (PNG) to make pictures of")->required();
+    make->add_option("-o", a.output,
+                     "The picture file to write, or a folder that gets NAME.EXE for each image")
+        ->required();
+    const std::map<std::string, maker::Target> targets = {
+        {"svga", maker::Target::svga}, {"vga256", maker::Target::vga256}, {"vga", maker::Target::vga},
+        {"ega", maker::Target::ega},   {"cga", maker::Target::cga},       {"hercules", maker::Target::hercules}};
+    make->add_option("--target", a.target,
+                     "Screen: svga 640x480x256, vga256 320x200x256, vga 640x480x16, ega 640x350x16 of 64, "
+                     "cga 640x200x2, hercules 720x348x2 (default svga)")
+        ->transform(CLI::CheckedTransformer(targets, CLI::ignore_case).description(""));
+    make->add_option("--bits", a.bitsPerPixel, "Bits per pixel: 1, 2, 3, 4 or 8 (default the target's)")
         ->check(CLI::IsMember({1, 2, 3, 4, 8}));
+    make->add_option("--colours", a.colours, "Colours to choose, 2 to 2^bits (default 2^bits)")
+        ->check(CLI::Range(2, 256));
+    const std::map<std::string, maker::Dither> dithers = {{"none", maker::Dither::none},
+                                                          {"floyd-steinberg", maker::Dither::floydSteinberg},
+                                                          {"ordered", maker::Dither::ordered}};
+    make->add_option("--dither", a.dither, "none, floyd-steinberg or ordered (default floyd-steinberg)")
+        ->transform(CLI::CheckedTransformer(dithers).description(""));
+    CLI::Option* raw = make->add_flag_callback("--raw", [&a] { a.coding = Coding::raw; }, "Store the lines uncoded");
+    make->add_flag_callback("--rle", [&a] { a.coding = Coding::runLength; },
+                            "Run-length code the lines (default: whichever is smaller)")
+        ->excludes(raw);
+    CLI::Option* noResize = make->add_flag("--no-resize", a.noResize, "Keep the image's own size");
+    make->add_option("--size", a.size, "The picture's size, WxH (default: fitted to the target's screen)")
+        ->excludes(noResize);
+    make->add_option("--background", a.background, "Colour under transparent pixels, RRGGBB (default 000000)");
+    make->add_flag("--force", a.force, "Replace pictures already in the -o folder");
+    make->footer("Exit status: 0 when every picture was made; 125 otherwise.");
     return make;
 }
 

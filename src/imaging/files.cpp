@@ -16,6 +16,16 @@ std::string problem(const std::filesystem::path& path, const std::string& what) 
     return path.string() + ": " + what + ": " + std::strerror(errno);
 }
 
+// A replaced file keeps its mode; a new one gets what the umask leaves of
+// rw-rw-rw-, as if created in place (mkstemp alone would give rw-------).
+mode_t modeFor(const std::filesystem::path& target) {
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0) return existing.st_mode & 07777;
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 // An open temporary file that is removed unless it was renamed.
 class TemporaryFile {
 public:
@@ -24,7 +34,7 @@ public:
         name_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
         int fd = mkstemp(name_.data());
         if (fd < 0) throw FileError(problem(target, "cannot create a file in its folder"));
-        fchmod(fd, 0644);
+        fchmod(fd, modeFor(target));
         file_ = fdopen(fd, "wb");
         if (!file_) {
             close(fd);

@@ -85,12 +85,16 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"ExtractUndecodable", {"extract", "@bits5.exe", "-o", "@out.png"}, "@bits5.exe", "bits per pixel 5"},
     ErrorCase{"ExtractNotMz", {"extract", "@pic.png", "-o", "@out.png"}, "@pic.png", "MZ"},
     ErrorCase{"ExtractOverItsInput", {"extract", "@bits5.exe", "-o", "@bits5.exe"}, "@bits5.exe", "overwrite the input"},
-    ErrorCase{"MakeNotPng", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not a PNG file"},
-    ErrorCase{"MakeTrueColourPng", {"make", "@rgb.png", "-o", "@out.exe"}, "@rgb.png", "not an indexed (palette) PNG"},
-    ErrorCase{"MakeTooFewBits", {"make", "@pic.png", "-o", "@out.exe", "--bits", "2"}, "@pic.png", "does not fit in 2 bits"},
+    ErrorCase{"MakeNotAnImage", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not an image"},
+    ErrorCase{"MakeTooManyBitsForTheScreen", {"make", "@pic.png", "-o", "@out.exe", "--target", "cga", "--bits", "2"}, "--bits", "at most 1"},
+    ErrorCase{"MakeColoursBeyondTheEga", {"make", "@pic.png", "-o", "@out.exe", "--target", "ega", "--colours", "17"}, "--colours", "at most 16"},
+    ErrorCase{"MakeBadSize", {"make", "@pic.png", "-o", "@out.exe", "--size", "12by5"}, "--size", "not WIDTHxHEIGHT"},
+    ErrorCase{"MakeBadBackground", {"make", "@pic.png", "-o", "@out.exe", "--background", "navy"}, "--background", "not a colour"},
+    ErrorCase{"MakeEmptyOutput", {"make", "@pic.png", "-o", ""}, "-o", "empty path"},
+    ErrorCase{"MakeSeveralIntoOneFile", {"make", "@pic.png", "@rgb.png", "-o", "@out.exe"}, "@out.exe", "several images need -o FOLDER"},
     ErrorCase{"MakeUnknownDepth", {"make", "@pic.png", "-o", "@out.exe", "--bits", "5"}, "--bits", "5 not in"},
     ErrorCase{"MakeOverItsInput", {"make", "@pic.png", "-o", "@pic.png"}, "@pic.png", "overwrite the input"},
-    ErrorCase{"MakeIntoMissingFolder", {"make", "@pic.png", "-o", "@no/such/out.exe"}, "@no/such/out.exe", ""},
+    ErrorCase{"MakeIntoMissingFolder", {"make", "@pic.png", "-o", "@no/such/out.exe"}, "@no/such/out.exe", "does not exist"},
     ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o is required", ""},
     ErrorCase{"NoCommand", {}, "A subcommand is required", ""}
 ), [](const auto& info) { return std::string(info.param.name); });
@@ -105,7 +109,7 @@ TEST_F(CommandTest, AFailingCommandLeavesAnExistingOutputAsItWas) {
         return file;
     }());
 
-    EXPECT_EQ(selfshow({"make", at("pic.png"), "-o", at("out.exe"), "--bits", "1"}).status, 125);
+    EXPECT_EQ(selfshow({"make", at("pic.png"), "-o", at("out.exe"), "--size", "1000x1000", "--raw"}).status, 125);
     EXPECT_EQ(selfshow({"extract", at("bits5.exe"), "-o", at("out.png")}).status, 125);
     EXPECT_EQ(fileText(path("out.exe")), "precious");
     EXPECT_EQ(fileText(path("out.png")), "precious");

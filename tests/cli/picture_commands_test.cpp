@@ -23,8 +23,8 @@ TEST_P(MakeThenExtract, GivesThePngsPictureBack) {
     int depth = bits ? bits : pngDepth;
     imaging::PaletteImage png = selfshow_test::palettePng(641, 7, pngDepth, colours);
     imaging::writePalettePng(at("in.png"), png);
-    std::vector<std::string> make = {"make", at("in.png"), "-o", at("pic.exe")};
-    if (bits) make.insert(make.end(), {"--bits", std::to_string(bits)});
+    std::vector<std::string> make = {"make", at("in.png"), "--no-resize", "-o", at("pic.exe")};
+    make.insert(make.end(), {"--bits", std::to_string(depth)});
     if (runLength) make.push_back("--rle");
     selfshow_test::Outcome made = selfshow(make);
     ASSERT_EQ(made.status, 0) << made.err;

@@ -87,7 +87,12 @@ TEST_P(Recorded, PlaysTheRunFromTextToPictureToText) {
     const RecordedRun& c = GetParam();
     int colours = 1 << c.bits;
     imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(640, 480, c.bits, colours));
-    ASSERT_EQ(cli::makeCommand({at("pic.png"), at("pic.exe"), false, std::nullopt}), 0);
+    cli::MakeArguments make;
+    make.images = {at("pic.png")};
+    make.output = at("pic.exe");
+    make.target = c.bits == 8 ? maker::Target::svga : maker::Target::vga;
+    make.bitsPerPixel = c.bits;
+    ASSERT_EQ(cli::makeCommand(make), 0);
     pc::TextFonts fonts;
     cli::Recording recording(fonts);
     pc::RunOptions options;
@@ -134,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Machines, Recorded,
 // the black of the drawing and the picture, and again on the way out.
 TEST_F(CommandTest, FadesPlayThroughTheirLevels) {
     imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(640, 480, 8, 256));
-    ASSERT_EQ(cli::makeCommand({at("pic.png"), at("pic.exe"), false, std::nullopt}), 0);
+    cli::MakeArguments make;
+    make.images = {at("pic.png")};
+    make.output = at("pic.exe");
+    ASSERT_EQ(cli::makeCommand(make), 0);
     pc::TextFonts fonts;
     cli::Recording recording(fonts);
     pc::RunOptions options;
@@ -170,7 +178,7 @@ protected:
     void SetUp() override {
         CommandTest::SetUp();
         imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(64, 48, 4, 16));
-        ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe")}).status, 0);
+        ASSERT_EQ(selfshow({"make", at("pic.png"), "--target", "vga", "-o", at("pic.exe")}).status, 0);
     }
 };
 

@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         CommandTest::SetUp();
         imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(640, 480, 4, 16));
-        ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe")}).status, 0);
+        ASSERT_EQ(selfshow({"make", at("pic.png"), "--target", "vga", "-o", at("pic.exe")}).status, 0);
     }
 
     // The value of a member of the report (the text after "key": up to the

@@ -1,0 +1,143 @@
+#include "maker/colours.h"
+
+#include <libimagequant.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace maker {
+namespace {
+
+struct LiqDeleter {
+    void operator()(liq_attr* p) const { liq_attr_destroy(p); }
+    void operator()(liq_image* p) const { liq_image_destroy(p); }
+    void operator()(liq_result* p) const { liq_result_destroy(p); }
+};
+template <class T>
+using Liq = std::unique_ptr<T, LiqDeleter>;
+
+void check(liq_error e) {
+    if (e == LIQ_OUT_OF_MEMORY) throw std::bad_alloc();
+    if (e != LIQ_OK) throw std::runtime_error("libimagequant failed (error " + std::to_string(e) + ")");
+}
+
+// libimagequant reads RGBA and keeps the pointer: the buffer must outlive the image.
+struct LiqInput {
+    std::vector<uint8_t> rgba;
+    Liq<liq_image> image;
+};
+
+LiqInput liqInput(const liq_attr* attr, const imaging::RgbImage& in) {
+    LiqInput input;
+    std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
+    input.rgba.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        std::copy_n(&in.rgb[i * 3], 3, &input.rgba[i * 4]);
+        input.rgba[i * 4 + 3] = 255;
+    }
+    input.image.reset(liq_image_create_rgba(attr, input.rgba.data(), in.width, in.height, 0));
+    if (!input.image) throw std::bad_alloc();
+    return input;
+}
+
+Liq<liq_attr> attributes(int colours) {
+    Liq<liq_attr> attr(liq_attr_create());
+    if (!attr) throw std::bad_alloc();
+    check(liq_set_max_colors(attr.get(), std::clamp(colours, 2, 256)));
+    return attr;
+}
+
+Liq<liq_result> quantised(liq_image* image, liq_attr* attr) {
+    liq_result* result = nullptr;
+    check(liq_image_quantize(image, attr, &result));
+    return Liq<liq_result>(result);
+}
+
+// 8 by 8 Bayer thresholds 0..63: every level of a flat area is a fixed
+// pattern, the look of the ordered dither of old screens.
+constexpr uint8_t bayer[8][8] = {
+    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+
+std::vector<uint8_t> orderedRemap(const imaging::RgbImage& in, const std::vector<Colour>& palette) {
+    // The threshold's swing is about the step between neighbouring colours
+    // of a palette spread evenly over the cube; two colours swing the whole range.
+    double spread = std::min(255.0, 255.0 / (std::cbrt(static_cast<double>(palette.size())) - 1.0));
+    std::vector<uint8_t> out(static_cast<std::size_t>(in.width) * in.height);
+    for (int y = 0; y < in.height; ++y)
+        for (int x = 0; x < in.width; ++x) {
+            std::size_t i = static_cast<std::size_t>(y) * in.width + x;
+            double offset = ((bayer[y % 8][x % 8] + 0.5) / 64.0 - 0.5) * spread;
+            auto at = [&](int c) { return static_cast<int>(std::lround(in.rgb[i * 3 + c] + offset)); };
+            out[i] = static_cast<uint8_t>(nearest(palette, at(0), at(1), at(2)));
+        }
+    return out;
+}
+
+}  // namespace
+
+std::size_t nearest(const std::vector<Colour>& palette, int red, int green, int blue) {
+    std::size_t best = 0;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (std::size_t k = 0; k < palette.size(); ++k) {
+        long dr = red - palette[k].red, dg = green - palette[k].green, db = blue - palette[k].blue;
+        long d = dr * dr + dg * dg + db * db;
+        if (d < bestDistance) bestDistance = d, best = k;
+    }
+    return best;
+}
+
+std::vector<Colour> choosePalette(const imaging::RgbImage& in, int count) {
+    Liq<liq_attr> attr = attributes(count);
+    LiqInput input = liqInput(attr.get(), in);
+    Liq<liq_result> result = quantised(input.image.get(), attr.get());
+    const liq_palette* p = liq_get_palette(result.get());
+    std::vector<Colour> palette;
+    for (unsigned k = 0; k < p->count; ++k) palette.push_back({p->entries[k].r, p->entries[k].g, p->entries[k].b});
+    return palette;
+}
+
+std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour>& palette, Dither dither) {
+    if (dither == Dither::ordered || palette.size() == 1) return orderedRemap(in, palette);
+    // The palette goes in as fixed colours, filling every place, so
+    // libimagequant only remaps (and dithers) onto it.
+    Liq<liq_attr> attr = attributes(static_cast<int>(palette.size()));
+    LiqInput input = liqInput(attr.get(), in);
+    for (const Colour& c : palette)
+        check(liq_image_add_fixed_color(input.image.get(), liq_color{c.red, c.green, c.blue, 255}));
+    Liq<liq_result> result = quantised(input.image.get(), attr.get());
+    check(liq_set_dithering_level(result.get(), dither == Dither::floydSteinberg ? 1.0f : 0.0f));
+    std::vector<uint8_t> out(static_cast<std::size_t>(in.width) * in.height);
+    check(liq_write_remapped_image(result.get(), input.image.get(), out.data(), out.size()));
+    // Its palette holds ours in an order of its own.
+    const liq_palette* p = liq_get_palette(result.get());
+    std::vector<uint8_t> ours(p->count);
+    for (unsigned k = 0; k < p->count; ++k)
+        ours[k] = static_cast<uint8_t>(nearest(palette, p->entries[k].r, p->entries[k].g, p->entries[k].b));
+    for (uint8_t& index : out) index = ours[index];
+    return out;
+}
+
+double peakSignalToNoise(const imaging::RgbImage& in, const std::vector<uint8_t>& indices,
+                         const std::vector<Colour>& palette) {
+    double sum = 0;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const Colour& c = palette[indices[i]];
+        for (int k = 0; k < 3; ++k) {
+            uint8_t shown = k == 0 ? c.red : k == 1 ? c.green : c.blue;
+            double d = static_cast<double>(in.rgb[i * 3 + k]) - shown;
+            sum += d * d;
+        }
+    }
+    if (sum == 0) return std::numeric_limits<double>::infinity();
+    double meanSquare = sum / (static_cast<double>(indices.size()) * 3);
+    return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+}  // namespace maker

@@ -1,0 +1,70 @@
+#include "maker/picture_colours.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "maker/ega_palette.h"
+
+namespace maker {
+namespace {
+
+bool isEgaColour(const imaging::PngColour& c) {
+    auto level = [](uint8_t v) { return v % 0x55 == 0; };
+    return level(c.red) && level(c.green) && level(c.blue);
+}
+
+int brightness(const Colour& c) { return 299 * c.red + 587 * c.green + 114 * c.blue; }
+
+std::string hex(const Colour& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
+    return text;
+}
+
+}  // namespace
+
+bool fitsAsItIs(const imaging::PaletteImage& png, const ColourChoice& choice) {
+    for (uint8_t index : png.indices) {
+        if (index >= choice.colours || index >= png.palette.size()) return false;
+        if (choice.target == Target::ega && !isEgaColour(png.palette[index])) return false;
+    }
+    return true;
+}
+
+picturefile::IndexedImage pictureOf(const imaging::RgbImage& in, const ColourChoice& choice) {
+    std::vector<Colour> palette;
+    if (choice.bits == 1)
+        palette = {{0, 0, 0}, {255, 255, 255}};
+    else if (choice.target == Target::ega)
+        palette = chooseEgaPalette(in, choice.colours);
+    else
+        palette = choosePalette(in, choice.colours);
+    picturefile::IndexedImage picture;
+    picture.width = in.width;
+    picture.height = in.height;
+    picture.bitsPerPixel = choice.bits;
+    picture.pixels = remap(in, palette, choice.dither);
+    std::copy(palette.begin(), palette.end(), picture.palette.begin());
+    return picture;
+}
+
+std::vector<Colour> shownColours(const picturefile::IndexedImage& picture) {
+    if (picture.bitsPerPixel == 1) return {{0, 0, 0}, {255, 255, 255}};
+    return {picture.palette.begin(), picture.palette.end()};
+}
+
+std::string twoColourWarning(Colour atZero, Colour atOne) {
+    bool nearBlack = std::max({atZero.red, atZero.green, atZero.blue}) <= 64;
+    bool nearWhite = std::min({atOne.red, atOne.green, atOne.blue}) >= 192;
+    if (nearBlack && nearWhite) return {};
+    return "its colours " + hex(atZero) + " and " + hex(atOne) +
+           " show as black and white on a 1-bit screen; --bits 2 keeps them";
+}
+
+std::string twoColourWarning(const imaging::RgbImage& in) {
+    std::vector<Colour> c = choosePalette(in, 2);
+    std::sort(c.begin(), c.end(), [](const Colour& a, const Colour& b) { return brightness(a) < brightness(b); });
+    return twoColourWarning(c.front(), c.back());
+}
+
+}  // namespace maker

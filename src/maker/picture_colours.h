@@ -1,0 +1,37 @@
+// An image's colours as a target's screen shows them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "imaging/png.h"
+#include "maker/colours.h"
+#include "maker/targets.h"
+
+namespace maker {
+
+struct ColourChoice {
+    Target target = Target::svga;
+    int bits = 8;
+    int colours = 256;  // 2 to 2^bits
+    Dither dither = Dither::floydSteinberg;
+};
+
+// Whether a palette image is shown as it is: every index below `colours`
+// and, for the EGA, every entry one of its 64 colours.
+bool fitsAsItIs(const imaging::PaletteImage&, const ColourChoice&);
+
+// The image quantised and dithered for the choice. A 1-bit picture is the
+// adapter's black (index 0) and white (1); the EGA's colours are its own.
+picturefile::IndexedImage pictureOf(const imaging::RgbImage&, const ColourChoice&);
+
+// The colours the screen shows for the picture's indexes: a 1-bit picture
+// shows black and white whatever its palette.
+std::vector<Colour> shownColours(const picturefile::IndexedImage&);
+
+// For a 1-bit picture, which shows index 0 black and 1 white: why the
+// colours at index 0 and 1 lose by that, or nothing when they are near black
+// and white. The image's form takes its two main colours, darker first.
+std::string twoColourWarning(Colour atZero, Colour atOne);
+std::string twoColourWarning(const imaging::RgbImage&);
+
+}  // namespace maker

@@ -1,0 +1,112 @@
+// Fitting to a screen, the EGA's palette, and the dithering modes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "maker/ega_palette.h"
+#include "maker/targets.h"
+
+namespace {
+
+using maker::Colour;
+using maker::Target;
+
+struct FitCase {
+    int width, height;
+    Target target;
+    int fittedWidth, fittedHeight;
+};
+
+class FittedSize : public testing::TestWithParam<FitCase> {};
+
+// Pixel aspect (4/3) / (w/h): 1 for 640x480, 5/6 for 320x200, 5/12 for
+// 640x200, 35/48 for 640x350, 29/45 for 720x348.
+TEST_P(FittedSize, KeepsTheShapeOnTheMonitorAndNeverEnlarges) {
+    const FitCase& c = GetParam();
+    EXPECT_EQ(maker::fittedSize(c.width, c.height, maker::screenOf(c.target)),
+              std::make_pair(c.fittedWidth, c.fittedHeight));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FittedSize, testing::Values(
+    FitCase{400, 300, Target::svga, 400, 300},      // smaller: as it is
+    FitCase{1280, 960, Target::svga, 640, 480},
+    FitCase{2000, 100, Target::vga, 640, 32},
+    FitCase{400, 300, Target::vga256, 320, 200},    // 400 x 250, then x 0.8
+    FitCase{480, 240, Target::cga, 480, 100},       // only the lines shrink
+    FitCase{640, 480, Target::ega, 640, 350},
+    FitCase{960, 1440, Target::hercules, 360, 348}  // 960 x 928, then x 348/928
+));
+
+imaging::RgbImage flat(int width, int height, Colour c) {
+    imaging::RgbImage image{width, height, {}};
+    for (int i = 0; i < width * height; ++i) image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
+    return image;
+}
+
+bool isEgaColour(Colour c) { return c.red % 0x55 == 0 && c.green % 0x55 == 0 && c.blue % 0x55 == 0; }
+
+TEST(EgaPalette, IsDistinctColoursOfTheSixtyFour) {
+    // A photo-like field: every hue and level, none of them an EGA colour.
+    imaging::RgbImage image{96, 64, {}};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            image.rgb.insert(image.rgb.end(), {uint8_t(x * 8 / 3 + 3), uint8_t(y * 4 - y / 8), uint8_t(200 - x)});
+    std::vector<Colour> palette = maker::chooseEgaPalette(image, 16);
+    EXPECT_EQ(palette.size(), 16u);
+    std::set<std::tuple<int, int, int>> distinct;
+    for (Colour c : palette) {
+        EXPECT_TRUE(isEgaColour(c)) << int(c.red) << "," << int(c.green) << "," << int(c.blue);
+        distinct.insert({c.red, c.green, c.blue});
+    }
+    EXPECT_EQ(distinct.size(), palette.size());
+}
+
+TEST(EgaPalette, FindsTheEgaColoursAnImageIsMadeOf) {
+    // Three bands of colours near 55h/AAh levels: the palette is the three.
+    imaging::RgbImage image{30, 10, {}};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 30; ++x) {
+            Colour c = x < 10 ? Colour{0x58, 0, 0xA8} : x < 20 ? Colour{0xFD, 0xFD, 0x52} : Colour{0x02, 0xAC, 0xAA};
+            image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
+        }
+    std::vector<Colour> palette = maker::chooseEgaPalette(image, 16);
+    std::set<std::tuple<int, int, int>> found;
+    for (Colour c : palette) found.insert({c.red, c.green, c.blue});
+    EXPECT_EQ(found, (std::set<std::tuple<int, int, int>>{{0x55, 0, 0xAA}, {0xFF, 0xFF, 0x55}, {0, 0xAA, 0xAA}}));
+}
+
+// Mid grey on black and white: ordered dithering repeats the 8 by 8 Bayer
+// tile with half the pixels white; error diffusion (in libimagequant's
+// gamma) mixes both without a tile.
+TEST(Dithering, FlatGreyOnBlackAndWhite) {
+    const std::vector<Colour> blackWhite = {{0, 0, 0}, {255, 255, 255}};
+    imaging::RgbImage grey = flat(64, 64, {128, 128, 128});
+    auto whites = [](const std::vector<uint8_t>& p) { return std::count(p.begin(), p.end(), 1); };
+    auto tiled = [](const std::vector<uint8_t>& p) {
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (p[y * 64 + x] != p[(y % 8) * 64 + x % 8]) return false;
+        return true;
+    };
+
+    std::vector<uint8_t> none = maker::remap(grey, blackWhite, maker::Dither::none);
+    EXPECT_TRUE(whites(none) == 0 || whites(none) == 64 * 64) << "one colour";
+
+    std::vector<uint8_t> ordered = maker::remap(grey, blackWhite, maker::Dither::ordered);
+    EXPECT_TRUE(tiled(ordered));
+    EXPECT_EQ(whites(ordered), 64 * 64 / 2);
+    EXPECT_NE(ordered[0], ordered[1]) << "neighbours differ at 50%";
+
+    std::vector<uint8_t> diffused = maker::remap(grey, blackWhite, maker::Dither::floydSteinberg);
+    EXPECT_GT(whites(diffused), 64 * 64 / 3);
+    EXPECT_LT(whites(diffused), 64 * 64 * 2 / 3);
+    EXPECT_FALSE(tiled(diffused));
+}
+
+TEST(Dithering, OrderedGivesAQuarterGreyAQuarterWhite) {
+    imaging::RgbImage grey = flat(16, 16, {64, 64, 64});
+    std::vector<uint8_t> ordered = maker::remap(grey, {{0, 0, 0}, {255, 255, 255}}, maker::Dither::ordered);
+    EXPECT_EQ(std::count(ordered.begin(), ordered.end(), 1), 16 * 16 / 4);
+}
+
+}  // namespace
