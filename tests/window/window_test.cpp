@@ -66,7 +66,9 @@ protected:
     // A picture file made by selfshow make from a palette PNG.
     std::string picture(int width, int height, int bits) {
         imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(width, height, bits, 1 << bits));
-        ChildProcess make({SELFSHOW_COMMAND, "make", at("pic.png"), "-o", at("pic.exe")}, {}, at("make.log"));
+        ChildProcess make({SELFSHOW_COMMAND, "make", at("pic.png"), "-o", at("pic.exe"), "--no-resize", "--bits",
+                           std::to_string(bits)},
+                          {}, at("make.log"));
         EXPECT_TRUE(make.waitForExit(ExitTimeout));
         EXPECT_EQ(make.exitStatus(), 0) << selfshow_test::fileText(at("make.log"));
         return at("pic.exe");
