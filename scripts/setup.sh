@@ -7,6 +7,7 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           dosbox xvfb xdotool
           console-setup-linux zlib1g-dev libgif-dev imagemagick
           python3-pil
+          python3-skimage pngquant
           libsdl2-dev libx11-dev"
 missing=""
 for p in $packages; do
