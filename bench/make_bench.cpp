@@ -34,6 +34,7 @@ void writeEgaColours(const std::string& path) {
 struct Target {
     const char* name;
     std::vector<std::string> quantise;  // convert's options after the resize
+    const char* label;                  // them as the table shows them
 };
 
 void compare(const std::filesystem::path& folder, const std::string& photo, const Target& target, int runs) {
@@ -52,7 +53,7 @@ void compare(const std::filesystem::path& folder, const std::string& photo, cons
         {std::string("selfshow make --target ") + target.name,
          {SELFSHOW_COMMAND, "make", photo, "-o", stem + ".exe", "--target", target.name, "--dither",
           "floyd-steinberg"}},
-        {"convert -resize " + size + " " + target.quantise[0] + " " + target.quantise[1], convert},
+        {"convert -resize " + size + " " + target.label, convert},
     };
     bench::alternate(sides, runs);
     for (const bench::Side& side : sides)
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
     std::string ega = (folder / "ega-colours.png").string();
     writeEgaColours(ega);
     std::printf("%s: 4000x3000 JPEG, %d runs each\n\n", photo.c_str(), runs);
-    compare(folder, photo, {"svga", {"-colors", "256"}}, runs);
-    compare(folder, photo, {"ega", {"-colors", "16", "-remap", ega}}, runs);
+    compare(folder, photo, {"svga", {"-colors", "256"}, "-colors 256"}, runs);
+    compare(folder, photo, {"ega", {"-colors", "16", "-remap", ega}, "-colors 16 -remap EGA"}, runs);
     std::filesystem::remove_all(folder);
     return 0;
 }

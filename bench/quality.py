@@ -50,9 +50,11 @@ def photo_file(name):
     sys.exit(f"quality: {name}: not in {DATA} (install python3-skimage)")
 
 
-def made(selfshow, image, target, colours, dither, stem):
+def made(selfshow, image, target, colours, dither, stem, size=()):
+    # make fits to the monitor's shape: the reference, already fitted, is kept at its size.
+    keep = ["--size", f"{size[0]}x{size[1]}"] if size else []
     run([selfshow, "make", image, "-o", stem + ".exe", "--target", target, "--colours", str(colours),
-         "--dither", dither])
+         "--dither", dither] + keep)
     run([selfshow, "extract", stem + ".exe", "-o", stem + ".png"])
     return stem + ".png"
 
@@ -81,7 +83,7 @@ def main():
                 image.convert("RGB").resize(size, Image.LANCZOS).save(reference_path)
             reference = rgb(reference_path)
             for dither, (short, convert_dither, pngquant_dither) in DITHERS.items():
-                ours = made(selfshow, reference_path, target, colours, dither, stem + short)
+                ours = made(selfshow, reference_path, target, colours, dither, stem + short, size)
                 if Image.open(ours).size != size:
                     sys.exit(f"quality: make resized the {size[0]}x{size[1]} reference for {target}")
                 theirs = stem + short + "-convert.png"
