@@ -5,14 +5,7 @@
 // medians.
 //
 //     build/screenshot_bench [RUNS]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,52 +13,14 @@
 #include <vector>
 
 #include "imaging/png.h"
-
-extern char** environ;
+#include "processes.h"
 
 namespace {
 
+using bench::runProcess;
+
 // Debian's interpreter, where python3-pil installs Pillow.
 const std::string Python = "/usr/bin/python3";
-
-struct Measure {
-    double milliseconds;
-    long peakKilobytes;
-};
-
-// Runs `argv` to its end, its standard output thrown away; exits the
-// benchmark if it fails.
-Measure runProcess(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    auto start = std::chrono::steady_clock::now();
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    int started = posix_spawn(&child, args[0], &quiet, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (started != 0) {
-        std::fprintf(stderr, "screenshot_bench: cannot start %s\n", args[0]);
-        std::exit(1);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 13)) {
-        std::fprintf(stderr, "screenshot_bench: %s failed\n", args[0]);
-        std::exit(1);
-    }
-    return {std::chrono::duration<double, std::milli>(end - start).count(), usage.ru_maxrss};
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Bands of varied length, as drawn pictures have: runs and single pixels.
 imaging::PaletteImage benchPicture(int colours) {
@@ -84,13 +39,6 @@ imaging::PaletteImage benchPicture(int colours) {
     return png;
 }
 
-struct Side {
-    const char* name;
-    std::vector<std::string> argv;
-    std::vector<double> times;
-    long peakKilobytes = 0;
-};
-
 void compare(const std::filesystem::path& folder, int colours, int runs) {
     std::string stem = (folder / ("pic" + std::to_string(colours))).string();
     imaging::writePalettePng(stem + "-made.png", benchPicture(colours));
@@ -100,22 +48,17 @@ void compare(const std::filesystem::path& folder, int colours, int runs) {
     runProcess({Python, "-c", "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
                 stem + ".png", stem + ".pcx"});
 
-    Side sides[2] = {
+    std::vector<bench::Side> sides = {
         {"selfshow run --screenshot", {SELFSHOW_COMMAND, "run", "--screenshot", stem + "-shot.png", stem + ".exe"}},
         {"Pillow PCX to PNG",
          {Python, "-c", "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
           stem + ".pcx", stem + "-pil.png"}},
     };
-    for (int run = 0; run < runs; ++run)
-        for (Side& side : sides) {
-            Measure m = runProcess(side.argv);
-            side.times.push_back(m.milliseconds);
-            side.peakKilobytes = std::max(side.peakKilobytes, m.peakKilobytes);
-        }
-    double selfshowTime = median(sides[0].times), pillowTime = median(sides[1].times);
-    for (const Side& side : sides)
-        std::printf("640x480, %3d colours  %-26s median %7.2f ms   peak %6.1f MB\n", colours, side.name,
-                    median(side.times), side.peakKilobytes / 1024.0);
+    bench::alternate(sides, runs);
+    double selfshowTime = sides[0].median(), pillowTime = sides[1].median();
+    for (const bench::Side& side : sides)
+        std::printf("640x480, %3d colours  %-26s median %7.2f ms   peak %6.1f MB\n", colours, side.name.c_str(),
+                    side.median(), side.peakKilobytes / 1024.0);
     std::printf("640x480, %3d colours  selfshow's share: %.2f of the time, %.2f of the memory\n\n", colours,
                 selfshowTime / pillowTime,
                 static_cast<double>(sides[0].peakKilobytes) / static_cast<double>(sides[1].peakKilobytes));

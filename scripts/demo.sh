@@ -1,6 +1,7 @@
 #!/bin/sh
 # Set-up, then the main job: a picture file made from the bundled sample and
-# shown on the simulated VGA; prints where the screenshot went.
+# shown on the simulated VGA, and on every machine in one sheet; prints where
+# the screenshot and the sheet went.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -10,3 +11,5 @@ code=0
 build/selfshow run --machine vga --screenshot build/sample-vga.png build/sample.exe || code=$?
 echo "return code: $code"
 echo "screenshot: $(pwd)/build/sample-vga.png"
+build/selfshow preview build/sample.exe -o build/sample-preview.png >/dev/null
+echo "every machine: $(pwd)/build/sample-preview.png"

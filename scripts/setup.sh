@@ -10,7 +10,8 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           libsdl2-dev libx11-dev
           chromium
           libvips-dev
-          libimagequant-dev"
+          libimagequant-dev
+          python3-skimage pngquant"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,4 +1,4 @@
-// The four commands. Each returns the exit status and throws CommandError
+// The commands. Each returns the exit status and throws CommandError
 // (or a library error naming its file) for selfshow's own errors.
 #pragma once
 #include <optional>
@@ -47,9 +47,15 @@ struct ExtractArguments {
     std::string output;
 };
 
+struct PreviewArguments {
+    std::string picture;
+    std::string output;
+};
+
 int runCommand(const RunArguments&);
 int makeCommand(const MakeArguments&);
 int infoCommand(const InfoArguments&);
 int extractCommand(const ExtractArguments&);
+int previewCommand(const PreviewArguments&);
 
 }  // namespace cli

@@ -82,6 +82,14 @@ CLI::App* addExtract(CLI::App& app, ExtractArguments& a) {
     return extract;
 }
 
+CLI::App* addPreview(CLI::App& app, PreviewArguments& a) {
+    CLI::App* preview =
+        app.add_subcommand("preview", "Draw a picture file as every machine profile shows it, in one PNG sheet");
+    preview->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
+    preview->add_option("-o", a.output, "The PNG sheet to write")->required();
+    return preview;
+}
+
 int failed(const std::string& message) {
     std::cerr << "selfshow: " << message << "\n";
     return OwnErrorStatus;
@@ -97,10 +105,12 @@ int main(int argc, char** argv) {
     MakeArguments makeArguments;
     InfoArguments infoArguments;
     ExtractArguments extractArguments;
+    PreviewArguments previewArguments;
     CLI::App* run = addRun(app, runArguments);
     CLI::App* make = addMake(app, makeArguments);
     CLI::App* info = addInfo(app, infoArguments);
     CLI::App* extract = addExtract(app, extractArguments);
+    CLI::App* preview = addPreview(app, previewArguments);
 
     try {
         app.parse(argc, argv);
@@ -115,6 +125,7 @@ int main(int argc, char** argv) {
         if (make->parsed()) return makeCommand(makeArguments);
         if (info->parsed()) return infoCommand(infoArguments);
         if (extract->parsed()) return extractCommand(extractArguments);
+        if (preview->parsed()) return previewCommand(previewArguments);
     } catch (const std::bad_alloc&) {
         return failed("out of memory");
     } catch (const std::exception& e) {

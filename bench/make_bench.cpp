@@ -1,0 +1,86 @@
+// How long `selfshow make` of a 12-megapixel JPEG takes, whole process, to
+// the svga and ega targets, beside ImageMagick's convert doing the same
+// resize and quantisation (256 colours; 16 colours remapped to the EGA's 64),
+// Floyd-Steinberg on both sides; and the peak memory of each.
+//
+//     build/make_bench [RUNS]
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "imaging/png.h"
+#include "processes.h"
+
+namespace {
+
+using bench::runProcess;
+
+// The 64 colours of the EGA: every mix of levels 00, 55, AA and FF.
+void writeEgaColours(const std::string& path) {
+    imaging::PaletteImage png;
+    png.width = 8;
+    png.height = 8;
+    for (int i = 0; i < 64; ++i) {
+        auto level = [&](int shift) { return static_cast<uint8_t>((i >> shift & 3) * 0x55); };
+        png.palette.push_back({level(4), level(2), level(0)});
+        png.indices.push_back(static_cast<uint8_t>(i));
+    }
+    imaging::writePalettePng(path, png);
+}
+
+struct Target {
+    const char* name;
+    std::vector<std::string> quantise;  // convert's options after the resize
+    const char* label;                  // them as the table shows them
+};
+
+void compare(const std::filesystem::path& folder, const std::string& photo, const Target& target, int runs) {
+    std::string stem = (folder / target.name).string();
+    // The size make picks for the target, for convert to resize to.
+    runProcess({SELFSHOW_COMMAND, "make", photo, "-o", stem + ".exe", "--target", target.name, "--dither",
+                "floyd-steinberg"});
+    runProcess({SELFSHOW_COMMAND, "extract", stem + ".exe", "-o", stem + ".png"});
+    imaging::PaletteImage made = imaging::readPalettePng(stem + ".png");
+    std::string size = std::to_string(made.width) + "x" + std::to_string(made.height) + "!";
+
+    std::vector<std::string> convert = {"convert", photo, "-resize", size, "-dither", "FloydSteinberg"};
+    convert.insert(convert.end(), target.quantise.begin(), target.quantise.end());
+    convert.push_back(stem + "-convert.png");
+    std::vector<bench::Side> sides = {
+        {std::string("selfshow make --target ") + target.name,
+         {SELFSHOW_COMMAND, "make", photo, "-o", stem + ".exe", "--target", target.name, "--dither",
+          "floyd-steinberg"}},
+        {"convert -resize " + size + " " + target.label, convert},
+    };
+    bench::alternate(sides, runs);
+    for (const bench::Side& side : sides)
+        std::printf("%-48s median %8.1f ms   peak %7.1f MB\n", side.name.c_str(), side.median(),
+                    side.peakKilobytes / 1024.0);
+    std::printf("%-48s %.2f of the time, %.2f of the memory\n\n", "selfshow's share:",
+                sides[0].median() / sides[1].median(),
+                static_cast<double>(sides[0].peakKilobytes) / static_cast<double>(sides[1].peakKilobytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 11;
+    std::string pattern = (std::filesystem::temp_directory_path() / "selfshow-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("make_bench: temporary folder");
+        return 1;
+    }
+    std::filesystem::path folder = pattern;
+    std::string photo = (folder / "photo-12mp.jpg").string();
+    runProcess({"convert", SELFSHOW_SAMPLES "/photo.jpg", "-resize", "4000x3000!", "-quality", "90", photo});
+    std::string ega = (folder / "ega-colours.png").string();
+    writeEgaColours(ega);
+    std::printf("%s: 4000x3000 JPEG, %d runs each\n\n", photo.c_str(), runs);
+    compare(folder, photo, {"svga", {"-colors", "256"}, "-colors 256"}, runs);
+    compare(folder, photo, {"ega", {"-colors", "16", "-remap", ega}, "-colors 16 -remap EGA"}, runs);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

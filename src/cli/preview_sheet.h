@@ -1,0 +1,41 @@
+// The preview sheet: one cell per machine profile in a grid, each holding
+// the screen as a monitor shows it (every mode filling the same 4:3 area)
+// under a two-line label, or a mark where the profile showed no picture.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/monitor.h"
+#include "pc/screen.h"
+
+namespace cli {
+
+struct SheetCell {
+    std::string name;    // first label line: the profile
+    std::string detail;  // second label line: the display and mode, or why there is no picture
+    std::optional<pc::Screen> screen;  // nothing: the cell's area shows `mark`
+    std::string mark;
+};
+
+// Every screen fills this area, whatever its resolution: a monitor scans
+// 320x200 and 640x350 to the same 4:3 picture as 640x480.
+inline constexpr int SheetPictureWidth = 320, SheetPictureHeight = 240;
+inline constexpr int SheetColumns = 5;
+
+struct SheetPoint {
+    int x = 0, y = 0;
+};
+
+// Where cell `index`'s picture area starts on the sheet.
+SheetPoint sheetPictureOrigin(int index);
+
+// Nearest neighbour: the area's pixel (x, y) is the screen's
+// (x * width / area width, y * height / area height).
+pc::Screen scaledToSheetPicture(const pc::Screen& screen);
+
+// Labels are drawn in the 16-line console font, code page 437, one byte a
+// character; text longer than a cell is cut.
+pc::Screen drawSheet(const std::vector<SheetCell>& cells, const pc::TextFonts& fonts);
+
+}  // namespace cli
