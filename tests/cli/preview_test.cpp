@@ -67,7 +67,10 @@ class Preview : public CommandTest, public testing::WithParamInterface<PreviewCa
 TEST_P(Preview, CellsAreTheRunsScreenshotsAndTheRestAreMarked) {
     const PreviewCase& c = GetParam();
     imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(c.width, c.height, c.bits, 1 << c.bits));
-    ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe")}).status, 0);
+    ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe"), "--no-resize", "--bits",
+                        std::to_string(c.bits)})
+                  .status,
+              0);
     selfshow_test::Outcome preview = selfshow({"preview", at("pic.exe"), "-o", at("sheet.png")});
     ASSERT_EQ(preview.status, 0) << preview.err;
     Rgb sheet = readRgb(path("sheet.png"));
