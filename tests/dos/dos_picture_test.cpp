@@ -1,6 +1,10 @@
 // The real DOS viewer in dosbox against the simulated PC: the same picture
 // file gives the same screen and the same return code.
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <unistd.h>
+#include <iterator>
+#include <fstream>
 
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +85,20 @@ Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
     return file;
 }
 
+// The bundled photo made into a picture for `target` by `selfshow make`.
+std::function<Bytes()> photoFor(const std::string& target) {
+    return [=] {
+        fs::path out = fs::temp_directory_path() / ("selfshow-dos-photo-" + target + "-" + std::to_string(getpid()) + ".exe");
+        std::string command = std::string(SELFSHOW_COMMAND) + " make " + SELFSHOW_PHOTO + " --target " + target +
+                              " -o " + out.string() + " >/dev/null";
+        if (std::system(command.c_str()) != 0) throw std::runtime_error("make failed: " + command);
+        std::ifstream in(out, std::ios::binary);
+        Bytes file((std::istreambuf_iterator<char>(in)), {});
+        fs::remove(out);
+        return file;
+    };
+}
+
 struct DosCase {
     std::string name;
     std::string dosboxMachine;
@@ -125,6 +143,13 @@ const std::vector<DosCase>& cases() {
         {"FadeOnSuperVga", "svga_s3", "vesa", picture(8, 640, 480, RunLength), KeyCode, " /FAD"},
         {"HelpAndVersion", "vgaonly", "vga", picture(8, 320, 200, Raw), 0, " ?", true},
         {"Version", "vgaonly", "vga", picture(8, 320, 200, Raw), 0, " /ver /VGA", true},
+        // A photo made for each target, on the machine that target means.
+        {"PhotoForSvga", "svga_s3", "vesa", photoFor("svga"), KeyCode},
+        {"PhotoForVga256", "vgaonly", "vga", photoFor("vga256"), KeyCode},
+        {"PhotoForVga", "vgaonly", "vga", photoFor("vga"), KeyCode},
+        {"PhotoForEga", "ega", "ega", photoFor("ega"), KeyCode},
+        {"PhotoForCga", "cga", "cga", photoFor("cga"), KeyCode, " /CGA"},
+        {"PhotoForHercules", "hercules", "hercules", photoFor("hercules"), KeyCode, " /HER"},
         // Headers no writer of the format makes: the viewer still returns to DOS.
         {"HeightZero", "vgaonly", "vga",
          [] { return withHeaderWord(pictureFile(8, 320, 200, Raw), HeightField, 0); }, KeyCode},
