@@ -8,6 +8,7 @@
 #include "imaging/files.h"
 #include "imaging/png.h"
 #include "json.h"
+#include "modules.h"
 #include "pc/run.h"
 #include "record.h"
 #include "window/run_window.h"
@@ -45,10 +46,10 @@ pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions&
     }
 }
 
-std::optional<window::RunWindow> windowFor(const RunArguments& a) {
-    if (!a.window) return std::nullopt;
+std::unique_ptr<pc::RunWatcher> windowFor(const RunArguments& a) {
+    if (!a.window) return nullptr;
     try {
-        return std::optional<window::RunWindow>(std::in_place, "selfshow: " + a.picture);
+        return openWindow("selfshow: " + a.picture);
     } catch (const window::NoDisplay& e) {
         throw CommandError("--window", e.what());
     }
@@ -129,8 +130,8 @@ int runCommand(const RunArguments& a) {
     options.keys = parseKeys(a.keys);
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
-    std::optional<window::RunWindow> shown = windowFor(a);
-    if (shown) options.watcher = &*shown;
+    std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
+    options.watcher = shown.get();
 
     pc::RunResult result = a.record ? runRecorded(a.picture, options, *a.record)
                                     : runOnSimulatedPc(a.picture, options);

@@ -1,0 +1,19 @@
+// Parts of the command in shared objects of their own, loaded only by the
+// commands that use them: every other command starts without libvips,
+// libimagequant and SDL.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "pc/run.h"
+
+namespace cli {
+
+// The entry named `entry` in `library`, the shared object the build leaves
+// beside the running program.
+void* moduleEntry(const std::string& library, const char* entry);
+
+// The run's window (window/run_window.h); throws window::NoDisplay.
+std::unique_ptr<pc::RunWatcher> openWindow(const std::string& title);
+
+}  // namespace cli
