@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "imaging/decoders.h"
+#include "picturefile/bytes.h"
 
 namespace imaging {
 namespace {
 
 constexpr std::size_t FileHeaderBytes = 14;
-
-uint32_t dword(std::span<const uint8_t> b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24;
-}
 
 struct Header {
     long long width = 0;
@@ -27,16 +24,16 @@ struct Header {
 
 Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b) {
     if (b.size() < FileHeaderBytes + 4) refuse(path, "BMP header cut short");
-    uint32_t infoBytes = dword(b, 14);
+    uint32_t infoBytes = picturefile::readLong(b, 14);
     if (infoBytes == 12) refuse(path, "OS/2 bitmaps are not read; save it as a Windows BMP");
     if (infoBytes < 40 || b.size() < FileHeaderBytes + 40) refuse(path, "bad BMP header");
     Header h;
-    h.width = static_cast<int32_t>(dword(b, 18));
-    h.height = static_cast<int32_t>(dword(b, 22));
+    h.width = static_cast<int32_t>(picturefile::readLong(b, 18));
+    h.height = static_cast<int32_t>(picturefile::readLong(b, 22));
     h.topDown = h.height < 0;
     if (h.topDown) h.height = -h.height;
-    h.bits = b[28] | b[29] << 8;
-    uint32_t compression = dword(b, 30);
+    h.bits = picturefile::readWord(b, 28);
+    uint32_t compression = picturefile::readLong(b, 30);
     if (h.width <= 0 || h.height <= 0) refuse(path, "bad BMP header: no pixels");
     if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24 && h.bits != 32)
         refuse(path, "BMP of " + std::to_string(h.bits) + " bits a pixel is not read (1, 4, 8, 24 or 32)");
@@ -46,10 +43,10 @@ Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b
     refuseTooLarge(path, h.width, h.height);
     h.paletteAt = FileHeaderBytes + infoBytes;
     if (h.bits <= 8) {
-        uint32_t used = dword(b, 46);
+        uint32_t used = picturefile::readLong(b, 46);
         h.colours = used == 0 || used > (1u << h.bits) ? std::size_t{1} << h.bits : used;
     }
-    h.pixelsAt = dword(b, 10);
+    h.pixelsAt = picturefile::readLong(b, 10);
     return h;
 }
 

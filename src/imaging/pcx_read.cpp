@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/decoders.h"
+#include "picturefile/bytes.h"
 
 namespace imaging {
 namespace {
@@ -23,7 +24,6 @@ constexpr std::array<PngColour, 16> EgaPalette{{
     {255, 255, 255},
 }};
 
-int word(std::span<const uint8_t> b, std::size_t at) { return b[at] | b[at + 1] << 8; }
 
 struct Header {
     int version = 0;
@@ -47,8 +47,8 @@ Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b
     h.runLength = b[2] == 1;
     h.bits = b[3];
     h.planes = b[65];
-    h.bytesPerLine = word(b, 66);
-    int xmin = word(b, 4), ymin = word(b, 6), xmax = word(b, 8), ymax = word(b, 10);
+    h.bytesPerLine = picturefile::readWord(b, 66);
+    int xmin = picturefile::readWord(b, 4), ymin = picturefile::readWord(b, 6), xmax = picturefile::readWord(b, 8), ymax = picturefile::readWord(b, 10);
     if (xmax < xmin || ymax < ymin) refuse(path, "bad PCX header: its window ends before it starts");
     h.width = xmax - xmin + 1;
     h.height = ymax - ymin + 1;

@@ -1,12 +1,14 @@
 #include "pc/vesa_bios.h"
 
 #include <cstring>
+#include <span>
 #include <stdexcept>
 #include <string>
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vbe_window.h"
 #include "pc/machine.h"
+#include "picturefile/bytes.h"
 
 namespace pc {
 
@@ -20,11 +22,6 @@ constexpr uint8_t RetFar = 0xCB;
 constexpr char OemString[] = "selfshow Super VGA";
 constexpr char ModeList[] = {0x01, 0x01, char(0xFF), char(0xFF)};
 static_assert(sizeof OemString <= VesaBios::ModeListAt - VesaBios::OemStringAt);
-
-void putWord(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
 
 }  // namespace
 
@@ -53,13 +50,14 @@ uint16_t VesaBios::controllerInfo(uint8_t* buffer) {
     machine_.spend(cost::BiosCall);
     if (!present()) return 0x4F00;
     std::memset(buffer, 0, 256);
+    std::span<uint8_t> block(buffer, 256);
     std::memcpy(buffer, "VESA", 4);
-    putWord(buffer + 0x04, 0x0102);
-    putWord(buffer + 0x06, OemStringAt);
-    putWord(buffer + 0x08, RomSegment);
-    putWord(buffer + 0x0E, ModeListAt);
-    putWord(buffer + 0x10, RomSegment);
-    putWord(buffer + 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
+    picturefile::writeWord(block, 0x04, 0x0102);
+    picturefile::writeWord(block, 0x06, OemStringAt);
+    picturefile::writeWord(block, 0x08, RomSegment);
+    picturefile::writeWord(block, 0x0E, ModeListAt);
+    picturefile::writeWord(block, 0x10, RomSegment);
+    picturefile::writeWord(block, 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
     return Supported;
 }
 
@@ -71,18 +69,19 @@ uint16_t VesaBios::modeInfo(uint16_t mode, uint8_t* buffer) {
     if (!present()) return 0x4F01;
     if ((mode & ModeNumberBits) != Mode640x480x256) return Failed;
     std::memset(buffer, 0, 256);
-    putWord(buffer + 0x00, 0x001B);
+    std::span<uint8_t> block(buffer, 256);
+    picturefile::writeWord(block, 0x00, 0x001B);
     buffer[0x02] = 0x07;
-    putWord(buffer + 0x04, settings_->granularityKilobytes);
-    putWord(buffer + 0x06, 64);
-    putWord(buffer + 0x08, 0xA000);
+    picturefile::writeWord(block, 0x04, settings_->granularityKilobytes);
+    picturefile::writeWord(block, 0x06, 64);
+    picturefile::writeWord(block, 0x08, 0xA000);
     if (settings_->windowFunction) {
-        putWord(buffer + 0x0C, WindowFunctionAt);
-        putWord(buffer + 0x0E, RomSegment);
+        picturefile::writeWord(block, 0x0C, WindowFunctionAt);
+        picturefile::writeWord(block, 0x0E, RomSegment);
     }
-    putWord(buffer + 0x10, 640);
-    putWord(buffer + 0x12, 640);
-    putWord(buffer + 0x14, 480);
+    picturefile::writeWord(block, 0x10, 640);
+    picturefile::writeWord(block, 0x12, 640);
+    picturefile::writeWord(block, 0x14, 480);
     buffer[0x16] = 8;
     buffer[0x17] = 16;
     buffer[0x18] = 1;

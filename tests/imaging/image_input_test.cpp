@@ -22,7 +22,7 @@ PngColour pixel(const imaging::RgbImage& image, int x, int y) {
 
 // A PNG through libpng, so that the colour type, depth, interlacing and
 // transparency are exactly what the case says.
-struct PngSpec {
+struct PngLayout {
     int colourType;
     int bitDepth;
     bool interlaced = false;
@@ -30,19 +30,19 @@ struct PngSpec {
     std::vector<png_byte> paletteAlpha;  // tRNS of a palette PNG
 };
 
-void writePng(const std::filesystem::path& path, const PngSpec& spec, int width, int height,
+void writePng(const std::filesystem::path& path, const PngLayout& layout, int width, int height,
               const std::vector<png_byte>& data) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(out);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, out);
-    png_set_IHDR(png, info, width, height, spec.bitDepth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, width, height, layout.bitDepth, layout.colourType,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty()) png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
+    if (!layout.palette.empty()) png_set_PLTE(png, info, layout.palette.data(), int(layout.palette.size()));
+    if (!layout.paletteAlpha.empty())
+        png_set_tRNS(png, info, layout.paletteAlpha.data(), int(layout.paletteAlpha.size()), nullptr);
     png_write_info(png, info);
     std::size_t stride = data.size() / height;
     std::vector<png_bytep> rows;
