@@ -6,3 +6,6 @@
 
 extern const unsigned char selfshowViewerImage[];
 extern const unsigned long selfshowViewerImageSize;
+// The image offset of the viewer's displayType (a 16-bit word), which the
+// simulated PC reads for its report when it runs this image's own code.
+extern const unsigned long selfshowViewerDisplayTypeAt;
