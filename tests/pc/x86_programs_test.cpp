@@ -87,8 +87,12 @@ TEST_P(X86Fault, EndsTheRunNamingWhereAndWhat) {
         FAIL() << c.program << " ran to its end";
     } catch (const pc::MachineFault& fault) {
         std::string message = fault.what();
-        for (const std::string& part : c.named) EXPECT_NE(message.find(part), std::string::npos) << message;
-        if (!c.bytes.empty()) EXPECT_NE(squeezed(message).find(c.bytes), std::string::npos) << message;
+        for (const std::string& part : c.named) {
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+        }
+        if (!c.bytes.empty()) {
+            EXPECT_NE(squeezed(message).find(c.bytes), std::string::npos) << message;
+        }
     }
 }
 
