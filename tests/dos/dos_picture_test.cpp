@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dos/viewer_image.h"
+#include "dosbox_fixture.h"
 #include "dosbox_run.h"
 #include "mz/mz_header.h"
 #include "pc/run.h"
@@ -61,6 +62,15 @@ picturefile::IndexedImage pattern(int bits, int width, int height) {
 
 Bytes pictureFile(int bits, int width, int height, Compression compression) {
     return picturefile::writePictureFile(pattern(bits, width, height), compression, viewerImage());
+}
+
+// The picture behind the viewer's -Os build (src/dos), as make would write it
+// with that image.
+std::function<Bytes()> variantViewerPicture(int bits, int width, int height, Compression compression) {
+    return [=] {
+        return picturefile::writePictureFile(pattern(bits, width, height), compression,
+                                             dostest::readFileBytes(SELFSHOW_VARIANT_VIEWER_IMAGE));
+    };
 }
 
 std::function<Bytes()> picture(int bits, int width, int height, Compression compression) {
@@ -159,28 +169,15 @@ const std::vector<DosCase>& cases() {
          [] { return withHeaderWord(pictureFile(4, 640, 40, Raw), WidthField, 0x8000); }, KeyCode},
         {"PixelDataCut", "vgaonly", "vga",
          [] { return withPixelDataCut(pictureFile(8, 320, 200, Raw), 320 * 90 + 17); }, KeyCode},
+        // Another build of the viewer shows the same: colour planes, and a
+        // super VGA's banks through the VESA BIOS.
+        {"VariantViewerVga", "vgaonly", "vga", variantViewerPicture(4, 640, 480, RunLength), KeyCode},
+        {"VariantViewerVesa", "svga_s3", "vesa", variantViewerPicture(8, 640, 480, RunLength), KeyCode},
     };
     return table;
 }
 
-class DosPictureTest : public testing::TestWithParam<DosCase> {
-protected:
-    void SetUp() override {
-        if (!dostest::dosboxAvailable()) GTEST_SKIP() << "dosbox, Xvfb or xdotool not installed";
-        std::string pattern = (fs::temp_directory_path() / "selfshow-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    // A failed run's folder stays for a look at its captures and logs.
-    void TearDown() override {
-        if (folder_.empty()) return;
-        if (HasFailure())
-            std::cerr << "dosbox run kept in " << folder_ << "\n";
-        else
-            fs::remove_all(folder_);
-    }
-    fs::path folder_;
-};
+class DosPictureTest : public dostest::DosboxTest, public testing::WithParamInterface<DosCase> {};
 
 TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
     const DosCase& c = GetParam();

@@ -1,0 +1,172 @@
+// Files whose code the simulated PC's 386 runs: our own DOS programs
+// (tests/dos_programs), the faults that must end a run with a clear message,
+// and pictures behind another build of the viewer, which `auto` has to run
+// as their own code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "dos/viewer_image.h"
+#include "expected_output.h"
+#include "pc/loader.h"
+#include "pc/machine.h"
+#include "pc/run.h"
+#include "picturefile/writer.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using picturefile::Compression;
+
+Bytes readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(path + ": cannot be read");
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes program(const std::string& name) { return readFile(std::string(DOS_PROGRAMS_DIR) + "/" + name + ".exe"); }
+
+pc::RunResult runOnX86(const Bytes& file) {
+    pc::RunOptions options;
+    options.machine = "vga";
+    options.cpu = pc::Cpu::X86;
+    return pc::runPicture(file, options);
+}
+
+TEST(X86Programs, HelloWritesThroughEachServiceAndReturnsItsCode) {
+    pc::RunResult r = runOnX86(program("hello"));
+    EXPECT_EQ(r.cpu, "x86");
+    EXPECT_GT(r.instructions, 0u);
+    EXPECT_EQ(r.output, dosprograms::helloOutput(true));
+    EXPECT_EQ(r.returnCode, dosprograms::HelloReturnCode);
+}
+
+TEST(X86Programs, Int20hEndsWithCodeZero) {
+    pc::RunResult r = runOnX86(program("int20_exit"));
+    EXPECT_EQ(r.output, dosprograms::Int20Output);
+    EXPECT_EQ(r.returnCode, 0);
+}
+
+// "SSSS:OOOO" in the image's segment, where DOS loads the program.
+std::string inImage(uint16_t offset) {
+    char text[10];
+    std::snprintf(text, sizeof text, "%04X:%04X", pc::ProgramPspSegment + 0x10, offset);
+    return text;
+}
+
+// Upper case and without spaces, so "0f 0b" and "0F0B" read alike.
+std::string squeezed(std::string text) {
+    std::erase(text, ' ');
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+struct FaultCase {
+    std::string program;
+    std::vector<std::string> named;     // each in the message as it is
+    std::string bytes = "";             // the instruction's bytes in hex, spaces aside
+};
+
+std::ostream& operator<<(std::ostream& out, const FaultCase& c) { return out << c.program; }
+
+class X86Fault : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(X86Fault, EndsTheRunNamingWhereAndWhat) {
+    const FaultCase& c = GetParam();
+    Bytes file = program(c.program);
+    try {
+        runOnX86(file);
+        FAIL() << c.program << " ran to its end";
+    } catch (const pc::MachineFault& fault) {
+        std::string message = fault.what();
+        for (const std::string& part : c.named) {
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+        }
+        if (!c.bytes.empty()) {
+            EXPECT_NE(squeezed(message).find(c.bytes), std::string::npos) << message;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, X86Fault,
+    testing::Values(FaultCase{"invalid_opcode", {inImage(0x0000)}, "0F0B"},
+                    FaultCase{"divide_by_zero", {inImage(0x0005)}, "F6F3"},
+                    FaultCase{"endless_loop", {"still running after 600 seconds"}},
+                    FaultCase{"video_bios_jump", {"C000:0123"}},
+                    FaultCase{"unsupported_service", {"21h", "3Dh"}}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.program; });
+
+// Bands of every colour with runs of several lengths, so a byte out of
+// place shows on the screen.
+picturefile::IndexedImage bands(int bits, int width, int height) {
+    picturefile::IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.bitsPerPixel = bits;
+    image.pixels.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.at(x, y) = static_cast<uint8_t>(((x + 2 * y) / 5 + x / 64) % (1 << bits));
+    for (int i = 0; i < 256; ++i)
+        image.palette[i] = {static_cast<uint8_t>(i * 29), static_cast<uint8_t>(255 - i),
+                            static_cast<uint8_t>(i * 7 + 40)};
+    return image;
+}
+
+struct VariantCase {
+    std::string name, machine;
+    int bits, width, height;
+    Compression compression;
+};
+
+std::ostream& operator<<(std::ostream& out, const VariantCase& c) { return out << c.name; }
+
+class VariantViewer : public testing::TestWithParam<VariantCase> {};
+
+pc::RunResult runWith(const Bytes& file, const std::string& machine, pc::Cpu cpu) {
+    pc::RunOptions options;
+    options.machine = machine;
+    options.cpu = cpu;
+    options.keys = pc::parseKeyScript("x");
+    return pc::runPicture(file, options);
+}
+
+TEST_P(VariantViewer, RunsItsOwnCodeAndShowsWhatThisBuildShows) {
+    const VariantCase& c = GetParam();
+    std::span<const uint8_t> ours(selfshowViewerImage, static_cast<std::size_t>(selfshowViewerImageSize));
+    Bytes variant = readFile(SELFSHOW_VARIANT_VIEWER_IMAGE);
+    ASSERT_FALSE(std::equal(variant.begin(), variant.end(), ours.begin(), ours.end()))
+        << "the variant build came out as this build's viewer";
+    picturefile::IndexedImage image = bands(c.bits, c.width, c.height);
+
+    pc::RunResult expected =
+        runWith(picturefile::writePictureFile(image, c.compression, ours), c.machine, pc::Cpu::Native);
+    pc::RunResult actual =
+        runWith(picturefile::writePictureFile(image, c.compression, variant), c.machine, pc::Cpu::Auto);
+    EXPECT_EQ(actual.cpu, "x86");
+    EXPECT_EQ(actual.returnCode, 'x');
+    EXPECT_EQ(actual.output, expected.output);
+    ASSERT_TRUE(expected.screenshot.has_value());
+    ASSERT_TRUE(actual.screenshot.has_value());
+    EXPECT_EQ(actual.screenshot->width, expected.screenshot->width);
+    EXPECT_EQ(actual.screenshot->height, expected.screenshot->height);
+    EXPECT_TRUE(actual.screenshot->pixels == expected.screenshot->pixels) << "the screens differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, VariantViewer,
+    testing::Values(VariantCase{"VgaPlanesRunLength", "vga", 4, 640, 480, Compression::runLength},
+                    VariantCase{"Vga256Raw", "vga", 8, 320, 200, Compression::raw},
+                    VariantCase{"VesaBanksRunLength", "vesa", 8, 640, 480, Compression::runLength}),
+    [](const testing::TestParamInfo<VariantCase>& info) { return info.param.name; });
+
+}  // namespace
