@@ -7,11 +7,13 @@
 
 #include "maker/colours.h"
 #include "maker/targets.h"
+#include "pc/run.h"
 
 namespace cli {
 
 struct RunArguments {
     std::string machine = "vesa";
+    pc::Cpu cpu = pc::Cpu::Auto;
     std::optional<std::string> keys;
     std::optional<std::string> screenshot;
     std::optional<std::string> report;

@@ -8,16 +8,18 @@
 #include "commands.h"
 #include "imaging/files.h"
 #include "json.h"
+#include "pc/code_page_437.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/reader.h"
+#include "this_builds_viewer.h"
 
 namespace cli {
 namespace {
 
 // What `info` tells, in order, once for the text and once for JSON.
-using Value = std::variant<int64_t, std::string>;
+using Value = std::variant<int64_t, bool, std::string>;
 struct Field {
     std::string key;    // JSON member name
     std::string label;  // text line label
@@ -68,9 +70,10 @@ Section headerSection(const picturefile::PictureHeader& h) {
     }};
 }
 
-Section layoutSection(const picturefile::PictureFile& p) {
+Section layoutSection(const picturefile::PictureFile& p, bool thisBuildsViewer) {
     return {"layout", {
         {"viewerBytes", "viewer bytes", p.pixelDataStart},
+        {"thisBuildsViewer", "this build's viewer", thisBuildsViewer},
         {"pixelDataStart", "pixel data start", p.pixelDataStart},
         {"pixelDataLength", "pixel data length", static_cast<int64_t>(p.pixelData().size())},
         {"imageLength", "image length", static_cast<int64_t>(p.image.size())},
@@ -100,38 +103,39 @@ Section geometrySection(const picturefile::PictureFile& p) {
     }
 }
 
-std::vector<Section> describe(const picturefile::PictureFile& p) {
-    return {headerSection(p.header), layoutSection(p), geometrySection(p), mzSection(p.mz)};
+std::vector<Section> describe(const picturefile::PictureFile& p, bool thisBuildsViewer) {
+    return {headerSection(p.header), layoutSection(p, thisBuildsViewer), geometrySection(p), mzSection(p.mz)};
+}
+
+std::string textOf(const Value& value) {
+    if (auto* n = std::get_if<int64_t>(&value)) return std::to_string(*n);
+    if (auto* b = std::get_if<bool>(&value)) return *b ? "yes" : "no";
+    return printable(std::get<std::string>(value));
+}
+
+// The file's own text (the creator tag) is in the PC's code page.
+Json jsonOf(const Value& value) {
+    if (auto* n = std::get_if<int64_t>(&value)) return *n;
+    if (auto* b = std::get_if<bool>(&value)) return *b;
+    return pc::utf8FromCodePage437(std::get<std::string>(value));
 }
 
 void printText(const std::string& name, const std::vector<Section>& sections) {
     std::cout << "file: " << name << "\n";
     for (const Section& section : sections) {
         std::cout << "\n";
-        for (const Field& f : section.fields) {
-            std::cout << f.label << ": ";
-            if (auto* n = std::get_if<int64_t>(&f.value))
-                std::cout << *n << "\n";
-            else
-                std::cout << printable(std::get<std::string>(f.value)) << "\n";
-        }
+        for (const Field& f : section.fields) std::cout << f.label << ": " << textOf(f.value) << "\n";
     }
 }
 
 void printJson(const std::string& name, const std::vector<Section>& sections) {
-    JsonWriter json;
-    json.beginObject().text("file", name);
+    Json json;
+    json["file"] = name;
     for (const Section& section : sections) {
-        json.beginObject(section.key);
-        for (const Field& f : section.fields) {
-            if (auto* n = std::get_if<int64_t>(&f.value))
-                json.integer(f.key, *n);
-            else
-                json.text(f.key, std::get<std::string>(f.value));
-        }
-        json.endObject();
+        Json& members = json[section.key] = Json::object();
+        for (const Field& f : section.fields) members[f.key] = jsonOf(f.value);
     }
-    std::cout << json.endObject().str();
+    std::cout << jsonDocument(json);
 }
 
 }  // namespace
@@ -144,7 +148,7 @@ int infoCommand(const InfoArguments& a) {
     } catch (const picturefile::FormatError& e) {
         throw CommandError(a.picture, e.what());
     }
-    std::vector<Section> sections = describe(picture);
+    std::vector<Section> sections = describe(picture, carriesThisBuildsViewer(bytes));
     if (a.json)
         printJson(a.picture, sections);
     else

@@ -12,9 +12,23 @@ namespace {
 
 using namespace cli;
 
+// --cpu's word as the number of its pc::Cpu, or the problem.
+std::string cpuNamed(std::string& word) {
+    const std::map<std::string, pc::Cpu> cpus = {
+        {"native", pc::Cpu::Native}, {"x86", pc::Cpu::X86}, {"auto", pc::Cpu::Auto}};
+    auto found = cpus.find(word);
+    if (found == cpus.end()) return "unknown processor '" + word + "' (native, x86 or auto)";
+    word = std::to_string(static_cast<int>(found->second));
+    return "";
+}
+
 CLI::App* addRun(CLI::App& app, RunArguments& a) {
     CLI::App* run = app.add_subcommand("run", "Run a picture file on the simulated PC");
     run->add_option("--machine", a.machine, "Machine profile (default vesa)");
+    run->add_option("--cpu", a.cpu,
+                    "What runs the program: native (the host build of the viewer), x86 (the file's own "
+                    "code), auto (native when the file carries this build's viewer; the default)")
+        ->transform(CLI::Validator(cpuNamed, ""));
     run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...");
     run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)");
     run->add_option("--report", a.report, "Write a JSON summary of the run");

@@ -7,7 +7,6 @@
 
 #include "command_error.h"
 #include "commands.h"
-#include "dos/viewer_image.h"
 #include "imaging/files.h"
 #include "imaging/image_input.h"
 #include "maker/picture_colours.h"
@@ -16,6 +15,7 @@
 #include "picturefile/line_packing.h"
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
+#include "this_builds_viewer.h"
 
 namespace cli {
 namespace {
@@ -25,10 +25,6 @@ namespace fs = std::filesystem;
 // DOS and its command interpreter keep about 40 KB of a 640 KB machine;
 // the rest holds the load image (the viewer, its stack and the pixel data).
 constexpr std::size_t LargestLoadImage = 600 * 1024;
-
-std::span<const uint8_t> viewerImage() {
-    return {selfshowViewerImage, static_cast<std::size_t>(selfshowViewerImageSize)};
-}
 
 struct Job {
     fs::path image;
@@ -144,8 +140,8 @@ std::pair<int, int> sizeThatFits(const picturefile::IndexedImage& picture, std::
 std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Coding coding, const Job& job,
                                  bool& runLength) {
     std::vector<uint8_t> raw, coded;
-    if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, viewerImage());
-    coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, viewerImage());
+    if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, thisBuildsViewerImage());
+    coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, thisBuildsViewerImage());
     runLength = coding == Coding::runLength || (coding == Coding::smaller && coded.size() < raw.size());
     std::vector<uint8_t>& file = runLength ? coded : raw;
     if (loadImageBytes(file) <= LargestLoadImage) return std::move(file);
@@ -157,7 +153,7 @@ std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Codin
         throw CommandError(job.output.string(), problem + "; run-length coded it is " +
                                                     std::to_string(loadImageBytes(coded)) +
                                                     " bytes, which fits (--rle)");
-    auto [w, h] = sizeThatFits(picture, viewerImage().size() + picturefile::StackAreaBytes);
+    auto [w, h] = sizeThatFits(picture, thisBuildsViewerImage().size() + picturefile::StackAreaBytes);
     throw CommandError(job.output.string(), problem + "; at --size " + std::to_string(w) + "x" +
                                                 std::to_string(h) + " it fits uncoded");
 }

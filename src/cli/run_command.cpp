@@ -9,8 +9,10 @@
 #include "imaging/png.h"
 #include "json.h"
 #include "modules.h"
+#include "pc/code_page_437.h"
 #include "pc/run.h"
 #include "record.h"
+#include "this_builds_viewer.h"
 #include "window/run_window.h"
 
 namespace cli {
@@ -33,8 +35,27 @@ std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script)
     }
 }
 
-pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions& options) {
+// --cpu auto runs natively what the host build of this build's viewer runs
+// alike, and gives the simulated 386 every other file.
+pc::Cpu cpuFor(pc::Cpu requested, std::span<const uint8_t> file) {
+    if (requested != pc::Cpu::Auto) return requested;
+    return carriesThisBuildsViewer(file) ? pc::Cpu::Native : pc::Cpu::X86;
+}
+
+// Stands in for the simulated 386, which this build does not have yet:
+// --cpu x86 is refused, and a file that auto gives to it runs natively, as
+// every file did before.
+pc::Cpu withoutX86(pc::Cpu requested) {
+    if (requested == pc::Cpu::X86)
+        throw CommandError("--cpu", "x86: this build's simulated PC has no x86 processor yet; use native or auto");
+    return pc::Cpu::Native;
+}
+
+pc::RunResult runOnSimulatedPc(const std::string& picture, pc::RunOptions options) {
     std::vector<uint8_t> file = imaging::readWholeFile(picture);
+    pc::Cpu requested = options.cpu;
+    options.cpu = cpuFor(requested, file);
+    if (options.cpu == pc::Cpu::X86) options.cpu = withoutX86(requested);
     try {
         return pc::runPicture(file, options);
     } catch (const pc::LoadError& e) {
@@ -70,8 +91,10 @@ pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, co
     return result;
 }
 
+// What the program wrote, as the text it is in code page 437.
 void writeDosOutput(const std::string& output) {
-    std::fwrite(output.data(), 1, output.size(), stdout);
+    std::string text = pc::utf8FromCodePage437(output);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -91,28 +114,25 @@ std::vector<std::string> keyNames(const std::vector<uint16_t>& keys) {
 }
 
 std::string reportOf(const pc::RunResult& r) {
-    JsonWriter json;
-    json.beginObject()
-        .integer("returnCode", r.returnCode)
-        .text("output", r.output)
-        .text("machine", r.machine)
-        .text("displayType", r.displayType);
-    if (r.videoMode)
-        json.integer("videoMode", *r.videoMode);
-    else
-        json.null("videoMode");
-    json.integer("screenWidth", r.screenWidth)
-        .integer("screenHeight", r.screenHeight)
-        .real("virtualSeconds", r.virtualSeconds)
-        .real("waitVirtualSeconds", r.waitVirtualSeconds)
-        .boolean("tickVectorRestored", r.tickVectorRestored)
-        .boolean("endedInTextMode", r.endedInTextMode)
-        .integer("bankSwitches", static_cast<int64_t>(r.bankSwitches))
-        .texts("keysLeftInBuffer", keyNames(r.keysLeftInBuffer))
-        .integer("fadeInSteps", static_cast<int64_t>(r.fadeInSteps))
-        .integer("fadeOutSteps", static_cast<int64_t>(r.fadeOutSteps))
-        .endObject();
-    return json.str();
+    Json json;
+    json["returnCode"] = r.returnCode;
+    json["output"] = pc::utf8FromCodePage437(r.output);
+    json["machine"] = r.machine;
+    json["displayType"] = r.displayType;
+    json["videoMode"] = r.videoMode ? Json(*r.videoMode) : Json(nullptr);
+    json["screenWidth"] = r.screenWidth;
+    json["screenHeight"] = r.screenHeight;
+    json["virtualSeconds"] = r.virtualSeconds;
+    json["waitVirtualSeconds"] = r.waitVirtualSeconds;
+    json["tickVectorRestored"] = r.tickVectorRestored;
+    json["endedInTextMode"] = r.endedInTextMode;
+    json["bankSwitches"] = r.bankSwitches;
+    json["keysLeftInBuffer"] = keyNames(r.keysLeftInBuffer);
+    json["fadeInSteps"] = r.fadeInSteps;
+    json["fadeOutSteps"] = r.fadeOutSteps;
+    json["cpu"] = r.cpu;
+    if (r.cpu == "x86") json["instructions"] = r.instructions;
+    return jsonDocument(json);
 }
 
 void saveReport(const pc::RunResult& result, const std::string& path) {
@@ -127,6 +147,7 @@ int runCommand(const RunArguments& a) {
     options.commandTail = joinDosTail(a.dosTail);
     checkMachine(a.machine);
     options.machine = a.machine;
+    options.cpu = a.cpu;
     options.keys = parseKeys(a.keys);
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");

@@ -1,8 +1,11 @@
 // Code page 437, the PC's character set, as Unicode: the character each
 // byte shows on a text screen (00h as a blank, 01h-1Fh and 7Fh as the
-// symbols the adapters' character generators draw for them).
+// symbols the adapters' character generators draw for them), and the text a
+// DOS program writes as UTF-8.
 #pragma once
 #include <array>
+#include <string>
+#include <string_view>
 
 namespace pc {
 
@@ -40,5 +43,29 @@ inline constexpr std::array<char16_t, 256> CodePage437 = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // F0h
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8h
 };
+
+// Text a DOS program writes, as UTF-8. Bytes below 80h are ASCII with their
+// control characters kept (CR LF end lines in a stream, where the screen's
+// symbols for them have no place); from 80h on they are the table's
+// characters, so C9h is U+2554 and 82h U+00E9.
+inline std::string utf8FromCodePage437(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (char byte : bytes) {
+        auto b = static_cast<unsigned char>(byte);
+        char16_t c = b < 0x80 ? char16_t{b} : CodePage437[b];
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | c >> 6);
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | c >> 12);
+            text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
 
 }  // namespace pc

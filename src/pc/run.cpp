@@ -56,6 +56,7 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     r.keysLeftInBuffer = machine.keyboardBuffer().contents();
     r.fadeInSteps = record.fadeInSteps.value_or(record.loadsSinceVideoWrite);
     r.fadeOutSteps = record.fadeOutSteps;
+    r.cpu = "native";
     return r;
 }
 

@@ -41,8 +41,14 @@ public:
     virtual void ended(Machine&) = 0;
 };
 
+// What runs the program: the host build of the viewer (native), the file's
+// own code on the simulated 386 (x86), or native when the file carries this
+// build's viewer and x86 otherwise (auto).
+enum class Cpu { Native, X86, Auto };
+
 struct RunOptions {
     std::string machine = "vesa";
+    Cpu cpu = Cpu::Auto;
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
@@ -76,6 +82,8 @@ struct RunResult {
     // wait began, and after its wait ended. Without a wait, all loads after
     // the drawing are fade-in steps.
     uint64_t fadeInSteps = 0, fadeOutSteps = 0;
+    std::string cpu;  // what ran: "native" or "x86"
+    uint64_t instructions = 0;  // executed, for x86
 };
 
 // What DOS would refuse to load: not MZ, sizes in the header beyond the file,

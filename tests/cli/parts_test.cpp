@@ -1,10 +1,13 @@
-// The command's own pieces: the DOS tail, JSON strings, PNG <-> picture.
+// The command's own pieces: the DOS tail, code page 437 text, JSON
+// documents, PNG <-> picture.
 #include <gtest/gtest.h>
 
 #include "command_error.h"
 #include "dos_tail.h"
 #include "json.h"
+#include "pc/code_page_437.h"
 #include "picture_conversion.h"
+#include "selfshow_process.h"
 #include "test_inputs.h"
 
 namespace {
@@ -33,20 +36,41 @@ TEST(DosTail, LongerThan126CharactersIsRefused) {
     EXPECT_NO_THROW(cli::joinDosTail({std::string(62, 'x'), std::string(62, 'y')}));
 }
 
-TEST(JsonString, EscapesWhatJsonRequiresAndKeepsEveryByte) {
-    EXPECT_EQ(cli::jsonString("plain"), "\"plain\"");
-    EXPECT_EQ(cli::jsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(cli::jsonString("line\r\n"), "\"line\\r\\n\"");
-    EXPECT_EQ(cli::jsonString(std::string("\x00\x1b", 2)), "\"\\u0000\\u001b\"");
-    EXPECT_EQ(cli::jsonString("\x7f\xb0\xff"), "\"\\u007f\\u00b0\\u00ff\"");
+// Every byte against glibc's own code page 437 (iconv), which keeps the
+// control characters below 20h and 7Fh as they are.
+class CodePage437 : public selfshow_test::CommandTest {};
+
+TEST_F(CodePage437, EveryByteIsTheCharacterIconvGivesIt) {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    selfshow_test::writeText(at("bytes"), bytes);
+    std::string command = "iconv -f CP437 -t UTF-8 " + selfshow_test::shellQuoted(at("bytes")) + " > " +
+                          selfshow_test::shellQuoted(at("utf8"));
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::string expected = selfshow_test::fileText(path("utf8"));
+    EXPECT_EQ(pc::utf8FromCodePage437(bytes), expected);
 }
 
-TEST(JsonWriter, NestsObjectsWithCommasBetweenMembers) {
-    cli::JsonWriter json;
-    json.beginObject().integer("a", -3).beginObject("b").endObject().beginObject("c").boolean("d", false).null("e");
-    json.endObject().real("f", 0.5).endObject();
-    EXPECT_EQ(json.str(), "{\n  \"a\": -3,\n  \"b\": {},\n  \"c\": {\n    \"d\": false,\n    \"e\": null\n  },\n"
-                          "  \"f\": 0.5\n}\n");
+TEST(CodePage437Text, KnownCharactersAndLineEnds) {
+    // The box corner, accents, shading, Greek and the no-break space, and
+    // CR LF as line ends: written out by hand as UTF-8.
+    EXPECT_EQ(pc::utf8FromCodePage437("\xC9\xCD\xBB"), "\u2554\u2550\u2557");
+    EXPECT_EQ(pc::utf8FromCodePage437("caf\x82 \x81" "ber \x8E"), "caf\u00E9 \u00FCber \u00C4");
+    EXPECT_EQ(pc::utf8FromCodePage437("\xB0\xB1\xB2\xDB"), "\u2591\u2592\u2593\u2588");
+    EXPECT_EQ(pc::utf8FromCodePage437("\xE0\xE1\xE3\xFF"), "\u03B1\u00DF\u03C0\u00A0");
+    EXPECT_EQ(pc::utf8FromCodePage437("\x9C\xAB\xF8"), "\u00A3\u00BD\u00B0");
+    EXPECT_EQ(pc::utf8FromCodePage437(std::string("a\r\n\x00\x7F", 5)), std::string("a\r\n\x00\x7F", 5));
+}
+
+TEST(JsonDocument, KeepsTheMemberOrderAndReplacesBytesThatAreNotUtf8) {
+    cli::Json json;
+    json["zeta"] = 1;
+    json["alpha"] = cli::Json::object();
+    json["alpha"]["name"] = "pic\xFF.exe";
+    json["keys"] = std::vector<std::string>{"x", "Enter"};
+    EXPECT_EQ(cli::jsonDocument(json),
+              "{\n  \"zeta\": 1,\n  \"alpha\": {\n    \"name\": \"pic\xEF\xBF\xBD.exe\"\n  },\n"
+              "  \"keys\": [\n    \"x\",\n    \"Enter\"\n  ]\n}\n");
 }
 
 TEST(PictureConversion, PngIndicesAndPaletteBecomeThePicture) {

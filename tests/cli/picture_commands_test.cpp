@@ -1,6 +1,7 @@
 // `make`, `info`, `extract`, `--version` and `--help`.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "dos/viewer_image.h"
@@ -58,16 +59,74 @@ TEST_F(CommandTest, InfoGivesTheBytesInFrontOfThePixelData) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("\nviewer bytes: " + ours + "\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\ncreator tag: selfshow " SELFSHOW_VERSION "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nthis build's viewer: yes\n"), std::string::npos) << o.out;
 
     o = selfshow({"info", at("theirs.exe")});
     EXPECT_NE(o.out.find("\nviewer bytes: 4624\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\npixel data length: 144\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nthis build's viewer: no\n"), std::string::npos) << o.out;
 
     o = selfshow({"info", "--json", at("theirs.exe")});
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("\"viewerBytes\": 4624,"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\"bitsPerPixel\": 8,"), std::string::npos) << o.out;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["thisBuildsViewer"], false) << o.out;
 }
+
+// Whether a file made by this build still carries its viewer after one
+// change. Offsets are the file's: the MZ header is 64 bytes, the picture
+// header and palette fill image offsets 0003h..0335h, the viewer image ends
+// at 64 + selfshowViewerImageSize, then come 512 bytes of stack and the
+// pixel data.
+struct ViewerChange {
+    const char* name;
+    void (*change)(std::vector<uint8_t>& file);
+    bool stillThisBuilds;
+};
+
+constexpr std::size_t ViewerEnd = 64;  // plus selfshowViewerImageSize
+
+void flipBit(std::vector<uint8_t>& file, std::size_t at) { file.at(at) ^= 0x01; }
+
+// Cuts the file, and its MZ sizes, to `size` bytes.
+void cutTo(std::vector<uint8_t>& file, std::size_t size) {
+    file.resize(size);
+    picturefile::writeWord(file, 0x02, static_cast<uint16_t>(size % 512));
+    picturefile::writeWord(file, 0x04, static_cast<uint16_t>((size + 511) / 512));
+}
+
+class InfoOfAChangedFile : public CommandTest, public testing::WithParamInterface<ViewerChange> {};
+
+TEST_P(InfoOfAChangedFile, SaysWhetherItCarriesThisBuildsViewer) {
+    imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
+    ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("ours.exe")}).status, 0);
+    std::string made = fileText(path("ours.exe"));
+    std::vector<uint8_t> file(made.begin(), made.end());
+    GetParam().change(file);
+    selfshow_test::writeBytes(at("changed.exe"), file);
+
+    selfshow_test::Outcome o = selfshow({"info", "--json", at("changed.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["thisBuildsViewer"], GetParam().stillThisBuilds) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, InfoOfAChangedFile, testing::Values(
+    ViewerChange{"None", [](std::vector<uint8_t>&) {}, true},
+    ViewerChange{"PaletteEntry", [](std::vector<uint8_t>& f) { flipBit(f, 64 + 0x36 + 3 * 7 + 1); }, true},
+    ViewerChange{"LastPaletteByte", [](std::vector<uint8_t>& f) { flipBit(f, 64 + 0x335); }, true},
+    ViewerChange{"PixelData", [](std::vector<uint8_t>& f) { flipBit(f, f.size() - 1); }, true},
+    ViewerChange{"Width", [](std::vector<uint8_t>& f) { flipBit(f, 64 + 0x0B); }, true},
+    ViewerChange{"CreatorTag", [](std::vector<uint8_t>& f) { flipBit(f, 64 + 0x1D); }, true},
+    ViewerChange{"StackArea", [](std::vector<uint8_t>& f) { flipBit(f, ViewerEnd + selfshowViewerImageSize + 100); }, true},
+    ViewerChange{"FewerPixels", [](std::vector<uint8_t>& f) { cutTo(f, f.size() - 9); }, true},
+    ViewerChange{"EntryJump", [](std::vector<uint8_t>& f) { flipBit(f, 64 + 1); }, false},
+    ViewerChange{"FirstViewerByteAfterThePalette", [](std::vector<uint8_t>& f) { flipBit(f, 64 + 0x336); }, false},
+    ViewerChange{"LastViewerByte", [](std::vector<uint8_t>& f) { flipBit(f, ViewerEnd + selfshowViewerImageSize - 1); }, false},
+    ViewerChange{"ImageEndsInTheViewer", [](std::vector<uint8_t>& f) { cutTo(f, ViewerEnd + selfshowViewerImageSize - 16); }, false},
+    ViewerChange{"MzEntryPoint", [](std::vector<uint8_t>& f) { flipBit(f, 0x14); }, false},
+    ViewerChange{"MzStackSegment", [](std::vector<uint8_t>& f) { flipBit(f, 0x0E); }, false},
+    ViewerChange{"MzMinimumMemory", [](std::vector<uint8_t>& f) { flipBit(f, 0x0A); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);

@@ -2,6 +2,7 @@
 // and report, on pictures that `selfshow make` writes.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 
 #include "selfshow_process.h"
@@ -20,13 +21,10 @@ protected:
         ASSERT_EQ(selfshow({"make", at("pic.png"), "--target", "vga", "-o", at("pic.exe")}).status, 0);
     }
 
-    // The value of a member of the report (the text after "key": up to the
-    // line's end, without a trailing comma).
+    // A member of the report as compact JSON.
     static std::string member(const std::string& json, const std::string& key) {
-        std::smatch m;
-        std::regex line("\n  \"" + key + "\": (.*?),?\n");
-        if (!std::regex_search(json, m, line)) return "(missing)";
-        return m[1];
+        nlohmann::ordered_json report = nlohmann::ordered_json::parse(json);
+        return report.contains(key) ? report[key].dump() : "(missing)";
     }
 };
 
@@ -54,7 +52,16 @@ TEST_F(Run, ReportHoldsEveryField) {
     EXPECT_EQ(member(report, "keysLeftInBuffer"), "[]");
     EXPECT_EQ(member(report, "fadeInSteps"), "0");
     EXPECT_EQ(member(report, "fadeOutSteps"), "0");
+    EXPECT_EQ(member(report, "cpu"), "\"native\"");
     EXPECT_TRUE(report.starts_with("{\n") && report.ends_with("\n}\n")) << report;
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(report);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : parsed.items()) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"returnCode", "output", "machine", "displayType", "videoMode",
+                                               "screenWidth", "screenHeight", "virtualSeconds", "waitVirtualSeconds",
+                                               "tickVectorRestored", "endedInTextMode", "bankSwitches",
+                                               "keysLeftInBuffer", "fadeInSteps", "fadeOutSteps", "cpu"}))
+        << "no instructions for a native run";
 }
 
 TEST_F(Run, ReportGivesTheKeysLeftAndTheFadeSteps) {
@@ -62,7 +69,7 @@ TEST_F(Run, ReportGivesTheKeysLeftAndTheFadeSteps) {
                                          at("pic.exe"), "/FAD", "/KEY", "/W3"});
     ASSERT_EQ(o.status, ',') << o.err;
     std::string report = fileText(path("r.json"));
-    EXPECT_EQ(member(report, "keysLeftInBuffer"), "[\"Comma\", \"x\"]") << "the key that ended the wait stays";
+    EXPECT_EQ(member(report, "keysLeftInBuffer"), "[\"Comma\",\"x\"]") << "the key that ended the wait stays";
     EXPECT_EQ(member(report, "fadeInSteps"), "256");
     EXPECT_EQ(member(report, "fadeOutSteps"), "256");
 }
@@ -84,6 +91,38 @@ TEST_F(Run, ScreenshotOfFewColoursIsAPalettePngOfTheSamePixels) {
     }
     EXPECT_EQ(wrong, 0);
 }
+
+// --cpu: what ran is in the report; a run that cannot start writes none.
+struct CpuCase {
+    const char* word;
+    int status;
+    const char* ran;      // the report's cpu, when the run ends
+    const char* problem;  // on stderr, when it is refused
+};
+
+class RunCpu : public Run, public testing::WithParamInterface<CpuCase> {};
+
+TEST_P(RunCpu, RunsWhatItNamesOrSaysWhyNot) {
+    const CpuCase& c = GetParam();
+    selfshow_test::Outcome o = selfshow({"run", "--cpu", c.word, "--report", at("r.json"), at("pic.exe")});
+    EXPECT_EQ(o.status, c.status) << o.err;
+    if (c.ran) {
+        EXPECT_EQ(member(fileText(path("r.json")), "cpu"), "\"" + std::string(c.ran) + "\"");
+    } else {
+        EXPECT_TRUE(o.err.starts_with(std::string("selfshow: ") + c.problem)) << o.err;
+        EXPECT_FALSE(std::filesystem::exists(path("r.json")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, RunCpu, testing::Values(
+    CpuCase{"native", 13, "native", nullptr},
+    CpuCase{"auto", 13, "native", nullptr},  // the file carries this build's viewer
+    // Until the simulated PC has its x86 processor.
+    CpuCase{"x86", 125, nullptr, "--cpu: x86: this build's simulated PC has no x86 processor yet"},
+    CpuCase{"386", 125, nullptr, "--cpu: unknown processor '386' (native, x86 or auto)"},
+    CpuCase{"Native", 125, nullptr, "--cpu: unknown processor 'Native'"},
+    CpuCase{"", 125, nullptr, "--cpu: unknown processor ''"}),
+    [](const auto& info) { return std::string(*info.param.word ? info.param.word : "empty"); });
 
 TEST_F(Run, WordsAfterThePictureAreTheDosTailEvenWhenTheyLookLikeOptions) {
     selfshow_test::Outcome o = selfshow({"run", "--report", at("r.json"), at("pic.exe"), "--machine", "mda",
