@@ -11,6 +11,7 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           chromium
           libvips-dev
           libimagequant-dev
+          libx86emu-dev
           python3-skimage pngquant"
 missing=""
 for p in $packages; do
