@@ -1,6 +1,8 @@
 // Interrupts, the machine's routines, and guest handlers the machine calls.
 #include <x86emu.h>
 
+#include <algorithm>
+
 #include "pc/cpu/x86_processor.h"
 
 namespace pc {
@@ -173,7 +175,9 @@ int X86Processor::beforeInstruction() {
     }
     uint8_t op = code[i];
     if (op == 0xFB && !(x.R_EFLG & F_IF)) {
+        // Interrupts come after the next instruction: the slice ends there.
         interruptsHeldUntil_ = x.R_TSC + 2;
+        emu_->max_instr = std::min<uint64_t>(emu_->max_instr, interruptsHeldUntil_);
     } else if (op == 0xF4) {
         stopWith(Stop::Halt);
         return 1;
