@@ -11,8 +11,8 @@ packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev lib
           chromium
           libvips-dev
           libimagequant-dev
-          python3-skimage pngquant
-          nlohmann-json3-dev"
+          libx86emu-dev nlohmann-json3-dev
+          python3-skimage pngquant"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -272,16 +272,22 @@ void Machine::setVector(uint8_t number, FarPointer handler) {
 void Machine::defineRoutine(FarPointer at, Routine routine) { routines_[at.linear()] = std::move(routine); }
 
 void Machine::callVector(uint8_t number) {
+    Registers registers = processor_ ? processor_->registers() : Registers{};
+    callVector(number, registers);
+}
+
+void Machine::callVector(uint8_t number, Registers& registers) {
     FarPointer handler = vector(number);
-    auto it = routines_.find(handler.linear());
-    if (it == routines_.end()) {
+    if (const Routine* routine = routineAt(handler.linear())) {
+        (*routine)(registers);
+    } else if (processor_) {
+        processor_->runInterruptHandler(handler, registers);
+    } else {
         char name[8];
         std::snprintf(name, sizeof name, "%02Xh", number);
         throw MachineFault(std::string("interrupt ") + name + " leads to " + farText(handler) +
                            ", where there is no code");
     }
-    Registers registers;
-    it->second(registers);
 }
 
 void Machine::callFar(FarPointer at, Registers& registers) {

@@ -73,6 +73,21 @@ struct ProgramArea {
     }
 };
 
+// ---- The processor that runs the program's own code ------------------------
+// With the file's code on the simulated processor, the interrupt table's
+// targets that are no routine of the machine are guest code: the machine
+// hands them to the processor, which runs them to their IRET. The host build
+// of the viewer has none.
+class GuestProcessor {
+public:
+    virtual ~GuestProcessor() = default;
+    // The registers as the program has them at this moment.
+    virtual Registers registers() const = 0;
+    // Runs the guest handler at `at` as an interrupt does, entered with these
+    // registers; they come back as the handler leaves them at its IRET.
+    virtual void runInterruptHandler(FarPointer at, Registers& registers) = 0;
+};
+
 class Machine {
 public:
     // A program that runs longer than this is taken to hang.
@@ -167,8 +182,11 @@ public:
     // Code at a far address: a BIOS routine, or a handler of the program.
     using Routine = std::function<void(Registers&)>;
     void defineRoutine(FarPointer at, Routine routine);
-    // Runs the handler that vector `number` holds now.
+    // Runs the handler that vector `number` holds now, with the program's
+    // registers as they are.
     void callVector(uint8_t number);
+    // The same with these registers, which the handler leaves its results in.
+    void callVector(uint8_t number, Registers& registers);
     // A far call to `at` with these registers; a MachineFault where no code is.
     void callFar(FarPointer at, Registers& registers);
 
@@ -177,6 +195,16 @@ public:
     // within one operation run once), whatever the program is doing: for
     // recordings and windows, which show the screen as it changes.
     void watchFrames(Nanoseconds period, std::function<void()> watch);
+
+    // ---- The processor seam -------------------------------------------------------
+    // The processor that runs guest handlers (none: only routines run).
+    void attachProcessor(GuestProcessor* processor) { processor_ = processor; }
+    // The routine at linear address `at`, if one is defined there.
+    const Routine* routineAt(uint32_t at) const {
+        auto it = routines_.find(at);
+        return it == routines_.end() ? nullptr : &it->second;
+    }
+    const ProgramArea& programArea() const { return programArea_; }
 
     // ---- The run's record --------------------------------------------------------
     // The program starts waiting (a key wait, or a timed wait that hooks the
@@ -237,6 +265,7 @@ private:
     std::function<void(uint16_t, uint8_t)> portWatch_;
     Nanoseconds framePeriod_ = 0;
     Nanoseconds nextFrameAt_ = RunTimeLimit + 1;
+    GuestProcessor* processor_ = nullptr;
 };
 
 }  // namespace pc

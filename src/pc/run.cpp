@@ -1,5 +1,6 @@
 #include "pc/run.h"
 
+#include "pc/cpu/x86_processor.h"
 #include "pc/viewer_platform.h"
 #include "viewer.h"
 
@@ -30,7 +31,7 @@ void startKeyboard(Machine& machine, const std::vector<ScriptedKey>& keys) {
     machine.finishOperation(0);
 }
 
-RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
+RunResult resultOf(Machine& machine, std::string displayType, uint8_t returnCode) {
     // A program that ends in graphics leaves its last screen as the screenshot.
     machine.screenAboutToChange();
     RunRecord& record = machine.record();
@@ -39,7 +40,7 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     r.returnCode = returnCode;
     r.output = machine.dos().output();
     r.machine = std::string(machine.profile().name);
-    r.displayType = displayTypeName(viewer.settings.displayType);
+    r.displayType = std::move(displayType);
     r.videoMode = machine.videoBios().lastGraphicsMode();
     r.screenshot = record.screenshot;
     if (r.screenshot) {
@@ -60,10 +61,7 @@ RunResult resultOf(Machine& machine, const Viewer& viewer, uint8_t returnCode) {
     return r;
 }
 
-}  // namespace
-
-
-RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
+RunResult runNative(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
     Machine machine(profileNamed(options.machine));
     Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
     startKeyboard(machine, options.keys);
@@ -74,8 +72,37 @@ RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& opti
         runViewer(viewer);
     } catch (const ProgramEnded& end) {
         if (options.watcher) options.watcher->ended(machine);
-        return resultOf(machine, viewer, end.returnCode);
+        RunResult r = resultOf(machine, displayTypeName(viewer.settings.displayType), end.returnCode);
+        r.cpu = "native";
+        return r;
     }
+}
+
+// The file's own code as DOS starts it. No host viewer keeps a display type
+// to report; the report names it unknown.
+RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
+    Machine machine(profileNamed(options.machine));
+    LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
+    startKeyboard(machine, options.keys);
+    X86Processor processor(machine, program);
+    if (options.watcher) options.watcher->started(machine);
+    try {
+        processor.run();
+    } catch (const ProgramEnded& end) {
+        if (options.watcher) options.watcher->ended(machine);
+        RunResult r = resultOf(machine, "unknown", end.returnCode);
+        r.cpu = "x86";
+        r.instructions = processor.instructions();
+        return r;
+    }
+    throw MachineFault("the program's run ended without DOS ending it");
+}
+
+}  // namespace
+
+RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
+    if (options.cpu == Cpu::X86) return runOnProcessor(exeFile, options);
+    return runNative(exeFile, options);
 }
 
 }  // namespace pc

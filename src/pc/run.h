@@ -68,8 +68,12 @@ struct RunResult {
     double virtualSeconds = 0, waitVirtualSeconds = 0;
     bool tickVectorRestored = true, endedInTextMode = true;
     // The program's own loads and stores of conventional memory (video memory
-    // and ROM not counted): reads outside its PSP and load image, and writes
-    // anywhere. A viewer that keeps to its image and the screen leaves both 0.
+    // and ROM not counted). Native: reads outside its PSP and load image, and
+    // writes anywhere, through far pointers (the host build's near data is
+    // host memory). x86: the instructions' reads and writes outside its PSP
+    // and load image (its stack and variables lie inside); code fetches and
+    // the processor's own interrupt-table and stack work for interrupts not
+    // counted. A viewer that keeps to its image and the screen leaves both 0.
     uint64_t ramReadsOutsideImage = 0, ramWrites = 0;
     // How often the program programmed the adapter's bank: bank register
     // writes through ports and VBE window moves (the BIOS's mode sets not
@@ -82,8 +86,8 @@ struct RunResult {
     // wait began, and after its wait ended. Without a wait, all loads after
     // the drawing are fade-in steps.
     uint64_t fadeInSteps = 0, fadeOutSteps = 0;
-    std::string cpu;  // what ran: "native" or "x86"
-    uint64_t instructions = 0;  // executed, for x86
+    std::string cpu;  // "native" or "x86"
+    uint64_t instructions = 0;  // x86: executed, each repeated string iteration counted
 };
 
 // What DOS would refuse to load: not MZ, sizes in the header beyond the file,

@@ -1,0 +1,192 @@
+// Interrupts, the machine's routines, and guest handlers the machine calls.
+#include <x86emu.h>
+
+#include <algorithm>
+
+#include "pc/cpu/x86_processor.h"
+
+namespace pc {
+
+namespace {
+
+// Where the processor returns from a guest handler that the machine called
+// (the BIOS's timer routine calling INT 1Ch, a hardware tick on INT 08h): a
+// return address in the BIOS ROM's segment that no routine uses.
+constexpr FarPointer ReturnStub{0xF000, 0xFFE0};
+constexpr uint8_t RetFar = 0xCB;
+
+std::string exceptionName(uint8_t number) {
+    switch (number) {
+        case 0x00: return "divide error (a divisor of 0 or a quotient too large)";
+        case 0x06: return "invalid opcode";
+        case 0x0D: return "general protection fault";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "processor exception %02Xh", number);
+            return text;
+        }
+    }
+}
+
+}  // namespace
+
+void X86Processor::stopWith(Stop why) {
+    stop_ = why;
+    x86emu_stop(emu_);
+}
+
+void X86Processor::fail(std::string message) {
+    faultMessage_ = std::move(message);
+    stopWith(Stop::Fault);
+}
+
+void X86Processor::keepException() {
+    pendingException_ = std::current_exception();
+    x86emu_stop(emu_);
+}
+
+// The library hands over every interrupt before it touches the stack: its
+// exceptions end the run, an INT to a routine stops the slice so the routine
+// runs outside the library, and one to guest code is entered here.
+int X86Processor::interrupt(uint8_t number, unsigned type) {
+    try {
+        if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) {
+            fail(exceptionName(number) + " at " + describe(faultingInstruction()));
+            return 1;
+        }
+        FarPointer handler = machine_.vector(number);
+        if (machine_.routineAt(handler.linear())) {
+            routineAt_ = handler.linear();
+            stopWith(Stop::InterruptRoutine);
+        } else {
+            enterGuestInterrupt(handler, static_cast<uint16_t>(emu_->x86.R_FLG));
+        }
+    } catch (...) {
+        keepException();
+    }
+    return 1;
+}
+
+void X86Processor::push(uint16_t value) {
+    x86emu_regs_t& x = emu_->x86;
+    x.R_SP = static_cast<uint16_t>(x.R_SP - 2);
+    memory_.writeWord({x.R_SS, x.R_SP}, value);
+}
+
+uint16_t X86Processor::pop() {
+    x86emu_regs_t& x = emu_->x86;
+    uint16_t value = memory_.readWord({x.R_SS, x.R_SP});
+    x.R_SP = static_cast<uint16_t>(x.R_SP + 2);
+    return value;
+}
+
+void X86Processor::jumpTo(FarPointer at) {
+    x86emu_set_seg_register(emu_, emu_->x86.R_CS_SEL, at.segment);
+    emu_->x86.R_EIP = at.offset;
+}
+
+// As the processor enters an interrupt: FLAGS, CS, IP on the stack, IF and
+// TF clear. The machine's own stack work is not the program's access.
+void X86Processor::enterGuestInterrupt(FarPointer handler, uint16_t flags) {
+    push(flags);
+    push(emu_->x86.R_CS);
+    push(static_cast<uint16_t>(emu_->x86.R_EIP));
+    emu_->x86.R_EFLG &= ~static_cast<uint32_t>(F_IF | F_TF);
+    jumpTo(handler);
+}
+
+// INT n to a routine: it sees the interrupt flag as the caller had it, and
+// the caller gets its results with its own flags but for CF and ZF, as
+// after the routine's IRET.
+void X86Processor::callInterruptRoutine() {
+    Machine::Routine routine = *machine_.routineAt(routineAt_);  // a copy: the routine may redefine itself
+    Registers r = registers();
+    syncInterruptFlag();
+    routine(r);
+    giveResults(r);
+    setFlagsFrom(r);
+}
+
+// A routine reached by a jump or a far call (an interrupt chained to, the
+// VBE window function) returns as the byte at its address says: RETF there
+// makes it a far-call routine, anything else an interrupt routine.
+void X86Processor::callEnteredRoutine() {
+    Machine::Routine routine = *machine_.routineAt(routineAt_);
+    bool farCall = memory_.read(routineAt_) == RetFar;
+    Registers r = registers();
+    syncInterruptFlag();
+    routine(r);
+    giveResults(r);
+    uint16_t ip = pop(), cs = pop();
+    if (!farCall) emu_->x86.R_EFLG = (emu_->x86.R_EFLG & 0xFFFF0000u) | pop() | F_ALWAYS_ON;
+    jumpTo({cs, ip});
+    setFlagsFrom(r);
+}
+
+// A nested run from the machine (outside the library's own run): the
+// handler is entered as an interrupt with these registers and a return
+// address at the stub, runs until it comes back there, and everything the
+// interrupted program had is put back.
+void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
+    x86emu_regs_t interrupted = emu_->x86;
+    bool interruptsWere = machine_.interruptsEnabled();
+    giveResults(registers);
+    emu_->x86.R_EFLG = (emu_->x86.R_EFLG & 0xFFFF0000u) | registers.flags | F_ALWAYS_ON;
+    jumpTo(ReturnStub);
+    enterGuestInterrupt(at, registers.flags);
+    runSlices(true);
+    registers = this->registers();
+    emu_->x86 = interrupted;
+    if (interruptsWere) machine_.enableInterrupts();
+    else machine_.disableInterrupts();
+}
+
+// Before each instruction: the ROM's entry points and the return stub stop
+// the slice, the video BIOS's other bytes are no code, and STI, HLT and
+// repeated string instructions are noted.
+int X86Processor::beforeInstruction() {
+    x86emu_regs_t& x = emu_->x86;
+    if (repeatPending_) settleRepeat();
+    uint32_t linear = x.R_CS_BASE + x.R_EIP;
+    if (linear >= MemoryBus::RomStart) {
+        if (linear == ReturnStub.linear()) {
+            stopWith(Stop::Returned);
+        } else if (machine_.routineAt(linear)) {
+            routineAt_ = linear;
+            stopWith(Stop::Routine);
+        } else if (linear < MemoryBus::RomEnd) {
+            fail("execution in the video BIOS segment at " + describe(instructionPointer()) +
+                 ", which is none of its entry points");
+        } else {
+            return 0;
+        }
+        return 1;
+    }
+    if (linear + 16 > MemoryBus::VideoStart) return 0;
+    const uint8_t* code = ram_ + linear;
+    bool repeat = false, address32 = false;
+    int i = 0;
+    for (; i < 15; ++i) {
+        uint8_t b = code[i];
+        if (b == 0xF2 || b == 0xF3) repeat = true;
+        else if (b == 0x67) address32 = !address32;
+        else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 && b != 0xF0)
+            break;
+    }
+    uint8_t op = code[i];
+    if (op == 0xFB && !(x.R_EFLG & F_IF)) {
+        // Interrupts come after the next instruction: the slice ends there.
+        interruptsHeldUntil_ = x.R_TSC + 2;
+        emu_->max_instr = std::min<uint64_t>(emu_->max_instr, interruptsHeldUntil_);
+    } else if (op == 0xF4) {
+        stopWith(Stop::Halt);
+        return 1;
+    } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {
+        repeatPending_ = true;
+        repeatUsesEcx_ = address32;
+        repeatCountBefore_ = x.R_ECX;
+    }
+    return 0;
+}
+
+}  // namespace pc

@@ -1,0 +1,98 @@
+// The processor's memory and port accesses. Conventional RAM is read and
+// written in place; video memory, the ROM and ports go through the machine,
+// which charges them and keeps its record.
+#include <x86emu.h>
+
+#include <cstring>
+
+#include "pc/cpu/x86_processor.h"
+
+namespace pc {
+
+namespace {
+
+unsigned sizeOf(unsigned type) {
+    switch (type & 0xFF) {
+        case X86EMU_MEMIO_16: return 2;
+        case X86EMU_MEMIO_32: return 4;
+        default: return 1;
+    }
+}
+
+FarPointer farOf(uint32_t linear) { return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)}; }
+
+}  // namespace
+
+// The program's own loads and stores of conventional memory count outside
+// its PSP and image (code fetches, the library's looks at code, and the
+// processor's interrupt frames not).
+unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned type) {
+    unsigned size = sizeOf(type);
+    unsigned kind = type & ~0xFFu;
+    bool programAccess = (type & 0xFF) != X86EMU_MEMIO_8_NOPERM;
+    try {
+        switch (kind) {
+            case X86EMU_MEMIO_R:
+            case X86EMU_MEMIO_X: *value = read(address, size, programAccess && kind == X86EMU_MEMIO_R); break;
+            case X86EMU_MEMIO_W: write(address, size, *value); break;
+            case X86EMU_MEMIO_I: *value = in(static_cast<uint16_t>(address), size); break;
+            case X86EMU_MEMIO_O: out(static_cast<uint16_t>(address), size, *value); break;
+        }
+    } catch (...) {
+        keepException();
+    }
+    return 0;
+}
+
+uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
+    uint32_t value = 0;
+    if (address + size <= MemoryBus::VideoStart) {
+        std::memcpy(&value, ram_ + address, size);
+        if (audited) machine_.record().ramReadsOutsideProgram += size - program_.overlap(address, size);
+        return value;
+    }
+    for (unsigned i = 0; i < size; ++i) {
+        uint32_t linear = (address + i) & (MemoryBus::Size - 1);
+        uint8_t byte;
+        if (MemoryBus::kindOf(linear) == MemoryKind::Ram) {
+            byte = ram_[linear];
+            if (audited && !program_.contains(linear)) ++machine_.record().ramReadsOutsideProgram;
+        } else {
+            byte = machine_.readByte(farOf(linear));
+        }
+        value |= static_cast<uint32_t>(byte) << (8 * i);
+    }
+    return value;
+}
+
+void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
+    if (address + size <= MemoryBus::VideoStart) {
+        std::memcpy(ram_ + address, &value, size);
+        machine_.record().ramWrites += size - program_.overlap(address, size);
+        return;
+    }
+    for (unsigned i = 0; i < size; ++i) {
+        uint32_t linear = (address + i) & (MemoryBus::Size - 1);
+        uint8_t byte = static_cast<uint8_t>(value >> (8 * i));
+        if (MemoryBus::kindOf(linear) == MemoryKind::Ram) {
+            ram_[linear] = byte;
+            if (!program_.contains(linear)) ++machine_.record().ramWrites;
+        } else {
+            machine_.writeByte(farOf(linear), byte);
+        }
+    }
+}
+
+// A word or doubleword port access is that many byte accesses upward, as
+// the ISA bus splits them for 8-bit cards.
+uint32_t X86Processor::in(uint16_t port, unsigned size) {
+    uint32_t value = 0;
+    for (unsigned i = 0; i < size; ++i) value |= static_cast<uint32_t>(machine_.in(static_cast<uint16_t>(port + i))) << (8 * i);
+    return value;
+}
+
+void X86Processor::out(uint16_t port, unsigned size, uint32_t value) {
+    for (unsigned i = 0; i < size; ++i) machine_.out(static_cast<uint16_t>(port + i), static_cast<uint8_t>(value >> (8 * i)));
+}
+
+}  // namespace pc

@@ -1,0 +1,104 @@
+// The simulated PC's processor: a 386 in real mode (libx86emu) that runs the
+// program in the file as DOS started it. Its memory goes to the machine's
+// memory map, its ports to the machine's bus; interrupts vector through the
+// guest's interrupt table, to the machine's routines (BIOS, DOS) or to guest
+// code.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "pc/loader.h"
+#include "pc/machine.h"
+
+struct x86emu_s;
+
+namespace pc {
+
+// A fault of the program's own code, its message naming the instruction.
+class ProcessorFault : public MachineFault {
+    using MachineFault::MachineFault;
+};
+
+class X86Processor : public GuestProcessor {
+public:
+    // CS:IP and SS:SP from the header, DS = ES = the PSP, interrupts on.
+    X86Processor(Machine& machine, const LoadedProgram& program);
+    ~X86Processor() override;
+    X86Processor(const X86Processor&) = delete;
+    X86Processor& operator=(const X86Processor&) = delete;
+
+    // Runs the program until DOS ends it (ProgramEnded) or the machine
+    // faults (MachineFault, its message naming where the program was).
+    void run();
+    // Instructions executed so far, each iteration of a repeated string
+    // instruction counted.
+    uint64_t instructions() const;
+
+    Registers registers() const override;
+    void runInterruptHandler(FarPointer at, Registers& registers) override;
+
+    // The library's callbacks, by way of the emulator's private pointer.
+    unsigned accessMemory(uint32_t address, uint32_t* value, unsigned type);
+    int interrupt(uint8_t number, unsigned type);
+    int beforeInstruction();
+
+private:
+    // Why x86emu_run came back, besides a used-up slice.
+    enum class Stop { Slice, Routine, InterruptRoutine, Returned, Halt, Fault };
+
+    // Runs slices until the guest reaches the return stub (`nested`) or for
+    // ever (the program's own run, left by an exception).
+    void runSlices(bool nested);
+    unsigned runSlice();
+    void chargeInstructions();
+    void settleRepeat();
+    void syncInterruptFlag();
+    void idleInLoop();
+
+    // Memory and ports.
+    uint32_t read(uint32_t address, unsigned size, bool audited);
+    void write(uint32_t address, unsigned size, uint32_t value);
+    uint32_t in(uint16_t port, unsigned size);
+    void out(uint16_t port, unsigned size, uint32_t value);
+
+    // Interrupts and routines.
+    void enterGuestInterrupt(FarPointer handler, uint16_t flags);
+    void callInterruptRoutine();
+    void callEnteredRoutine();
+    void giveResults(const Registers& results);
+    void setFlagsFrom(const Registers& results);
+    void push(uint16_t value);
+    uint16_t pop();
+    void jumpTo(FarPointer at);
+
+    // Where the program is, for fault messages: CS:IP and the bytes there.
+    FarPointer instructionPointer() const;
+    FarPointer faultingInstruction() const;
+    std::string describe(FarPointer at) const;
+    void stopWith(Stop why);
+    void fail(std::string message);
+    void keepException();
+
+    Machine& machine_;
+    MemoryBus& memory_;
+    uint8_t* ram_;  // conventional memory, for the fast path
+    ProgramArea program_;
+    x86emu_s* emu_;
+
+    std::optional<Stop> stop_;
+    std::exception_ptr pendingException_;
+    std::string faultMessage_;
+    uint32_t routineAt_ = 0;
+    // Instructions beyond the library's count (repeat iterations, spinning
+    // in a loop that only an interrupt leaves) and those charged so far.
+    uint64_t extraInstructions_ = 0, chargedInstructions_ = 0;
+    // A repeated string instruction in progress: its count register before.
+    bool repeatPending_ = false, repeatUsesEcx_ = false;
+    uint32_t repeatCountBefore_ = 0;
+    // After STI, interrupts wait until this instruction count is reached.
+    uint64_t interruptsHeldUntil_ = 0;
+};
+
+}  // namespace pc

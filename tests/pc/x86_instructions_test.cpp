@@ -1,0 +1,202 @@
+// The emulated 386 beside the host processor: each case runs one 16-bit
+// instruction through libx86emu and the same operation on the host (inline
+// assembly with the same operand size), and compares the result and the
+// flags the instruction defines. libx86emu 3.5's known faults are listed as
+// expected differences; each is confirmed here by running it. Forms the
+// 64-bit host cannot execute as real mode does (16-bit address size,
+// segments) are computed from the 386's definition on the host side.
+#include <gtest/gtest.h>
+#include <x86emu.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct State {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0, esp = 0x100, ebp = 0;
+    uint32_t flags = 0;
+    uint16_t ip = 0;               // after the instruction
+    std::array<uint16_t, 4> data{};  // DS:0000
+    uint16_t stackWord = 0;        // SS:0004, where [ebp] points with EBP = 4
+    bool operator==(const State&) const = default;
+};
+
+constexpr uint32_t Arithmetic = 0x8D5;  // OF SF ZF AF PF CF
+constexpr uint32_t OF = 0x800, CF = 0x001, ZF = 0x040;
+
+struct Case {
+    const char* name;
+    std::vector<uint8_t> code;
+    State in;
+    void (*host)(State&);
+    uint32_t definedFlags;
+    bool knownDifference;  // libx86emu 3.5 differs from the 386 here
+};
+
+// Real mode: code at 0100:0000, data at 0200:0000, the stack segment 0300.
+State emulate(const Case& c) {
+    x86emu_t* emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RWX);
+    for (size_t i = 0; i < c.code.size(); ++i) x86emu_write_byte(emu, 0x1000 + i, c.code[i]);
+    for (size_t i = 0; i < 4; ++i) x86emu_write_word(emu, 0x2000 + 2 * i, c.in.data[i]);
+    x86emu_write_word(emu, 0x3004, c.in.stackWord);
+    x86emu_regs_t& x = emu->x86;
+    x86emu_set_seg_register(emu, x.R_CS_SEL, 0x100);
+    x86emu_set_seg_register(emu, x.R_DS_SEL, 0x200);
+    x86emu_set_seg_register(emu, x.R_SS_SEL, 0x300);
+    x.R_EIP = 0;
+    x.R_EAX = c.in.eax, x.R_EBX = c.in.ebx, x.R_ECX = c.in.ecx, x.R_EDX = c.in.edx;
+    x.R_ESP = c.in.esp, x.R_EBP = c.in.ebp;
+    x.R_EFLG = c.in.flags | 2;
+    emu->max_instr = 1;
+    x86emu_run(emu, X86EMU_RUN_MAX_INSTR);
+    State out;
+    out.eax = x.R_EAX, out.ebx = x.R_EBX, out.ecx = x.R_ECX, out.edx = x.R_EDX;
+    out.esp = x.R_ESP, out.ebp = x.R_EBP;
+    out.flags = x.R_EFLG & Arithmetic;
+    out.ip = x.R_IP;
+    for (size_t i = 0; i < 4; ++i) out.data[i] = static_cast<uint16_t>(x86emu_read_word(emu, 0x2000 + 2 * i));
+    out.stackWord = static_cast<uint16_t>(x86emu_read_word(emu, 0x3004));
+    x86emu_done(emu);
+    return out;
+}
+
+State onHost(const Case& c) {
+    State s = c.in;
+    s.ip = static_cast<uint16_t>(c.code.size());
+    c.host(s);
+    s.flags &= Arithmetic;
+    return s;
+}
+
+// AX op= BX (or CL), 16-bit, with the flags loaded and stored around it.
+#define HOST_AX(name, instruction)                                                                        \
+    void name(State& s) {                                                                                 \
+        uint16_t a = static_cast<uint16_t>(s.eax), b = static_cast<uint16_t>(s.ebx);                      \
+        uint8_t c = static_cast<uint8_t>(s.ecx);                                                          \
+        uint64_t f = s.flags | 2;                                                                         \
+        asm("push %[f]\n\tpopf\n\t" instruction "\n\tpushf\n\tpop %[f]" : "+a"(a), [f] "+r"(f) : "b"(b), "c"(c) : "cc"); \
+        s.eax = (s.eax & 0xFFFF0000u) | a;                                                                \
+        s.flags = static_cast<uint32_t>(f);                                                               \
+    }
+
+HOST_AX(addAxBx, "addw %%bx, %%ax")
+HOST_AX(subAxBx, "subw %%bx, %%ax")
+HOST_AX(adcAxBx, "adcw %%bx, %%ax")
+HOST_AX(sbbAxBx, "sbbw %%bx, %%ax")
+HOST_AX(negAx, "negw %%ax")
+HOST_AX(imulAxBx, "imulw %%bx, %%ax")
+HOST_AX(shlAxCl, "shlw %%cl, %%ax")
+HOST_AX(sarAxCl, "sarw %%cl, %%ax")
+HOST_AX(rolAxCl, "rolw %%cl, %%ax")
+HOST_AX(shlAx33, "shlw $33, %%ax")
+HOST_AX(shldAxBx16, "shldw $16, %%bx, %%ax")
+HOST_AX(shldAxBx4, "shldw $4, %%bx, %%ax")
+HOST_AX(bsfAxBx, "bsfw %%bx, %%ax")
+
+// bt/bts [DS:0], AX: the offset reaches past the addressed word.
+void btMemory(State& s) {
+    uint16_t offset = static_cast<uint16_t>(s.eax);
+    uint64_t f = s.flags | 2;
+    asm("push %[f]\n\tpopf\n\tbtw %[o], (%[m])\n\tpushf\n\tpop %[f]" : [f] "+r"(f) : [o] "r"(offset), [m] "r"(s.data.data()) : "cc", "memory");
+    s.flags = static_cast<uint32_t>(f);
+}
+
+void btsMemory(State& s) {
+    uint16_t offset = static_cast<uint16_t>(s.eax);
+    uint64_t f = s.flags | 2;
+    asm("push %[f]\n\tpopf\n\tbtsw %[o], (%[m])\n\tpushf\n\tpop %[f]" : [f] "+r"(f) : [o] "r"(offset), [m] "r"(s.data.data()) : "cc", "memory");
+    s.flags = static_cast<uint32_t>(f);
+}
+
+// The 386's definitions where the host cannot run the real-mode form.
+void loopOnCx(State& s) {  // 16-bit address size: CX counts, the jump goes 2 on
+    uint16_t cx = static_cast<uint16_t>(s.ecx - 1);
+    s.ecx = (s.ecx & 0xFFFF0000u) | cx;
+    if (cx != 0) s.ip = static_cast<uint16_t>(s.ip + 2);
+}
+void jcxzOnCx(State& s) {
+    if (static_cast<uint16_t>(s.ecx) == 0) s.ip = static_cast<uint16_t>(s.ip + 2);
+}
+void enter32(State& s) {  // ENTER 8,0 with a 32-bit operand on a 16-bit stack
+    uint16_t sp = static_cast<uint16_t>(s.esp - 4);
+    s.ebp = (s.ebp & 0xFFFF0000u) | sp;
+    s.esp = (s.esp & 0xFFFF0000u) | static_cast<uint16_t>(sp - 8);
+}
+void movAxFromStack(State& s) { s.eax = (s.eax & 0xFFFF0000u) | s.stackWord; }  // [ebp] is SS-relative
+
+State regs(uint32_t eax, uint32_t ebx, uint32_t ecx = 0, uint32_t flags = 0) {
+    State s;
+    s.eax = eax, s.ebx = ebx, s.ecx = ecx, s.flags = flags;
+    return s;
+}
+
+State withData(uint32_t eax, std::array<uint16_t, 4> data) {
+    State s = regs(eax, 0);
+    s.data = data;
+    return s;
+}
+
+State forEnter() {
+    State s;
+    s.ebp = 0x12345678;
+    return s;
+}
+
+State forStackRead() {
+    State s;
+    s.ebp = 4;
+    s.data = {0, 0, 0x1111, 0};
+    s.stackWord = 0x5555;
+    return s;
+}
+
+const uint32_t ShiftFlags = CF | ZF | 0x80 | 0x04;  // OF defined for 1-bit shifts only, AF never
+
+const Case Cases[] = {
+    // Agreeing cases: the comparison itself works.
+    {"AddOverflows", {0x01, 0xD8}, regs(0x7FFF, 1), addAxBx, Arithmetic, false},
+    {"SubBorrows", {0x29, 0xD8}, regs(0, 1), subAxBx, Arithmetic, false},
+    {"AdcWithCarry", {0x11, 0xD8}, regs(0xFFFF, 0, 0, CF), adcAxBx, Arithmetic, false},
+    {"SbbWithCarry", {0x19, 0xD8}, regs(0x8000, 0, 0, CF), sbbAxBx, Arithmetic, false},
+    {"NegOfMinimum", {0xF7, 0xD8}, regs(0x8000, 0), negAx, Arithmetic, false},
+    {"ImulOverflows", {0x0F, 0xAF, 0xC3}, regs(0x4000, 4), imulAxBx, CF | OF, false},
+    {"ShlByClThree", {0xD3, 0xE0}, regs(0x1234, 0, 3), shlAxCl, ShiftFlags, false},
+    {"SarByClFifteen", {0xD3, 0xF8}, regs(0x8001, 0, 15), sarAxCl, ShiftFlags, false},
+    {"ShldByFour", {0x0F, 0xA4, 0xD8, 0x04}, regs(0x1234, 0xABCD), shldAxBx4, CF | ZF | 0x80 | 0x04, false},
+    {"BtMemoryInsideTheWord", {0x0F, 0xA3, 0x06, 0x00, 0x00}, withData(5, {0x0020, 0, 0, 0}), btMemory, CF, false},
+    // libx86emu 3.5's known faults.
+    {"ShlByClCountNotMasked", {0xD3, 0xE0}, regs(0x1234, 0, 33), shlAxCl, ShiftFlags, true},
+    {"ShlByImmediateCountNotMasked", {0xC1, 0xE0, 0x21}, regs(0x1234, 0), shlAx33, ShiftFlags, true},
+    {"ShlByZeroClearsOverflow", {0xD3, 0xE0}, regs(0x1234, 0, 0, OF), shlAxCl, OF | CF, true},
+    {"RolByZeroKeepsOverflow", {0xD3, 0xC0}, regs(0x1234, 0, 0, OF), rolAxCl, OF | CF, false},
+    {"ShldBySixteen", {0x0F, 0xA4, 0xD8, 0x10}, regs(0x1234, 0xABCD), shldAxBx16, CF, true},
+    {"LoopWithOperandPrefixCountsCx", {0x66, 0xE2, 0x02}, regs(0, 0, 0x00010000), loopOnCx, 0, true},
+    {"JcxzWithOperandPrefixTestsCx", {0x66, 0xE3, 0x02}, regs(0, 0, 0x00010000), jcxzOnCx, 0, true},
+    {"EnterWithA32BitOperand", {0x66, 0xC8, 0x08, 0x00, 0x00}, forEnter(), enter32, 0, true},
+    {"BtMemoryPastTheWord", {0x0F, 0xA3, 0x06, 0x00, 0x00}, withData(17, {0, 0x0002, 0, 0}), btMemory, CF, true},
+    {"BtsMemoryPastTheWord", {0x0F, 0xAB, 0x06, 0x00, 0x00}, withData(33, {0, 0, 0, 0}), btsMemory, CF, true},
+    {"BsfOfZero", {0x0F, 0xBC, 0xC3}, regs(0x4321, 0), bsfAxBx, ZF, true},
+    {"EbpDisp8With32BitAddressingUsesSs", {0x67, 0x8B, 0x45, 0x00}, forStackRead(), movAxFromStack, 0, true},
+};
+
+class X86Instructions : public testing::TestWithParam<Case> {};
+
+TEST_P(X86Instructions, MatchTheHostUnlessKnownToDiffer) {
+    const Case& c = GetParam();
+    State emulated = emulate(c), host = onHost(c);
+    emulated.flags &= c.definedFlags;
+    host.flags &= c.definedFlags;
+    if (c.knownDifference) {
+        EXPECT_NE(emulated, host) << c.name << " is no longer a difference";
+    } else {
+        EXPECT_EQ(emulated, host) << "eax " << std::hex << emulated.eax << " vs " << host.eax << ", flags "
+                                  << emulated.flags << " vs " << host.flags;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, X86Instructions, testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,237 @@
+// The processor running small guest programs of our own: interrupts to the
+// machine's routines and back, guest handlers on the timer, the interrupt
+// flag, the charge of repeated string instructions, and faults.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+#include "mz_files.h"
+#include "pc/cpu/x86_processor.h"
+#include "pc/dos.h"
+#include "pc/loader.h"
+#include "pc/run.h"
+#include "pc/vesa_bios.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using pc::Nanoseconds;
+
+constexpr double TickSeconds = 65536.0 / 1193182.0;
+// The programs keep a counter at image offset 280h and a tick handler at 100h.
+constexpr uint16_t HandlerAt = 0x100;
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Bytes Exit = {0xB8, 0x00, 0x4C, 0xCD, 0x21};  // mov ax,4C00h; int 21h
+const Bytes Probe = {0xCD, 0x61};                   // int 61h
+
+// The image: `code` at 0, the handler `inc word [cs:280h]; iret` at 100h,
+// room for the stack below 200h, the counter at 280h.
+Bytes image(Bytes code) {
+    code.resize(0x300, 0x90);
+    const Bytes handler = {0x2E, 0xFF, 0x06, 0x80, 0x02, 0xCF};
+    std::copy(handler.begin(), handler.end(), code.begin() + HandlerAt);
+    code[0x280] = code[0x281] = 0;
+    return code;
+}
+
+// Puts the handler at 100h on `vector` through INT 21h function 25h.
+Bytes hook(uint8_t vector) { return {0x0E, 0x1F, 0xBA, 0x00, 0x01, 0xB8, vector, 0x25, 0xCD, 0x21}; }
+
+class X86ProcessorTest : public testing::Test {
+protected:
+    // Runs `code` on `profile` until it ends, with INT 21h (4Ch end, 25h set
+    // vector), INT 61h (keeps the registers as the program had them) and the
+    // test's own `routines` behind routines of the machine. The return code,
+    // or nothing when the run faulted.
+    std::optional<int> run(Bytes code, const char* profile = "vga") {
+        machine.emplace(pc::profileNamed(profile));
+        pc::LoadedProgram program = pc::loadProgram(*machine, pctest::mzFile(image(std::move(code)), {}), "");
+        define(0x21, [this](pc::Registers& r) {
+            if (r.ah() == 0x4C) machine->dos().terminate(r.al());
+            if (r.ah() == 0x25) machine->dos().setVector(r.al(), {r.ds, r.dx});
+        });
+        define(0x61, [this](pc::Registers& r) { probed = r; });
+        for (auto& [vector, routine] : routines) define(vector, routine);
+        processor.emplace(*machine, program);
+        try {
+            processor->run();
+        } catch (const pc::ProgramEnded& end) {
+            return end.returnCode;
+        } catch (const pc::MachineFault& fault) {
+            faultMessage = fault.what();
+        }
+        return std::nullopt;
+    }
+
+    // Each vector's routine at its own address in the BIOS segment.
+    void define(uint8_t vector, pc::Machine::Routine routine) {
+        pc::FarPointer at{0xF000, static_cast<uint16_t>(0xE000 + vector * 4)};
+        machine->defineRoutine(at, std::move(routine));
+        machine->setVector(vector, at);
+    }
+
+    uint16_t counter() { return machine->memory().readWord({pc::ProgramPspSegment + 0x10, 0x280}); }
+
+    std::vector<std::pair<uint8_t, pc::Machine::Routine>> routines;
+    std::optional<pc::Machine> machine;
+    std::optional<pc::X86Processor> processor;
+    pc::Registers probed;
+    std::string faultMessage;
+};
+
+// The routine takes BX and gives AX = BX + 1 with CF and ZF set: the caller
+// sees them after its INT, and EAX keeps its upper half.
+TEST_F(X86ProcessorTest, IntToARoutineGivesResultsAndFlagsBack) {
+    routines.emplace_back(0x60, [](pc::Registers& r) {
+        r.ax = static_cast<uint16_t>(r.bx + 1);
+        r.setCarry(true);
+        r.setZero(true);
+    });
+    Bytes code = {
+        0x66, 0xB8, 0x00, 0x00, 0x11, 0x11,  // mov eax,11110000h
+        0xBB, 0x78, 0x56,                    // mov bx,5678h
+        0xF8,                                // clc
+        0x0C, 0x01,                          // or al,1 (ZF clear)
+        0xCD, 0x60,                          // int 60h
+        0x0F, 0x92, 0xC1,                    // setc cl
+        0x0F, 0x94, 0xC5,                    // setz ch
+        0x89, 0xC2,                          // mov dx,ax
+        0x66, 0xC1, 0xE8, 0x10,              // shr eax,16
+    };
+    ASSERT_EQ(run(code + Probe + Exit), 0) << faultMessage;
+    EXPECT_EQ(probed.dx, 0x5679);
+    EXPECT_EQ(probed.cx, 0x0101);  // CF and ZF set after the INT
+    EXPECT_EQ(probed.ax, 0x1111);
+}
+
+// A far call to the VBE window function in the video ROM runs the BIOS's
+// routine and comes back by its RETF.
+TEST_F(X86ProcessorTest, FarCallToTheWindowFunctionReturnsByRetf) {
+    uint16_t at = pc::VesaBios::WindowFunctionAt;
+    Bytes code = {
+        0xB8, 0x05, 0x4F,                                                // mov ax,4F05h
+        0x31, 0xDB,                                                      // xor bx,bx
+        0xBA, 0x03, 0x00,                                                // mov dx,3
+        0x9A, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8), 0x00, 0xC0,  // call far C000:at
+    };
+    ASSERT_EQ(run(code + Probe + Exit, "vesa"), 0) << faultMessage;
+    EXPECT_EQ(probed.ax, pc::VesaBios::Supported);
+    EXPECT_EQ(machine->record().bankSwitches, 1u);
+}
+
+// The program's own handler runs as guest code on each tick, whether the
+// BIOS's timer routine calls it (1Ch) or it replaces the timer's (08h).
+class GuestTickHandler : public X86ProcessorTest, public testing::WithParamInterface<uint8_t> {};
+
+TEST_P(GuestTickHandler, RunsOnEachTick) {
+    Bytes wait = {
+        0x2E, 0x83, 0x3E, 0x80, 0x02, 0x03,  // cmp word [cs:280h],3
+        0x72, 0xF8,                          // jb back to the cmp
+    };
+    ASSERT_EQ(run(hook(GetParam()) + wait + Exit), 0) << faultMessage;
+    EXPECT_EQ(counter(), 3);
+    double seconds = pc::toSeconds(machine->now());
+    EXPECT_GT(seconds, 3 * TickSeconds);
+    EXPECT_LT(seconds, 3.1 * TickSeconds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, GuestTickHandler, testing::Values(0x1C, 0x08));
+
+// With IF clear for two ticks' time, one tick is held and comes after STI,
+// but only after the instruction that follows it.
+TEST_F(X86ProcessorTest, IfClearHoldsOneTickAndStiWaitsAnInstruction) {
+    Bytes code = Bytes{0xFA} + hook(0x1C) + Bytes{
+        0x66, 0xB9, 0x80, 0x1A, 0x06, 0x00,  // mov ecx,400000 (about 2.6 ticks of dec/jnz)
+        0x66, 0x49,                          // dec ecx
+        0x75, 0xFC,                          // jnz back to the dec
+        0xFB,                                // sti
+        0x2E, 0xA1, 0x80, 0x02,              // mov ax,[cs:280h]
+        0x2E, 0x8B, 0x1E, 0x80, 0x02,        // mov bx,[cs:280h]
+    };
+    ASSERT_EQ(run(code + Probe + Exit), 0) << faultMessage;
+    EXPECT_EQ(probed.ax, 0);
+    EXPECT_EQ(probed.bx, 1);
+    EXPECT_GT(pc::toSeconds(machine->now()), 2 * TickSeconds);
+}
+
+// REP MOVSB of n bytes costs n instructions, and video memory's bytes their
+// own charge on top; RAM outside the program counts as its writes.
+struct RepCase {
+    const char* name;
+    uint16_t segment;
+    Nanoseconds perByte;  // 386 instruction (0.18 us) plus the memory's own charge
+    uint64_t writesPerByte;
+};
+
+class RepeatedMove : public X86ProcessorTest, public testing::WithParamInterface<RepCase> {
+protected:
+    struct Outcome {
+        uint64_t instructions, ramWrites;
+        Nanoseconds time;
+    };
+    Outcome moveBytes(uint16_t count) {
+        Bytes code = {
+            0xB9, static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),  // mov cx,count
+            0x0E, 0x1F,                                                            // push cs; pop ds
+            0x31, 0xF6,                                                            // xor si,si
+            0xB8, static_cast<uint8_t>(GetParam().segment), static_cast<uint8_t>(GetParam().segment >> 8),
+            0x8E, 0xC0,  // mov es,ax
+            0x31, 0xFF,  // xor di,di
+            0xFC,        // cld
+            0xF3, 0xA4,  // rep movsb
+        };
+        EXPECT_EQ(run(code + Exit), 0) << faultMessage;
+        return {processor->instructions(), machine->record().ramWrites, machine->now()};
+    }
+};
+TEST_P(RepeatedMove, ChargesEachIteration) {
+    Outcome one = moveBytes(1), many = moveBytes(1000);
+    EXPECT_EQ(many.instructions - one.instructions, 999u);
+    EXPECT_EQ(many.time - one.time, 999 * GetParam().perByte);
+    EXPECT_EQ(many.ramWrites, 1000 * GetParam().writesPerByte);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, RepeatedMove,
+                         testing::Values(RepCase{"Ram", 0x2000, 180, 1}, RepCase{"TextMemory", 0xB800, 180 + 250, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Faults end the run with a message naming the instruction: its address
+// and the bytes there.
+struct FaultCase {
+    const char* name;
+    Bytes code;
+    std::vector<std::string> messageParts;
+};
+
+class Faults : public X86ProcessorTest, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(Faults, NameTheInstruction) {
+    ASSERT_EQ(run(GetParam().code), std::nullopt);
+    for (const std::string& part : GetParam().messageParts) EXPECT_NE(faultMessage.find(part), std::string::npos) << faultMessage;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, Faults,
+    testing::Values(
+        FaultCase{"InvalidOpcode", {0x90, 0xFF, 0xFF}, {"invalid opcode", "0810:0001 (FF FF"}},
+        FaultCase{"DivideByZero", {0x31, 0xC0, 0xF6, 0xF0}, {"divide error", "0810:0002 (F6 F0"}},
+        FaultCase{"FarJumpIntoTheVideoBios", {0xEA, 0x34, 0x12, 0x00, 0xC0}, {"video BIOS", "C000:1234 ("}},
+        FaultCase{"EndlessLoop", {0xEB, 0xFE}, {"600 seconds", "0810:0000 (EB FE"}},
+        FaultCase{"HaltWithInterruptsOff", {0xFA, 0xF4}, {"600 seconds", "0810:0002"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The run's own path: the x86 processor through runPicture.
+TEST(X86Run, AnEndlessLoopEndsAtTheTimeLimit) {
+    pc::RunOptions options;
+    options.cpu = pc::Cpu::X86;
+    options.machine = "vga";
+    EXPECT_THROW(pc::runPicture(pctest::mzFile(image({0xEB, 0xFE}), {}), options), pc::MachineFault);
+}
+
+}  // namespace
