@@ -9,6 +9,7 @@
 #include "imaging/png.h"
 #include "json.h"
 #include "modules.h"
+#include "pc/machine.h"
 #include "pc/run.h"
 #include "record.h"
 #include "window/run_window.h"
@@ -38,6 +39,8 @@ pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions&
     try {
         return pc::runPicture(file, options);
     } catch (const pc::LoadError& e) {
+        throw CommandError(picture, e.what());
+    } catch (const pc::MachineFault& e) {
         throw CommandError(picture, e.what());
     } catch (const std::invalid_argument& e) {
         throw CommandError(picture, e.what());

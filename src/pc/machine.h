@@ -167,9 +167,10 @@ public:
     // Code at a far address: a BIOS routine, or a handler of the program.
     using Routine = std::function<void(Registers&)>;
     void defineRoutine(FarPointer at, Routine routine);
-    // Runs the handler that vector `number` holds now.
-    void callVector(uint8_t number);
-    // A far call to `at` with these registers; a MachineFault where no code is.
+    // An INT: runs the handler that vector `number` holds now with these
+    // registers, which it reads and changes.
+    void callVector(uint8_t number, Registers& registers);
+    // A far call to `at` with these registers.
     void callFar(FarPointer at, Registers& registers);
 
     // ---- Watching the monitor ----------------------------------------------------
@@ -187,6 +188,12 @@ public:
     void screenAboutToChange();
 
 private:
+    // The routine at `at`, else the code there (`vectorNumber` the INT that
+    // led there, -1 for a far call).
+    void runCodeAt(FarPointer at, Registers& registers, int vectorNumber);
+    // What lies at `at` is no routine: a MachineFault, as there is no
+    // processor to run it.
+    [[noreturn]] void runNonRoutineCode(FarPointer at, int vectorNumber);
     // Time and the audit counters for `count` accesses from `linear` on,
     // all in one kind of memory.
     void chargeReads(uint32_t linear, uint32_t count);
