@@ -75,7 +75,8 @@ private:
     Machine& machine_;
     MemoryBlocks blocks_;
     std::optional<FarPointer> tickHookedFrom_;
-    uint16_t pspSegment_ = 0;
+    // The running program's PSP; before one runs, DOS's own blocks' owner.
+    uint16_t pspSegment_ = MemoryBlocks::SystemOwner;
     FarPointer tickVectorAtStart_;
     // 06h gives an extended key as 0, then its scan code on the next call.
     std::optional<uint8_t> pendingScanCode_;

@@ -150,6 +150,28 @@ TEST_F(InterruptsTest, TimedKeysWaitForInterrupts) {
     EXPECT_EQ(pctest::checkKey(machine), 0x1E61);
 }
 
+// 16h/01h: ZF set and AX as it was when no key waits; ZF clear and AX the
+// key, left in the buffer, when one does.
+TEST_F(InterruptsTest, CheckKeySetsTheZeroFlag) {
+    pc::Registers none = pctest::interrupt(machine, 0x16, {0x0100});
+    EXPECT_TRUE(none.zero());
+    EXPECT_EQ(none.ax, 0x0100);
+    machine.keyboardBuffer().push(0x1E61);
+    pc::Registers zeroSet{0x0100};
+    zeroSet.flags = pc::Registers::ZeroFlag;
+    pc::Registers waiting = pctest::interrupt(machine, 0x16, zeroSet);
+    EXPECT_FALSE(waiting.zero());
+    EXPECT_EQ(waiting.ax, 0x1E61);
+    EXPECT_EQ(machine.keyboardBuffer().contents(), std::vector<uint16_t>{0x1E61});
+}
+
+// 1Ah/00h: AL says whether midnight passed since the last read, which clears it.
+TEST_F(InterruptsTest, TickCountReadGivesAndClearsTheMidnightFlag) {
+    machine.memory().write(0x470, 1);
+    EXPECT_EQ(pctest::interrupt(machine, 0x1A, {0x0000}).al(), 1);
+    EXPECT_EQ(pctest::interrupt(machine, 0x1A, {0x0000}).al(), 0);
+}
+
 // The BIOS buffer holds 15 keys; a key typed into a full buffer is lost.
 TEST_F(InterruptsTest, FullKeyboardBufferLosesKeys) {
     std::vector<pc::ScriptedKey> keys;
