@@ -61,12 +61,12 @@ void Bios::timerInterrupt(Registers& r) {
 
 void Bios::keyboardService(Registers& r) {
     static constexpr ServiceFunction<Bios> functions[] = {{0x00, &Bios::readKey}, {0x01, &Bios::checkKey}};
-    dispatchService(*this, functions, r.ah(), r);
+    if (!dispatchService(*this, functions, r.ah(), r)) machine_.spend(cost::BiosCall);
 }
 
 void Bios::timeOfDayService(Registers& r) {
     static constexpr ServiceFunction<Bios> functions[] = {{0x00, &Bios::readTickCount}};
-    dispatchService(*this, functions, r.ah(), r);
+    if (!dispatchService(*this, functions, r.ah(), r)) machine_.spend(cost::BiosCall);
 }
 
 void Bios::readKey(Registers& r) {
