@@ -70,9 +70,6 @@ void guestLoop(benchmark::State& state) {
     for (auto _ : state) {
         pc::Machine machine(pc::profileNamed("vga"));
         pc::LoadedProgram program = pc::loadProgram(machine, file, "");
-        pc::FarPointer dos{0xF000, 0xE000};
-        machine.defineRoutine(dos, [&](pc::Registers& r) { machine.dos().terminate(r.al()); });
-        machine.setVector(0x21, dos);
         pc::X86Processor processor(machine, program);
         try {
             processor.run();

@@ -13,7 +13,7 @@
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/reader.h"
-#include "this_builds_viewer.h"
+#include "dos/this_builds_viewer.h"
 
 namespace cli {
 namespace {
@@ -148,7 +148,7 @@ int infoCommand(const InfoArguments& a) {
     } catch (const picturefile::FormatError& e) {
         throw CommandError(a.picture, e.what());
     }
-    std::vector<Section> sections = describe(picture, carriesThisBuildsViewer(bytes));
+    std::vector<Section> sections = describe(picture, dos::carriesThisBuildsViewer(bytes));
     if (a.json)
         printJson(a.picture, sections);
     else

@@ -15,7 +15,7 @@
 #include "picturefile/line_packing.h"
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
-#include "this_builds_viewer.h"
+#include "dos/this_builds_viewer.h"
 
 namespace cli {
 namespace {
@@ -140,8 +140,8 @@ std::pair<int, int> sizeThatFits(const picturefile::IndexedImage& picture, std::
 std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Coding coding, const Job& job,
                                  bool& runLength) {
     std::vector<uint8_t> raw, coded;
-    if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, thisBuildsViewerImage());
-    coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, thisBuildsViewerImage());
+    if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
+    coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, dos::thisBuildsViewerImage());
     runLength = coding == Coding::runLength || (coding == Coding::smaller && coded.size() < raw.size());
     std::vector<uint8_t>& file = runLength ? coded : raw;
     if (loadImageBytes(file) <= LargestLoadImage) return std::move(file);
@@ -153,7 +153,7 @@ std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Codin
         throw CommandError(job.output.string(), problem + "; run-length coded it is " +
                                                     std::to_string(loadImageBytes(coded)) +
                                                     " bytes, which fits (--rle)");
-    auto [w, h] = sizeThatFits(picture, thisBuildsViewerImage().size() + picturefile::StackAreaBytes);
+    auto [w, h] = sizeThatFits(picture, dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes);
     throw CommandError(job.output.string(), problem + "; at --size " + std::to_string(w) + "x" +
                                                 std::to_string(h) + " it fits uncoded");
 }

@@ -10,9 +10,10 @@
 #include "json.h"
 #include "modules.h"
 #include "pc/code_page_437.h"
+#include "pc/machine.h"
 #include "pc/run.h"
 #include "record.h"
-#include "this_builds_viewer.h"
+#include "dos/this_builds_viewer.h"
 #include "window/run_window.h"
 
 namespace cli {
@@ -35,30 +36,13 @@ std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script)
     }
 }
 
-// --cpu auto runs natively what the host build of this build's viewer runs
-// alike, and gives the simulated 386 every other file.
-pc::Cpu cpuFor(pc::Cpu requested, std::span<const uint8_t> file) {
-    if (requested != pc::Cpu::Auto) return requested;
-    return carriesThisBuildsViewer(file) ? pc::Cpu::Native : pc::Cpu::X86;
-}
-
-// Stands in for the simulated 386, which this build does not have yet:
-// --cpu x86 is refused, and a file that auto gives to it runs natively, as
-// every file did before.
-pc::Cpu withoutX86(pc::Cpu requested) {
-    if (requested == pc::Cpu::X86)
-        throw CommandError("--cpu", "x86: this build's simulated PC has no x86 processor yet; use native or auto");
-    return pc::Cpu::Native;
-}
-
 pc::RunResult runOnSimulatedPc(const std::string& picture, pc::RunOptions options) {
     std::vector<uint8_t> file = imaging::readWholeFile(picture);
-    pc::Cpu requested = options.cpu;
-    options.cpu = cpuFor(requested, file);
-    if (options.cpu == pc::Cpu::X86) options.cpu = withoutX86(requested);
     try {
         return pc::runPicture(file, options);
     } catch (const pc::LoadError& e) {
+        throw CommandError(picture, e.what());
+    } catch (const pc::MachineFault& e) {
         throw CommandError(picture, e.what());
     } catch (const std::invalid_argument& e) {
         throw CommandError(picture, e.what());

@@ -1,8 +1,11 @@
 #include "pc/bios.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace pc {
 
@@ -14,7 +17,8 @@ constexpr uint16_t KeyboardBufferStart = 0x80, KeyboardBufferEnd = 0x82;
 // Equipment word bits 4-5, the video at power-on: 10 colour 80 columns, 11 monochrome.
 constexpr uint16_t ColourVideo = 0x20, MonochromeVideo = 0x30;
 constexpr uint32_t TicksPerDay = 0x1800B0;
-constexpr uint8_t TimerVector = 0x08, UserTickVector = 0x1C;
+constexpr uint8_t TimerVector = 0x08, VideoVector = 0x10, KeyboardVector = 0x16, TimeOfDayVector = 0x1A;
+constexpr uint8_t UserTickVector = 0x1C;
 constexpr Nanoseconds LiveKeyPoll = milliseconds(10);
 
 }  // namespace
@@ -22,9 +26,16 @@ constexpr Nanoseconds LiveKeyPoll = milliseconds(10);
 void Bios::powerOn() {
     MemoryBus& memory = machine_.memory();
     for (int n = 0; n < 256; ++n) machine_.setVector(static_cast<uint8_t>(n), DummyReturn);
-    machine_.setVector(TimerVector, TimerRoutine);
     machine_.defineRoutine(DummyReturn, [](Registers&) {});
-    machine_.defineRoutine(TimerRoutine, [this](Registers&) { timerInterrupt(); });
+    const std::pair<uint8_t, FarPointer> entries[] = {{TimerVector, TimerRoutine},
+                                                      {VideoVector, VideoRoutine},
+                                                      {KeyboardVector, KeyboardRoutine},
+                                                      {TimeOfDayVector, TimeOfDayRoutine}};
+    for (auto [vector, routine] : entries) machine_.setVector(vector, routine);
+    machine_.defineRoutine(TimerRoutine, [this](Registers& r) { timerInterrupt(r); });
+    machine_.defineRoutine(VideoRoutine, [this](Registers& r) { machine_.videoBios().service(r); });
+    machine_.defineRoutine(KeyboardRoutine, [this](Registers& r) { keyboardService(r); });
+    machine_.defineRoutine(TimeOfDayRoutine, [this](Registers& r) { timeOfDayService(r); });
 
     bool monochrome = machine_.profile().startMode == 0x07;
     memory.writeWord({BiosData, EquipmentWord}, monochrome ? MonochromeVideo : ColourVideo);
@@ -35,7 +46,7 @@ void Bios::powerOn() {
 }
 
 // Counts the tick (and midnight), then calls the user tick vector.
-void Bios::timerInterrupt() {
+void Bios::timerInterrupt(Registers& r) {
     MemoryBus& memory = machine_.memory();
     FarPointer low{BiosData, TickCount}, high{BiosData, TickCount + 2};
     uint32_t ticks = memory.readWord(low) | static_cast<uint32_t>(memory.readWord(high)) << 16;
@@ -45,10 +56,20 @@ void Bios::timerInterrupt() {
     }
     memory.writeWord(low, static_cast<uint16_t>(ticks));
     memory.writeWord(high, static_cast<uint16_t>(ticks >> 16));
-    machine_.callVector(UserTickVector);
+    machine_.callVector(UserTickVector, r);
 }
 
-uint16_t Bios::readKey() {
+void Bios::keyboardService(Registers& r) {
+    static constexpr ServiceFunction<Bios> functions[] = {{0x00, &Bios::readKey}, {0x01, &Bios::checkKey}};
+    if (!dispatchService(*this, functions, r.ah(), r)) machine_.spend(cost::BiosCall);
+}
+
+void Bios::timeOfDayService(Registers& r) {
+    static constexpr ServiceFunction<Bios> functions[] = {{0x00, &Bios::readTickCount}};
+    if (!dispatchService(*this, functions, r.ah(), r)) machine_.spend(cost::BiosCall);
+}
+
+void Bios::readKey(Registers& r) {
     machine_.waitBegins();
     bool callerInterrupts = machine_.interruptsEnabled();
     machine_.enableInterrupts();
@@ -69,23 +90,26 @@ uint16_t Bios::readKey() {
         if (typist.hasLiveKeyboard()) until = std::min(until, step);
         machine_.runUntil(until);
     }
-    uint16_t key = *buffer.pop();
+    r.ax = *buffer.pop();
     if (!callerInterrupts) machine_.disableInterrupts();
     machine_.waitEnds();
-    return key;
 }
 
-std::optional<uint16_t> Bios::checkKey() {
+void Bios::checkKey(Registers& r) {
     machine_.spend(cost::BiosCall);
-    return machine_.keyboardBuffer().peek();
+    std::optional<uint16_t> key = machine_.keyboardBuffer().peek();
+    r.setZero(!key);
+    if (key) r.ax = *key;
 }
 
-uint32_t Bios::readTickCount() {
+void Bios::readTickCount(Registers& r) {
     MemoryBus& memory = machine_.memory();
     machine_.spend(cost::BiosCall);
-    memory.write(FarPointer{BiosData, MidnightFlag}.linear(), 0);
-    return memory.readWord({BiosData, TickCount}) |
-           static_cast<uint32_t>(memory.readWord({BiosData, TickCount + 2})) << 16;
+    uint32_t flag = FarPointer{BiosData, MidnightFlag}.linear();
+    r.setAl(memory.read(flag));
+    memory.write(flag, 0);
+    r.dx = memory.readWord({BiosData, TickCount});
+    r.cx = memory.readWord({BiosData, TickCount + 2});
 }
 
 }  // namespace pc

@@ -2,6 +2,7 @@
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace pc {
 
@@ -28,7 +29,36 @@ constexpr uint8_t FunctionalityState = 0x1B, VgaColourCombination = 0x08;
 
 uint16_t crtcBaseFor(uint8_t misc) { return (misc & 1) ? ColourCrtc : MonochromeCrtc; }
 
+constexpr uint8_t EgaInformation = 0x10;
+
 }  // namespace
+
+void VideoBios::service(Registers& r) {
+    static constexpr ServiceFunction<VideoBios> functions[] = {
+        {0x00, &VideoBios::setModeFunction},    {0x0E, &VideoBios::teletypeFunction},
+        {0x0F, &VideoBios::currentMode},        {0x10, &VideoBios::paletteFunctions},
+        {0x12, &VideoBios::alternateSelect},    {0x1B, &VideoBios::functionalityState},
+        {0x4F, &VideoBios::vesaFunctions},
+    };
+    if (!dispatchService(*this, functions, r.ah(), r)) machine_.spend(cost::BiosCall);
+}
+
+void VideoBios::setModeFunction(Registers& r) { setMode(r.al()); }
+
+void VideoBios::teletypeFunction(Registers& r) {
+    machine_.spend(cost::BiosCall);
+    teletype(r.al());
+}
+
+void VideoBios::paletteFunctions(Registers& r) {
+    static constexpr ServiceFunction<VideoBios> functions[] = {
+        {0x00, &VideoBios::setPaletteRegister},
+        {0x10, &VideoBios::setDacRegister},
+    };
+    if (!dispatchService(*this, functions, r.al(), r)) machine_.spend(cost::BiosCall);
+}
+
+void VideoBios::vesaFunctions(Registers& r) { machine_.vesaBios().service(r); }
 
 const EgaVgaModeTable* VideoBios::egaVgaTable(uint8_t mode) const {
     if (profile_.adapter == AdapterKind::Ega) return egaModeTable(mode);
@@ -195,54 +225,67 @@ void VideoBios::teletype(uint8_t character) {
     memory.writeWord({BiosData, CursorPage0}, static_cast<uint16_t>(row << 8 | column));
 }
 
-uint8_t VideoBios::currentMode() {
+// 0Fh: AL the mode the BIOS data area records, AH its columns, BH the
+// page (always 0: nothing here changes pages).
+void VideoBios::currentMode(Registers& r) {
     machine_.spend(cost::BiosCall);
-    return machine_.memory().read(FarPointer{BiosData, CurrentMode}.linear());
-}
-
-// Without the service AX comes back as it went in (1B00h): AL = 0.
-uint8_t VideoBios::functionalityState(uint8_t* buffer64) {
-    machine_.spend(cost::BiosCall);
-    if (!profile_.functionalityState) return 0x00;
     MemoryBus& memory = machine_.memory();
-    for (int i = 0; i < 64; ++i) buffer64[i] = 0;
-    buffer64[0x04] = memory.read(FarPointer{BiosData, CurrentMode}.linear());
-    buffer64[0x05] = static_cast<uint8_t>(memory.readWord({BiosData, Columns}));
-    uint16_t crtc = memory.readWord({BiosData, CrtcBasePort});
-    buffer64[0x1E] = static_cast<uint8_t>(crtc);
-    buffer64[0x1F] = static_cast<uint8_t>(crtc >> 8);
-    buffer64[0x25] = VgaColourCombination;
-    return FunctionalityState;
+    r.setAl(memory.read(FarPointer{BiosData, CurrentMode}.linear()));
+    r.setAh(static_cast<uint8_t>(memory.readWord({BiosData, Columns})));
+    r.setBh(0);
 }
 
-// The display from the CRTC address the BIOS recorded; the memory code tops
-// out at 3, which the IBM cards give for 256 KB. The feature bits are clear
-// and the switches read 9: an enhanced colour display.
-std::optional<EgaInformation> VideoBios::egaInformation() {
+// 1Bh/BX 0: the 64-byte state at ES:DI and AL 1Bh; without the service
+// nothing changes.
+void VideoBios::functionalityState(Registers& r) {
     machine_.spend(cost::BiosCall);
-    if (profile_.adapter != AdapterKind::Ega && profile_.adapter != AdapterKind::Vga) return std::nullopt;
-    bool monochrome = machine_.memory().readWord({BiosData, CrtcBasePort}) == MonochromeCrtc;
-    return EgaInformation{static_cast<uint8_t>(monochrome ? 1 : 0), 3, 0x00, 0x09};
+    if (!profile_.functionalityState) return;
+    MemoryBus& memory = machine_.memory();
+    uint8_t state[64] = {};
+    state[0x04] = memory.read(FarPointer{BiosData, CurrentMode}.linear());
+    state[0x05] = static_cast<uint8_t>(memory.readWord({BiosData, Columns}));
+    uint16_t crtc = memory.readWord({BiosData, CrtcBasePort});
+    state[0x1E] = static_cast<uint8_t>(crtc);
+    state[0x1F] = static_cast<uint8_t>(crtc >> 8);
+    state[0x25] = VgaColourCombination;
+    storeBlock(memory, {r.es, r.di}, state, sizeof state);
+    r.setAl(FunctionalityState);
 }
 
-void VideoBios::setPaletteRegister(uint8_t reg, uint8_t value) {
+// 12h/BL 10h, EGA information: BH the display from the CRTC address the
+// BIOS recorded (0 colour, 1 monochrome), BL the memory code, which tops out
+// at 3, as the IBM cards give for 256 KB; CH the feature bits (clear) and
+// CL the switches, 9: an enhanced colour display. Only an EGA or VGA BIOS
+// has it.
+void VideoBios::alternateSelect(Registers& r) {
+    machine_.spend(cost::BiosCall);
+    if (r.bl() != EgaInformation) return;
+    if (profile_.adapter != AdapterKind::Ega && profile_.adapter != AdapterKind::Vga) return;
+    bool monochrome = machine_.memory().readWord({BiosData, CrtcBasePort}) == MonochromeCrtc;
+    r.bx = monochrome ? 0x0103 : 0x0003;
+    r.cx = 0x0009;
+}
+
+// 10h/00h: BL the attribute controller's palette register, BH its value.
+void VideoBios::setPaletteRegister(Registers& r) {
     machine_.spend(cost::BiosCall);
     if (!profile_.paletteRegisters) return;
     IoBus& io = machine_.io();
     resetAttributeFlipFlop();
-    io.out(AttributePort, reg);
-    io.out(AttributePort, value);
+    io.out(AttributePort, r.bl());
+    io.out(AttributePort, r.bh());
     io.out(AttributePort, PaletteAddressSource);
 }
 
-void VideoBios::setDacRegister(uint8_t reg, uint8_t red, uint8_t green, uint8_t blue) {
+// 10h/10h: BX the DAC register, DH red, CH green, CL blue.
+void VideoBios::setDacRegister(Registers& r) {
     machine_.spend(cost::BiosCall);
     if (!profile_.dacRegisters) return;
     IoBus& io = machine_.io();
-    io.out(DacWriteIndex, reg);
-    io.out(DacData, red);
-    io.out(DacData, green);
-    io.out(DacData, blue);
+    io.out(DacWriteIndex, static_cast<uint8_t>(r.bx));
+    io.out(DacData, r.dh());
+    io.out(DacData, r.ch());
+    io.out(DacData, r.cl());
 }
 
 }  // namespace pc

@@ -12,7 +12,6 @@ namespace pc {
 namespace {
 
 constexpr size_t MaxTail = 126;
-constexpr uint32_t ConventionalMemoryEnd = 0xA0000;
 
 uint16_t wordAt(const std::vector<uint8_t>& file, size_t at) {
     return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
@@ -31,8 +30,8 @@ mz::MzHeader checkedHeader(const std::vector<uint8_t>& file) {
     return h;
 }
 
-void checkMemory(uint32_t imageBytes, const mz::MzHeader& h, uint16_t imageSegment) {
-    uint32_t free = ConventionalMemoryEnd - static_cast<uint32_t>(imageSegment) * 16;
+void checkMemory(uint32_t imageBytes, const mz::MzHeader& h, uint16_t imageSegment, uint16_t blockEnd) {
+    uint32_t free = (static_cast<uint32_t>(blockEnd) - imageSegment) * 16;
     uint32_t needed = imageBytes + static_cast<uint32_t>(h.minExtraParagraphs) * 16;
     if (needed > free)
         throw LoadError("the program needs " + std::to_string(needed) + " bytes of memory, more than the " +
@@ -55,15 +54,15 @@ void relocate(Machine& machine, const std::vector<uint8_t>& file, const mz::MzHe
     }
 }
 
-// INT 20h at 0, the top of memory at 2, INT 21h/RETF at 50h, and the command
-// tail at 80h: its length, its text, a carriage return.
-void buildPsp(Machine& machine, uint16_t psp, std::string_view tail) {
+// INT 20h at 0, the end of the program's block at 2, INT 21h/RETF at 50h,
+// and the command tail at 80h: its length, its text, a carriage return.
+void buildPsp(Machine& machine, uint16_t psp, uint16_t blockEnd, std::string_view tail) {
     uint8_t* p = machine.memory().ram(static_cast<uint32_t>(psp) * 16);
     std::fill(p, p + 0x100, 0);
     p[0x00] = 0xCD;
     p[0x01] = 0x20;
-    p[0x02] = 0x00;
-    p[0x03] = 0xA0;
+    p[0x02] = static_cast<uint8_t>(blockEnd);
+    p[0x03] = static_cast<uint8_t>(blockEnd >> 8);
     p[0x50] = 0xCD;
     p[0x51] = 0x21;
     p[0x52] = 0xCB;
@@ -83,13 +82,14 @@ LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, st
     uint32_t imageBytes = h.imageEnd() - h.imageStart();
 
     LoadedProgram program;
-    program.pspSegment = ProgramPspSegment;
-    program.imageSegment = static_cast<uint16_t>(ProgramPspSegment + 0x10);
+    Dos::ProgramBlock block = machine.dos().startProgram();
+    program.pspSegment = block.segment;
+    program.imageSegment = static_cast<uint16_t>(program.pspSegment + 0x10);
     program.imageLength = imageBytes;
     program.headerStackSegment = h.stackSegment;
-    checkMemory(imageBytes, h, program.imageSegment);
+    checkMemory(imageBytes, h, program.imageSegment, block.end);
 
-    buildPsp(machine, program.pspSegment, commandTail);
+    buildPsp(machine, program.pspSegment, block.end, commandTail);
     std::copy(file.begin() + headerBytes, file.begin() + headerBytes + imageBytes,
               machine.memory().ram(static_cast<uint32_t>(program.imageSegment) * 16));
     relocate(machine, file, h, program.imageSegment, imageBytes);
@@ -97,7 +97,6 @@ LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, st
     program.entry = {static_cast<uint16_t>(program.imageSegment + h.codeSegment), h.instructionPointer};
     uint32_t pspStart = static_cast<uint32_t>(program.pspSegment) * 16;
     machine.setProgramArea({pspStart, pspStart + 0x100 + imageBytes});
-    machine.dos().startProgram(program.pspSegment);
     return program;
 }
 

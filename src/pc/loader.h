@@ -11,6 +11,8 @@ namespace pc {
 
 class Machine;
 
+// The PSP heads the largest memory block, which DOS gives the program; the
+// image lies 100h bytes above.
 struct LoadedProgram {
     uint16_t pspSegment = 0;
     uint16_t imageSegment = 0;   // load image offset 0
@@ -19,9 +21,6 @@ struct LoadedProgram {
     FarPointer stack;                 // initial SS:SP
     FarPointer entry;                 // initial CS:IP
 };
-
-// Where DOS puts the program: the PSP here, the image 100h bytes above.
-constexpr uint16_t ProgramPspSegment = 0x0800;
 
 // Throws LoadError for a file DOS would refuse, std::invalid_argument for a
 // command tail longer than 126 characters.

@@ -71,6 +71,7 @@ Machine::Machine(const Profile& profile)
       vesaBios_(*this, profile),
       dos_(*this) {
     bios_.powerOn();
+    dos_.boot();
     videoBios_.setMode(profile.startMode);
     adapter_->armLeavingGraphics([this] { takeScreenshotOnce(); });
 }
@@ -155,7 +156,9 @@ void Machine::deliverTick() {
     interruptsEnabled_ = false;
     inTimerInterrupt_ = true;
     spend(cost::InterruptEntry);
-    callVector(0x08);
+    // The handler finds the interrupted program's registers.
+    Registers registers = processor_ ? processor_->registers() : Registers{};
+    callVector(0x08, registers);
     inTimerInterrupt_ = false;
     interruptsEnabled_ = interrupted;
     dropTicksBeyondOne();
@@ -271,29 +274,25 @@ void Machine::setVector(uint8_t number, FarPointer handler) {
 
 void Machine::defineRoutine(FarPointer at, Routine routine) { routines_[at.linear()] = std::move(routine); }
 
-void Machine::callVector(uint8_t number) {
-    Registers registers = processor_ ? processor_->registers() : Registers{};
-    callVector(number, registers);
-}
+void Machine::callVector(uint8_t number, Registers& registers) { runCodeAt(vector(number), registers, number); }
 
-void Machine::callVector(uint8_t number, Registers& registers) {
-    FarPointer handler = vector(number);
-    if (const Routine* routine = routineAt(handler.linear())) {
-        (*routine)(registers);
-    } else if (processor_) {
-        processor_->runInterruptHandler(handler, registers);
-    } else {
-        char name[8];
-        std::snprintf(name, sizeof name, "%02Xh", number);
-        throw MachineFault(std::string("interrupt ") + name + " leads to " + farText(handler) +
-                           ", where there is no code");
-    }
-}
+void Machine::callFar(FarPointer at, Registers& registers) { runCodeAt(at, registers, -1); }
 
-void Machine::callFar(FarPointer at, Registers& registers) {
+void Machine::runCodeAt(FarPointer at, Registers& registers, int vectorNumber) {
     auto it = routines_.find(at.linear());
-    if (it == routines_.end()) throw MachineFault("a far call leads to " + farText(at) + ", where there is no code");
-    it->second(registers);
+    if (it != routines_.end()) it->second(registers);
+    else if (processor_ && vectorNumber >= 0) processor_->runInterruptHandler(at, registers);
+    else noCodeAt(at, vectorNumber);
+}
+
+void Machine::noCodeAt(FarPointer at, int vectorNumber) {
+    std::string how = "a far call";
+    if (vectorNumber >= 0) {
+        char name[24];
+        std::snprintf(name, sizeof name, "interrupt %02Xh", vectorNumber);
+        how = name;
+    }
+    throw MachineFault(how + " leads to " + farText(at) + ", where there is no code");
 }
 
 // ---- The run's record --------------------------------------------------------------

@@ -182,12 +182,10 @@ public:
     // Code at a far address: a BIOS routine, or a handler of the program.
     using Routine = std::function<void(Registers&)>;
     void defineRoutine(FarPointer at, Routine routine);
-    // Runs the handler that vector `number` holds now, with the program's
-    // registers as they are.
-    void callVector(uint8_t number);
-    // The same with these registers, which the handler leaves its results in.
+    // An INT: runs the handler that vector `number` holds now with these
+    // registers, which it reads and changes.
     void callVector(uint8_t number, Registers& registers);
-    // A far call to `at` with these registers; a MachineFault where no code is.
+    // A far call to `at` with these registers.
     void callFar(FarPointer at, Registers& registers);
 
     // ---- Watching the monitor ----------------------------------------------------
@@ -215,6 +213,11 @@ public:
     void screenAboutToChange();
 
 private:
+    // The routine at `at`, else the guest code there on the attached
+    // processor (`vectorNumber` the INT that led there, -1 for a far call).
+    void runCodeAt(FarPointer at, Registers& registers, int vectorNumber);
+    // Nothing can run what lies at `at`: a MachineFault.
+    [[noreturn]] void noCodeAt(FarPointer at, int vectorNumber);
     // Time and the audit counters for `count` accesses from `linear` on,
     // all in one kind of memory.
     void chargeReads(uint32_t linear, uint32_t count);

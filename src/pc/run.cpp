@@ -1,5 +1,6 @@
 #include "pc/run.h"
 
+#include "dos/this_builds_viewer.h"
 #include "pc/cpu/x86_processor.h"
 #include "pc/viewer_platform.h"
 #include "viewer.h"
@@ -78,8 +79,15 @@ RunResult runNative(const std::vector<uint8_t>& exeFile, const RunOptions& optio
     }
 }
 
-// The file's own code as DOS starts it. No host viewer keeps a display type
-// to report; the report names it unknown.
+// The display type that this build's viewer left in its state; another
+// viewer's is not known.
+std::string displayTypeLeftBy(Machine& machine, const LoadedProgram& program, const std::vector<uint8_t>& exeFile) {
+    if (!dos::carriesThisBuildsViewer(exeFile)) return "unknown";
+    FarPointer at{program.imageSegment, static_cast<uint16_t>(dos::thisBuildsDisplayTypeOffset())};
+    return displayTypeName(static_cast<int16_t>(machine.memory().readWord(at)));
+}
+
+// The file's own code as DOS starts it.
 RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
     Machine machine(profileNamed(options.machine));
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
@@ -90,7 +98,7 @@ RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& 
         processor.run();
     } catch (const ProgramEnded& end) {
         if (options.watcher) options.watcher->ended(machine);
-        RunResult r = resultOf(machine, "unknown", end.returnCode);
+        RunResult r = resultOf(machine, displayTypeLeftBy(machine, program, exeFile), end.returnCode);
         r.cpu = "x86";
         r.instructions = processor.instructions();
         return r;
@@ -100,9 +108,12 @@ RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& 
 
 }  // namespace
 
+// Auto runs natively what the host build of this build's viewer runs alike,
+// and gives the simulated 386 every other file.
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
-    if (options.cpu == Cpu::X86) return runOnProcessor(exeFile, options);
-    return runNative(exeFile, options);
+    bool native = options.cpu == Cpu::Native ||
+                  (options.cpu == Cpu::Auto && dos::carriesThisBuildsViewer(exeFile));
+    return native ? runNative(exeFile, options) : runOnProcessor(exeFile, options);
 }
 
 }  // namespace pc

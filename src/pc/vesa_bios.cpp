@@ -8,13 +8,13 @@
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vbe_window.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 #include "picturefile/bytes.h"
 
 namespace pc {
 
 namespace {
 
-constexpr uint16_t WindowControl = 0x4F05;
 constexpr uint8_t SetWindow = 0, GetWindow = 1, WindowA = 0;
 constexpr uint16_t ModeNumberBits = 0x3FFF;
 constexpr uint8_t RetFar = 0xCB;
@@ -44,13 +44,24 @@ std::vector<RomText> VesaBios::romTexts(const Profile& profile) {
     return texts;
 }
 
+// Without a VESA BIOS the video BIOS does not know AH 4Fh: the registers
+// stay as they were.
+void VesaBios::service(Registers& r) {
+    static constexpr ServiceFunction<VesaBios> functions[] = {
+        {0x00, &VesaBios::controllerInfo},
+        {0x01, &VesaBios::modeInfo},
+        {0x02, &VesaBios::setMode},
+        {0x05, &VesaBios::windowControl},
+    };
+    if (!present() || !dispatchService(*this, functions, r.al(), r)) machine_.spend(cost::BiosCall);
+}
+
 // The VBE 1.2 block: signature, version, OEM string, no capabilities, the
 // mode list in the ROM, memory in 64 KB blocks.
-uint16_t VesaBios::controllerInfo(uint8_t* buffer) {
+void VesaBios::controllerInfo(Registers& r) {
     machine_.spend(cost::BiosCall);
-    if (!present()) return 0x4F00;
-    std::memset(buffer, 0, 256);
-    std::span<uint8_t> block(buffer, 256);
+    uint8_t buffer[256] = {};
+    std::span<uint8_t> block(buffer);
     std::memcpy(buffer, "VESA", 4);
     picturefile::writeWord(block, 0x04, 0x0102);
     picturefile::writeWord(block, 0x06, OemStringAt);
@@ -58,18 +69,21 @@ uint16_t VesaBios::controllerInfo(uint8_t* buffer) {
     picturefile::writeWord(block, 0x0E, ModeListAt);
     picturefile::writeWord(block, 0x10, RomSegment);
     picturefile::writeWord(block, 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
-    return Supported;
+    storeBlock(machine_.memory(), {r.es, r.di}, buffer, sizeof buffer);
+    r.ax = Supported;
 }
 
 // Mode attributes: supported, optional information present, colour,
 // graphics (no BIOS text output). Window A: present, readable, writable.
 // Memory model 4: packed pixels.
-uint16_t VesaBios::modeInfo(uint16_t mode, uint8_t* buffer) {
+void VesaBios::modeInfo(Registers& r) {
     machine_.spend(cost::BiosCall);
-    if (!present()) return 0x4F01;
-    if ((mode & ModeNumberBits) != Mode640x480x256) return Failed;
-    std::memset(buffer, 0, 256);
-    std::span<uint8_t> block(buffer, 256);
+    if ((r.cx & ModeNumberBits) != Mode640x480x256) {
+        r.ax = Failed;
+        return;
+    }
+    uint8_t buffer[256] = {};
+    std::span<uint8_t> block(buffer);
     picturefile::writeWord(block, 0x00, 0x001B);
     buffer[0x02] = 0x07;
     picturefile::writeWord(block, 0x04, settings_->granularityKilobytes);
@@ -90,25 +104,27 @@ uint16_t VesaBios::modeInfo(uint16_t mode, uint8_t* buffer) {
     buffer[0x1B] = 4;
     buffer[0x1D] = static_cast<uint8_t>(EgaVga::SuperVgaMemory / (640 * 480) - 1);
     buffer[0x1E] = 1;
-    return Supported;
+    storeBlock(machine_.memory(), {r.es, r.di}, buffer, sizeof buffer);
+    r.ax = Supported;
 }
 
 // The mode number's top bits (keep memory, linear buffer) are not looked at:
 // this BIOS always clears, and has no linear buffer.
-uint16_t VesaBios::setMode(uint16_t mode) {
+void VesaBios::setMode(Registers& r) {
     machine_.spend(cost::BiosCall);
-    if (!present()) return 0x4F02;
-    if ((mode & ModeNumberBits) != Mode640x480x256) return Failed;
+    if ((r.bx & ModeNumberBits) != Mode640x480x256) {
+        r.ax = Failed;
+        return;
+    }
     machine_.videoBios().setPackedMode(Mode640x480x256, {});
     window_->setWindow(0);
-    return Supported;
+    r.ax = Supported;
 }
 
 // The position scaled to the chip's 4 KB steps; a window the BIOS lacks
 // (B) fails.
 void VesaBios::windowControl(Registers& r) {
     machine_.spend(cost::BiosCall);
-    if (!present()) return;
     if (r.bl() != WindowA || (r.bh() != SetWindow && r.bh() != GetWindow)) {
         r.ax = Failed;
         return;

@@ -31,17 +31,19 @@ public:
     // What the BIOS keeps in the video ROM (nothing without a VESA BIOS).
     static std::vector<RomText> romTexts(const Profile& profile);
 
-    // 4F00h into the 256-byte block at `buffer`; gives AX.
-    uint16_t controllerInfo(uint8_t* buffer256);
-    // 4F01h; gives AX.
-    uint16_t modeInfo(uint16_t mode, uint8_t* buffer256);
-    // 4F02h.
-    uint16_t setMode(uint16_t mode);
-    // 4F05h with the registers as INT 10h or the window routine gets them:
-    // BH 0 set / 1 get, BL window (0: A), DX position in granularity units.
-    void windowControl(Registers& registers);
+    // INT 10h AH 4Fh, on AL.
+    void service(Registers&);
 
 private:
+    // 4F00h: the 256-byte block at ES:DI.
+    void controllerInfo(Registers&);
+    // 4F01h: CX's mode into the 256-byte block at ES:DI.
+    void modeInfo(Registers&);
+    // 4F02h: BX's mode.
+    void setMode(Registers&);
+    // 4F05h, also the window routine's body: BH 0 set / 1 get, BL window
+    // (0: A), DX position in granularity units.
+    void windowControl(Registers&);
     bool present() const { return settings_ != nullptr; }
 
     Machine& machine_;

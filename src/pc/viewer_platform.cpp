@@ -4,18 +4,58 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "pc/services.h"
 
 using pc::FarPointer;
 using pc::Machine;
+using pc::Registers;
 namespace cost = pc::cost;
 
 namespace {
+
+constexpr uint8_t VideoBios = 0x10, KeyboardBios = 0x16, TimeOfDayBios = 0x1A, DosFunctions = 0x21;
 
 FarPointer farPointer(FarAddress a) { return {a.segment, a.offset}; }
 
 uint8_t* imageBytes(Platform& p, uint32_t offset) {
     return p.machine.memory().ram(static_cast<uint32_t>(p.program.imageSegment) * 16 + offset);
+}
+
+// An INT from the viewer's code: the service reads and changes `r`.
+Registers call(Platform& p, uint8_t vector, Registers r) {
+    p.machine.callVector(vector, r);
+    p.machine.finishOperation(0);
+    return r;
+}
+
+// The buffers that the services take and give in guest memory pass through
+// the load image's stack area (SS:0 to SP, as the MZ header gives it): the
+// DOS build's stack, free here since the host build runs no guest code
+// there. The copies are the host build's business, not the program's
+// accesses, so they are neither charged nor counted.
+FarPointer transferArea(Platform& p) { return {p.program.stack.segment, 0}; }
+
+void checkFits(Platform& p, uint32_t count) {
+    if (count > p.program.stack.offset)
+        throw std::logic_error("a service buffer of " + std::to_string(count) +
+                               " bytes does not fit the image's stack area");
+}
+
+// With ES:DI at the area holding `buffer`, which gets back what the call
+// left there (its bytes unchanged where the service lacks the call, as the
+// DOS build's buffer stays).
+Registers callWithBuffer(Platform& p, uint8_t vector, Registers r, uint8_t* buffer, uint32_t count) {
+    checkFits(p, count);
+    FarPointer area = transferArea(p);
+    pc::storeBlock(p.machine.memory(), area, buffer, count);
+    r.es = area.segment;
+    r.di = area.offset;
+    r = call(p, vector, r);
+    pc::loadBlock(p.machine.memory(), buffer, area, count);
+    return r;
 }
 
 }  // namespace
@@ -26,32 +66,49 @@ const uint8_t* pictureHeaderBytes(Platform& p) { return imageBytes(p, 0x03); }
 const uint8_t* picturePaletteBytes(Platform& p) { return imageBytes(p, 0x36); }
 uint16_t imageSegment(Platform& p) { return p.program.imageSegment; }
 uint16_t viewerEnd(Platform& p) { return static_cast<uint16_t>(p.program.headerStackSegment * 16); }
-uint32_t imageLength(Platform& p) { return p.program.imageLength; }
+
+// As the DOS build takes it: headerLong, the header's first field (image
+// offset 3), where our writer stores the load image's length.
+uint32_t imageLength(Platform& p) {
+    const uint8_t* h = pictureHeaderBytes(p);
+    return h[0] | h[1] << 8 | static_cast<uint32_t>(h[2] | h[3] << 8) << 16;
+}
 
 // ---- DOS -----------------------------------------------------------------------------
 
 void printText(Platform& p, const char* dollarTerminated) {
-    p.machine.dos().printString(dollarTerminated);
-    p.machine.finishOperation(0);
+    uint32_t length = 0;
+    while (dollarTerminated[length] != '$') ++length;
+    checkFits(p, length + 1);
+    FarPointer area = transferArea(p);
+    pc::storeBlock(p.machine.memory(), area, reinterpret_cast<const uint8_t*>(dollarTerminated), length + 1);
+    Registers r;
+    r.ax = 0x0900;
+    r.ds = area.segment;
+    r.dx = area.offset;
+    call(p, DosFunctions, r);
 }
 
-void endProgram(Platform& p, uint8_t returnCode) { p.machine.dos().terminate(returnCode); }
-
-uint16_t programSegmentPrefix(Platform& p) {
-    uint16_t segment = p.machine.dos().pspSegment();
-    p.machine.finishOperation(0);
-    return segment;
+void endProgram(Platform& p, uint8_t returnCode) {
+    Registers r;
+    r.ax = static_cast<uint16_t>(0x4C00 | returnCode);
+    call(p, DosFunctions, r);
+    throw std::logic_error("INT 21h function 4Ch returned");
 }
+
+uint16_t programSegmentPrefix(Platform& p) { return call(p, DosFunctions, Registers{0x6200}).bx; }
 
 FarAddress getInterruptVector(Platform& p, uint8_t number) {
-    FarPointer handler = p.machine.dos().getVector(number);
-    p.machine.finishOperation(0);
-    return {handler.segment, handler.offset};
+    Registers r = call(p, DosFunctions, Registers{static_cast<uint16_t>(0x3500 | number)});
+    return {r.es, r.bx};
 }
 
 void setInterruptVector(Platform& p, uint8_t number, FarAddress handler) {
-    p.machine.dos().setVector(number, farPointer(handler));
-    p.machine.finishOperation(0);
+    Registers r;
+    r.ax = static_cast<uint16_t>(0x2500 | number);
+    r.ds = handler.segment;
+    r.dx = handler.offset;
+    call(p, DosFunctions, r);
 }
 
 // ---- The program's timer-tick handler -------------------------------------------------
@@ -66,7 +123,7 @@ constexpr int TickEntryInstructions = 30;
 // the program that no BIOS or DOS routine occupies.
 FarAddress tickEntry(Platform& p) {
     FarPointer at{p.program.imageSegment, viewerEnd(p)};
-    p.machine.defineRoutine(at, [&p](pc::Registers&) {
+    p.machine.defineRoutine(at, [&p](Registers&) {
         p.machine.spend(cost::Instruction * TickEntryInstructions);
         tickHandler(*p.viewer);
     });
@@ -81,89 +138,56 @@ void idle(Platform& p) {
 
 // ---- BIOS ------------------------------------------------------------------------------
 
-void setVideoMode(Platform& p, uint8_t mode) {
-    p.machine.videoBios().setMode(mode);
-    p.machine.finishOperation(0);
-}
+void setVideoMode(Platform& p, uint8_t mode) { call(p, VideoBios, Registers{mode}); }
 
-uint8_t getVideoMode(Platform& p) {
-    uint8_t mode = p.machine.videoBios().currentMode();
-    p.machine.finishOperation(0);
-    return mode;
-}
+uint8_t getVideoMode(Platform& p) { return call(p, VideoBios, Registers{0x0F00}).al(); }
 
 uint8_t readFunctionalityState(Platform& p, uint8_t* buffer64) {
-    uint8_t al = p.machine.videoBios().functionalityState(buffer64);
-    p.machine.finishOperation(0);
-    return al;
+    return callWithBuffer(p, VideoBios, Registers{0x1B00}, buffer64, 64).al();
 }
 
 void setPaletteRegister(Platform& p, uint8_t reg, uint8_t value) {
-    p.machine.videoBios().setPaletteRegister(reg, value);
-    p.machine.finishOperation(0);
+    call(p, VideoBios, Registers{0x1000, static_cast<uint16_t>(value << 8 | reg)});
 }
 
 void setDacRegister(Platform& p, uint8_t reg, uint8_t red, uint8_t green, uint8_t blue) {
-    p.machine.videoBios().setDacRegister(reg, red, green, blue);
-    p.machine.finishOperation(0);
+    call(p, VideoBios, Registers{0x1010, reg, static_cast<uint16_t>(green << 8 | blue), static_cast<uint16_t>(red << 8)});
 }
 
-// Without the service BX comes back as it was loaded for the call: BH FFh,
-// BL 10h.
-uint16_t readEgaInformation(Platform& p) {
-    auto info = p.machine.videoBios().egaInformation();
-    p.machine.finishOperation(0);
-    if (!info) return 0xFF10;
-    return static_cast<uint16_t>(info->display << 8 | info->memory);
-}
+uint16_t readEgaInformation(Platform& p) { return call(p, VideoBios, Registers{0x1200, 0xFF10}).bx; }
 
 // ---- VESA BIOS Extension -----------------------------------------------------------------
 
 uint16_t readVbeControllerInfo(Platform& p, uint8_t* buffer256) {
-    uint16_t ax = p.machine.vesaBios().controllerInfo(buffer256);
-    p.machine.finishOperation(0);
-    return ax;
+    return callWithBuffer(p, VideoBios, Registers{0x4F00}, buffer256, 256).ax;
 }
 
 void readVbeModeInfo(Platform& p, uint16_t mode, uint8_t* buffer256) {
-    p.machine.vesaBios().modeInfo(mode, buffer256);
-    p.machine.finishOperation(0);
+    callWithBuffer(p, VideoBios, Registers{0x4F01, 0, mode}, buffer256, 256);
 }
 
-void setVbeMode(Platform& p, uint16_t mode) {
-    p.machine.vesaBios().setMode(mode);
-    p.machine.finishOperation(0);
-}
+void setVbeMode(Platform& p, uint16_t mode) { call(p, VideoBios, Registers{0x4F02, mode}); }
 
-void setVbeWindow(Platform& p, uint16_t position) {
-    pc::Registers registers{0x4F05, 0x0000, 0, position};
-    p.machine.vesaBios().windowControl(registers);
-    p.machine.finishOperation(0);
-}
+void setVbeWindow(Platform& p, uint16_t position) { call(p, VideoBios, Registers{0x4F05, 0x0000, 0, position}); }
 
 void callVbeWindowFunction(Platform& p, FarAddress function, uint16_t position) {
-    pc::Registers registers{0x4F05, 0x0000, 0, position};
+    Registers registers{0x4F05, 0x0000, 0, position};
     p.machine.callFar(farPointer(function), registers);
     p.machine.finishOperation(cost::Instruction);
 }
 
-uint16_t readKey(Platform& p) {
-    uint16_t key = p.machine.bios().readKey();
-    p.machine.finishOperation(0);
-    return key;
-}
+uint16_t readKey(Platform& p) { return call(p, KeyboardBios, Registers{0x0000}).ax; }
 
+// 01h: ZF clear when a key waits, AX holding it.
 bool peekKey(Platform& p, uint16_t& key) {
-    std::optional<uint16_t> waiting = p.machine.bios().checkKey();
-    p.machine.finishOperation(0);
-    if (waiting) key = *waiting;
-    return waiting.has_value();
+    Registers r = call(p, KeyboardBios, Registers{0x0100});
+    if (!r.zero()) key = r.ax;
+    return !r.zero();
 }
 
 uint32_t readTickCount(Platform& p) {
-    uint32_t ticks = p.machine.bios().readTickCount();
-    p.machine.finishOperation(0);
-    return ticks;
+    Registers r = call(p, TimeOfDayBios, Registers{0x0000});
+    return static_cast<uint32_t>(r.cx) << 16 | r.dx;
 }
 
 // ---- Ports -------------------------------------------------------------------------------

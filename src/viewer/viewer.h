@@ -125,6 +125,7 @@ struct Viewer {
     Platform& platform;
 
     uint16_t dataOffset = 0;  // image offset of the pixel data, set at start-up
+    uint32_t imageEnd = 0;    // image offset past the last byte read, set with it
     ViewSettings settings;
     ScreenGeometry geometry;
     LineTable lineTable;

@@ -117,8 +117,7 @@ TEST_P(RunCpu, RunsWhatItNamesOrSaysWhyNot) {
 INSTANTIATE_TEST_SUITE_P(Words, RunCpu, testing::Values(
     CpuCase{"native", 13, "native", nullptr},
     CpuCase{"auto", 13, "native", nullptr},  // the file carries this build's viewer
-    // Until the simulated PC has its x86 processor.
-    CpuCase{"x86", 125, nullptr, "--cpu: x86: this build's simulated PC has no x86 processor yet"},
+    CpuCase{"x86", 13, "x86", nullptr},
     CpuCase{"386", 125, nullptr, "--cpu: unknown processor '386' (native, x86 or auto)"},
     CpuCase{"Native", 125, nullptr, "--cpu: unknown processor 'Native'"},
     CpuCase{"", 125, nullptr, "--cpu: unknown processor ''"}),

@@ -4,8 +4,13 @@
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/machine.h"
+#include "services.h"
 
 namespace {
+
+using pctest::interrupt;
+
+uint8_t currentMode(pc::Machine& machine) { return interrupt(machine, 0x10, {0x0F00}).al(); }
 
 struct ModeCase {
     const char* profile;
@@ -21,9 +26,9 @@ class ModeSet : public testing::TestWithParam<ModeCase> {};
 TEST_P(ModeSet, TakesEffectOnlyWhereTheAdapterHasTheMode) {
     const ModeCase& c = GetParam();
     pc::Machine machine(pc::profileNamed(c.profile));
-    uint8_t before = machine.videoBios().currentMode();
-    machine.videoBios().setMode(c.mode);
-    EXPECT_EQ(machine.videoBios().currentMode(), c.exists ? c.mode : before);
+    uint8_t before = currentMode(machine);
+    interrupt(machine, 0x10, {c.mode});
+    EXPECT_EQ(currentMode(machine), c.exists ? c.mode : before);
     bool graphics = c.mode != 0x03 && c.mode != 0x07;
     EXPECT_EQ(machine.adapter().showsGraphics(), c.exists && graphics);
     EXPECT_EQ(machine.videoBios().lastGraphicsMode(), c.exists && graphics ? std::optional<int>(c.mode) : std::nullopt);
@@ -49,15 +54,35 @@ struct ProfileFacts {
 
 class Services : public testing::TestWithParam<ProfileFacts> {};
 
+// 0Fh: AL the mode, AH the columns, BH the page.
 TEST_P(Services, StartModeAndFunctionalityState) {
     const ProfileFacts& c = GetParam();
     pc::Machine machine(pc::profileNamed(c.profile));
-    EXPECT_EQ(machine.videoBios().currentMode(), c.startMode);
-    uint8_t buffer[64];
-    std::fill(std::begin(buffer), std::end(buffer), 0xEE);
-    uint8_t al = machine.videoBios().functionalityState(buffer);
-    EXPECT_EQ(al, c.functionalityState ? 0x1B : 0x00);
-    EXPECT_EQ(buffer[4], c.functionalityState ? c.startMode : 0xEE) << "the buffer is only filled by a VGA BIOS";
+    pc::Registers mode = interrupt(machine, 0x10, {0x0F00, 0xFFFF});
+    EXPECT_EQ(mode.ax, 80 << 8 | c.startMode);
+    EXPECT_EQ(mode.bh(), 0);
+
+    // 64 bytes at ES:DI, the offset wrapping inside ES's segment.
+    pc::FarPointer at{pctest::BufferSegment, 0xFFF0};
+    pctest::poke(machine, {pctest::BufferSegment, 0}, std::string(0x10000, '\xEE'));
+    pc::Registers call{0x1B00};
+    call.es = at.segment;
+    call.di = at.offset;
+    pc::Registers after = interrupt(machine, 0x10, call);
+    std::vector<uint8_t> state = pctest::peek(machine, at, 64);
+    if (!c.functionalityState) {
+        EXPECT_EQ(after.ax, 0x1B00) << "the registers as they were";
+        EXPECT_EQ(state, std::vector<uint8_t>(64, 0xEE)) << "the buffer is only filled by a VGA BIOS";
+        return;
+    }
+    EXPECT_EQ(after.al(), 0x1B);
+    EXPECT_EQ(state[0x04], c.startMode);
+    EXPECT_EQ(state[0x05], 80) << "columns";
+    EXPECT_EQ(state[0x1E] | state[0x1F] << 8, 0x3D4) << "CRTC port";
+    EXPECT_EQ(state[0x25], 0x08) << "display combination: VGA, colour display";
+    EXPECT_EQ(state[0x00], 0x00);
+    EXPECT_EQ(machine.memory().read(pc::FarPointer{pctest::BufferSegment, 0x30}.linear()), 0xEE)
+        << "nothing beyond the 64 bytes";
 }
 
 // An option ROM: 55h AAh, its length in 512-byte blocks, bytes summing to 0.
@@ -90,12 +115,12 @@ pc::EgaVga& egaVga(pc::Machine& m) { return static_cast<pc::EgaVga&>(m.adapter()
 TEST(PaletteServices, DacRegisterOnlyOnTheVga) {
     pc::Machine vga(pc::profileNamed("vga"));
     vga.videoBios().setMode(0x12);
-    vga.videoBios().setDacRegister(7, 10, 20, 30);
+    interrupt(vga, 0x10, {0x1010, 7, 20 << 8 | 30, 10 << 8});
     EXPECT_EQ(egaVga(vga).registers().dac.entries[7], (std::array<uint8_t, 3>{10, 20, 30}));
 
     pc::Machine ega(pc::profileNamed("ega"));
     ega.videoBios().setMode(0x10);
-    ega.videoBios().setDacRegister(7, 10, 20, 30);
+    interrupt(ega, 0x10, {0x1010, 7, 20 << 8 | 30, 10 << 8});
     EXPECT_EQ(egaVga(ega).registers().dac.entries[7], (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
@@ -103,7 +128,7 @@ TEST(PaletteServices, PaletteRegisterOnEgaAndVgaLeavesTheScreenOn) {
     for (const char* profile : {"ega", "vga"}) {
         pc::Machine machine(pc::profileNamed(profile));
         machine.videoBios().setMode(0x10);
-        machine.videoBios().setPaletteRegister(2, 0x2A);
+        interrupt(machine, 0x10, {0x1000, 0x2A << 8 | 2});
         EXPECT_EQ(egaVga(machine).registers().attribute[2], 0x2A) << profile;
         EXPECT_TRUE(egaVga(machine).registers().attributeIndex & 0x20) << profile;
     }
@@ -155,10 +180,10 @@ TEST(Teletype, WritesTheConsoleIntoTheTextPage) {
     for (auto [profile, segment] : {std::pair{"vga", 0xB800}, std::pair{"mda", 0xB000}, std::pair{"cga", 0xB800}}) {
         SCOPED_TRACE(profile);
         pc::Machine machine(pc::profileNamed(profile));
-        machine.dos().printString("AB\r\nC\rD$");
+        pctest::printString(machine, "AB\r\nC\rD$");
         EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 0, 3), "AB ");
         EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 1, 2), "D ");
-        for (int line = 0; line < 25; ++line) machine.dos().printString(("line " + std::to_string(line) + "\r\n$").c_str());
+        for (int line = 0; line < 25; ++line) pctest::printString(machine, "line " + std::to_string(line) + "\r\n$");
         EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 0, 6), "line 1");
         EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 23, 7), "line 24");
         EXPECT_EQ(textRow(machine, static_cast<uint16_t>(segment), 24, 4), "    ");

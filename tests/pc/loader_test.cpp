@@ -32,7 +32,20 @@ TEST_F(LoaderTest, PspCarriesTheCommandTail) {
     for (uint16_t i = 0; i < 7; ++i) tail += static_cast<char>(at(p.pspSegment, 0x81 + i));
     EXPECT_EQ(tail, " /VGA x");
     EXPECT_EQ(at(p.pspSegment, 0x88), 0x0D);
-    EXPECT_EQ(machine.dos().pspSegment(), p.pspSegment);
+    pc::Registers r{0x6200};
+    machine.callVector(0x21, r);
+    EXPECT_EQ(r.bx, p.pspSegment);
+}
+
+// DOS gives the program the largest block, up to the video memory: its
+// header in the paragraph before the PSP, its end in the PSP's word at 2.
+TEST_F(LoaderTest, ProgramOwnsTheBlockUpToTheVideoMemory) {
+    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), {}), "");
+    EXPECT_EQ(at(p.pspSegment, 0x02) | at(p.pspSegment, 0x03) << 8, 0xA000);
+    auto header = static_cast<uint16_t>(p.pspSegment - 1);
+    EXPECT_EQ(at(header, 0), 'Z');
+    EXPECT_EQ(at(header, 1) | at(header, 2) << 8, p.pspSegment) << "owner";
+    EXPECT_EQ(at(header, 3) | at(header, 4) << 8, 0xA000 - p.pspSegment) << "size in paragraphs";
 }
 
 TEST_F(LoaderTest, EmptyTailIsJustTheCarriageReturn) {

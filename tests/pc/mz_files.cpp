@@ -41,6 +41,10 @@ std::vector<uint8_t> pictureFile(const Picture& p) {
     putWord(image, 3 + 16, p.compression);
     std::copy(p.palette.begin(), p.palette.end(), image.begin() + 0x36);
     image.insert(image.end(), p.pixels.begin(), p.pixels.end());
+    // headerLong, the header's first field: the image's length, as our writer stores it.
+    auto length = static_cast<uint32_t>(image.size());
+    putWord(image, 3, static_cast<uint16_t>(length));
+    putWord(image, 5, static_cast<uint16_t>(length >> 16));
     MzFields fields;
     fields.ss = PictureStackSegment;
     return mzFile(image, fields);

@@ -16,7 +16,7 @@ struct MzFields {
 std::vector<uint8_t> mzFile(const std::vector<uint8_t>& image, MzFields fields, bool fillSizes = true);
 
 // A picture program as the viewer expects it: entry jump, 51-byte header at
-// 3, palette at 36h, the viewer's end (SS x 16) at 400h, the stack, and the
+// 3 (its first field the image's length), palette at 36h, the viewer's end (SS x 16) at 400h, the stack, and the
 // pixel data at 600h.
 struct Picture {
     int16_t width = 0, height = 0, bytesPerLine = 0, bitsPerPixel = 8;

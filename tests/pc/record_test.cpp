@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/machine.h"
+#include "services.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ TEST(Screenshot, TakenWhenTheKeyWaitBegins) {
     pc::Machine machine(pc::profileNamed("vga"));
     machine.videoBios().setMode(0x13);
     machine.memory().write(0xA0000, 0x0F);
-    machine.bios().readKey();
+    pctest::readKey(machine);
     machine.memory().write(0xA0000, 0x00);  // after the wait began: not in the screenshot
     machine.videoBios().setMode(0x03);
     ASSERT_TRUE(machine.record().screenshot);
@@ -48,7 +49,7 @@ TEST(Screenshot, WithoutAWaitTakenBeforeHerculesRegistersLeaveGraphics) {
 
 TEST(Screenshot, NoneWhenTheWaitBeginsInTextMode) {
     pc::Machine machine(pc::profileNamed("ega"));
-    machine.bios().readKey();
+    pctest::readKey(machine);
     machine.videoBios().setMode(0x10);
     machine.videoBios().setMode(0x03);
     EXPECT_TRUE(machine.record().screenshotDecided);

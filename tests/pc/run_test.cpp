@@ -57,6 +57,7 @@ uint32_t dacColour(uint8_t r, uint8_t g, uint8_t b) {
 
 pc::RunResult run(const Picture& picture, const std::string& machine, const std::string& keys = "x") {
     pc::RunOptions options;
+    options.cpu = pc::Cpu::Native;  // the files carry a stand-in for the viewer's code
     options.machine = machine;
     options.keys = pc::parseKeyScript(keys);
     return pc::runPicture(pctest::pictureFile(picture), options);

@@ -13,10 +13,27 @@
 #include "pc/adapters/colours.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/machine.h"
+#include "services.h"
 
 namespace {
 
 using pc::Machine;
+using pctest::interrupt;
+
+// A VBE call with ES:DI at a block in guest memory that holds EEh before:
+// AX afterwards and the 256 bytes of the block, with the byte behind it.
+struct VbeAnswer {
+    uint16_t ax;
+    std::vector<uint8_t> block;
+};
+VbeAnswer vbeCall(Machine& m, uint16_t ax, uint16_t cx = 0) {
+    pc::FarPointer at{pctest::BufferSegment, 0x0100};
+    pctest::poke(m, at, std::string(257, '\xEE'));
+    pc::Registers r{ax, 0, cx};
+    r.es = at.segment;
+    r.di = at.offset;
+    return {interrupt(m, 0x10, r).ax, pctest::peek(m, at, 257)};
+}
 
 std::string testName(std::string name) {
     for (char& c : name)
@@ -121,34 +138,31 @@ TEST(AtiRom, GivesTheExtendedRegisterPort) {
 
 // ---- INT 10h 12h/10h ----------------------------------------------------------------
 
+// BH display, BL memory, CH features, CL switches; registers as they were
+// where the BIOS lacks the call.
 TEST(EgaInformation, AnsweredByTheEgaAndVgaBiosesOnly) {
     struct Case {
         const char* profile;
-        std::optional<pc::EgaInformation> answer;
+        uint16_t bx, cx;
     };
-    const Case cases[] = {{"ega", pc::EgaInformation{0, 3, 0x00, 0x09}},
-                          {"vga", pc::EgaInformation{0, 3, 0x00, 0x09}},
-                          {"et4000", pc::EgaInformation{0, 3, 0x00, 0x09}},
-                          {"cga", std::nullopt},
-                          {"mda", std::nullopt},
-                          {"hercules", std::nullopt}};
+    const Case cases[] = {{"ega", 0x0003, 0x0009},      {"vga", 0x0003, 0x0009}, {"et4000", 0x0003, 0x0009},
+                          {"cga", 0xFF10, 0xFFFF},      {"mda", 0xFF10, 0xFFFF}, {"hercules", 0xFF10, 0xFFFF}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         Machine machine(pc::profileNamed(c.profile));
-        auto info = machine.videoBios().egaInformation();
-        ASSERT_EQ(info.has_value(), c.answer.has_value());
-        if (!info) continue;
-        EXPECT_EQ(info->display, c.answer->display);
-        EXPECT_EQ(info->memory, c.answer->memory);
-        EXPECT_EQ(info->features, c.answer->features);
-        EXPECT_EQ(info->switches, c.answer->switches);
+        pc::Registers r = interrupt(machine, 0x10, {0x1200, 0xFF10, 0xFFFF});
+        EXPECT_EQ(r.ax, 0x1200);
+        EXPECT_EQ(r.bx, c.bx);
+        EXPECT_EQ(r.cx, c.cx);
     }
+    Machine vga(pc::profileNamed("vga"));
+    EXPECT_EQ(interrupt(vga, 0x10, {0x1200, 0xFF20, 0xFFFF}).bx, 0xFF20) << "another BL: not this call";
 }
 
 TEST(EgaInformation, MonochromeAddressingReportsAMonochromeDisplay) {
     Machine machine(pc::profileNamed("vga"));
     machine.memory().writeWord({0x0040, 0x63}, 0x3B4);
-    EXPECT_EQ(machine.videoBios().egaInformation()->display, 1);
+    EXPECT_EQ(interrupt(machine, 0x10, {0x1200, 0xFF10}).bh(), 1);
 }
 
 // ---- Modes ----------------------------------------------------------------------------
@@ -161,9 +175,9 @@ TEST(ChipModes, EachBiosHasItsOwnModeOnly) {
         for (auto [other, otherMode] : chips) {
             SCOPED_TRACE(std::string(profile) + " asked for " + other);
             Machine machine(pc::profileNamed(profile));
-            machine.videoBios().setMode(otherMode);
+            interrupt(machine, 0x10, {otherMode});
             EXPECT_EQ(machine.adapter().showsGraphics(), otherMode == mode);
-            EXPECT_EQ(machine.videoBios().currentMode(), otherMode == mode ? mode : 0x03);
+            EXPECT_EQ(interrupt(machine, 0x10, {0x0F00}).al(), otherMode == mode ? mode : 0x03);
         }
     }
     for (const char* plain : {"vga", "vesa"}) {
@@ -212,13 +226,10 @@ void selectOak(Machine& m, uint8_t bank) {
     m.out(0x3DF, static_cast<uint8_t>((bank & 0x0F) * 17));
 }
 void selectVesaInt10(Machine& m, uint8_t bank, int shift) {
-    pc::Registers r{0x4F05, 0x0000, 0, static_cast<uint16_t>(bank << shift)};
-    m.vesaBios().windowControl(r);
-    EXPECT_EQ(r.ax, 0x004F);
+    EXPECT_EQ(interrupt(m, 0x10, {0x4F05, 0x0000, 0, static_cast<uint16_t>(bank << shift)}).ax, 0x004F);
 }
 void selectVesaFarCall(Machine& m, uint8_t bank, int shift) {
-    uint8_t info[256];
-    m.vesaBios().modeInfo(0x101, info);
+    std::vector<uint8_t> info = vbeCall(m, 0x4F01, 0x101).block;
     pc::FarPointer function{static_cast<uint16_t>(info[0x0E] | info[0x0F] << 8),
                             static_cast<uint16_t>(info[0x0C] | info[0x0D] << 8)};
     pc::Registers r{0x4F05, 0x0000, 0, static_cast<uint16_t>(bank << shift)};
@@ -240,7 +251,7 @@ protected:
         if (GetParam().biosMode) {
             machine.videoBios().setMode(*GetParam().biosMode);
         } else {
-            EXPECT_EQ(machine.vesaBios().setMode(0x101), 0x004F);
+            EXPECT_EQ(interrupt(machine, 0x10, {0x4F02, 0x101}).ax, 0x004F);
         }
     }
     pc::EgaVga& adapter() { return static_cast<pc::EgaVga&>(machine.adapter()); }
@@ -304,7 +315,7 @@ TEST_P(Missteps, PutTheBytesInTheWrongPlace) {
     if (c.biosMode) {
         machine.videoBios().setMode(c.biosMode);
     } else {
-        machine.vesaBios().setMode(0x101);
+        interrupt(machine, 0x10, {0x4F02, 0x101});
     }
     c.program(machine);
     machine.writeByte({0xA000, 0x0100}, 0xA5);
@@ -362,8 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A 4 KB granularity takes position 48 for bank 3; 3 is 12 KB.
         MisstepCase{"vesa_4k_position_not_scaled", "vesa-4k", 0,
                     [](Machine& m) {
-                        pc::Registers r{0x4F05, 0x0000, 0, 3};
-                        m.vesaBios().windowControl(r);
+                        interrupt(m, 0x10, {0x4F05, 0x0000, 0, 3});
                     },
                     3 * 0x1000}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -411,10 +421,12 @@ uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] <<
 
 TEST(VesaBios, ControllerInformationLeadsToItsModeList) {
     Machine machine(pc::profileNamed("vesa"));
-    uint8_t block[256];
-    std::memset(block, 0xEE, sizeof block);
-    ASSERT_EQ(machine.vesaBios().controllerInfo(block), 0x004F);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 4), "VESA");
+    VbeAnswer answer = vbeCall(machine, 0x4F00);
+    ASSERT_EQ(answer.ax, 0x004F);
+    const uint8_t* block = answer.block.data();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 4), "VESA");
+    EXPECT_EQ(block[0x20], 0) << "the block's reserved part cleared";
+    EXPECT_EQ(block[256], 0xEE) << "nothing beyond the 256 bytes";
     EXPECT_EQ(word(block + 0x04), 0x0102);
     EXPECT_EQ(word(block + 0x12), 8) << "512 KB in 64 KB blocks";
     pc::FarPointer oem{word(block + 0x08), word(block + 0x06)};
@@ -440,8 +452,9 @@ class VesaModeInfo : public testing::TestWithParam<VesaCase> {};
 TEST_P(VesaModeInfo, DescribesMode101) {
     const VesaCase& c = GetParam();
     Machine machine(pc::profileNamed(c.profile));
-    uint8_t info[256];
-    ASSERT_EQ(machine.vesaBios().modeInfo(0x101, info), 0x004F);
+    VbeAnswer answer = vbeCall(machine, 0x4F01, 0x101);
+    ASSERT_EQ(answer.ax, 0x004F);
+    const uint8_t* info = answer.block.data();
     EXPECT_EQ(word(info + 0x00) & 0x19, 0x19) << "supported, colour, graphics";
     EXPECT_EQ(info[0x02] & 0x07, 0x07) << "window A present, readable, writable";
     EXPECT_EQ(word(info + 0x04), c.granularity);
@@ -468,13 +481,12 @@ INSTANTIATE_TEST_SUITE_P(Profiles, VesaModeInfo,
 
 TEST(VesaBios, FailsModesItLacks) {
     Machine machine(pc::profileNamed("vesa"));
-    uint8_t info[256];
-    EXPECT_EQ(machine.vesaBios().modeInfo(0x100, info), 0x014F);
-    EXPECT_EQ(machine.vesaBios().setMode(0x103), 0x014F);
+    VbeAnswer unknown = vbeCall(machine, 0x4F01, 0x100);
+    EXPECT_EQ(unknown.ax, 0x014F);
+    EXPECT_EQ(unknown.block, std::vector<uint8_t>(257, 0xEE)) << "no block for a mode it lacks";
+    EXPECT_EQ(interrupt(machine, 0x10, {0x4F02, 0x103}).ax, 0x014F);
     EXPECT_FALSE(machine.adapter().showsGraphics()) << "the mode stays as it was";
-    pc::Registers windowB{0x4F05, 0x0001, 0, 2};
-    machine.vesaBios().windowControl(windowB);
-    EXPECT_EQ(windowB.ax, 0x014F);
+    EXPECT_EQ(interrupt(machine, 0x10, {0x4F05, 0x0001, 0, 2}).ax, 0x014F) << "window B";
 }
 
 // Without a VESA BIOS each function leaves AX as it went in.
@@ -482,25 +494,23 @@ TEST(VesaBios, AbsentLeavesTheRegisters) {
     for (const char* profile : {"vga", "et4000", "ega", "cga"}) {
         SCOPED_TRACE(profile);
         Machine machine(pc::profileNamed(profile));
-        uint8_t block[256] = {};
-        EXPECT_EQ(machine.vesaBios().controllerInfo(block), 0x4F00);
-        EXPECT_EQ(block[0], 0) << "nothing filled";
-        EXPECT_EQ(machine.vesaBios().modeInfo(0x101, block), 0x4F01);
-        EXPECT_EQ(machine.vesaBios().setMode(0x101), 0x4F02);
+        VbeAnswer controller = vbeCall(machine, 0x4F00);
+        EXPECT_EQ(controller.ax, 0x4F00);
+        EXPECT_EQ(controller.block, std::vector<uint8_t>(257, 0xEE)) << "nothing filled";
+        EXPECT_EQ(vbeCall(machine, 0x4F01, 0x101).ax, 0x4F01);
+        EXPECT_EQ(interrupt(machine, 0x10, {0x4F02, 0x101}).ax, 0x4F02);
         EXPECT_FALSE(machine.adapter().showsGraphics());
-        pc::Registers r{0x4F05, 0x0000, 0, 1};
-        machine.vesaBios().windowControl(r);
-        EXPECT_EQ(r.ax, 0x4F05);
+        pc::Registers window = interrupt(machine, 0x10, {0x4F05, 0x0000, 0, 1});
+        EXPECT_EQ(window.ax, 0x4F05);
+        EXPECT_EQ(window.dx, 1);
     }
 }
 
 TEST(VesaBios, WindowPositionReadsBackInGranularityUnits) {
     Machine machine(pc::profileNamed("vesa-4k"));
-    machine.vesaBios().setMode(0x101);
-    pc::Registers set{0x4F05, 0x0000, 0, 48};
-    machine.vesaBios().windowControl(set);
-    pc::Registers get{0x4F05, 0x0100, 0, 0};
-    machine.vesaBios().windowControl(get);
+    interrupt(machine, 0x10, {0x4F02, 0x101});
+    interrupt(machine, 0x10, {0x4F05, 0x0000, 0, 48});
+    pc::Registers get = interrupt(machine, 0x10, {0x4F05, 0x0100, 0, 0});
     EXPECT_EQ(get.ax, 0x004F);
     EXPECT_EQ(get.dx, 48);
 }
@@ -531,11 +541,10 @@ TEST(BankSwitches, CountTheProgramsBankProgrammingOnly) {
     EXPECT_EQ(paradise.record().bankSwitches, 1u);
 
     Machine vesa(pc::profileNamed("vesa"));
-    vesa.vesaBios().setMode(0x101);
+    interrupt(vesa, 0x10, {0x4F02, 0x101});
     selectVesaInt10(vesa, 1, 0);
     selectVesaFarCall(vesa, 2, 0);
-    pc::Registers get{0x4F05, 0x0100, 0, 0};
-    vesa.vesaBios().windowControl(get);
+    interrupt(vesa, 0x10, {0x4F05, 0x0100, 0, 0});
     EXPECT_EQ(vesa.record().bankSwitches, 2u) << "reading the position moves nothing";
 }
 
@@ -552,13 +561,16 @@ TEST(PackedScreen, RendersAllOfVideoMemoryThroughTheDac) {
         SCOPED_TRACE(profile);
         Machine machine(pc::profileNamed(profile));
         if (mode == 0x101) {
-            machine.vesaBios().setMode(0x101);
+            interrupt(machine, 0x10, {0x4F02, 0x101});
         } else {
             machine.videoBios().setMode(static_cast<uint8_t>(mode));
         }
-        for (int n = 0; n < 256; ++n)
-            machine.videoBios().setDacRegister(static_cast<uint8_t>(n), static_cast<uint8_t>(n & 0x3F),
-                                               static_cast<uint8_t>((n >> 2) & 0x3F), static_cast<uint8_t>(63 - (n & 0x3F)));
+        for (int n = 0; n < 256; ++n) {
+            auto red = static_cast<uint16_t>(n & 0x3F), green = static_cast<uint16_t>((n >> 2) & 0x3F),
+                 blue = static_cast<uint16_t>(63 - (n & 0x3F));
+            interrupt(machine, 0x10, {0x1010, static_cast<uint16_t>(n), static_cast<uint16_t>(green << 8 | blue),
+                                      static_cast<uint16_t>(red << 8)});
+        }
         auto& memory = const_cast<std::vector<uint8_t>&>(static_cast<pc::EgaVga&>(machine.adapter()).memory());
         auto pattern = [](int x, int y) { return static_cast<uint8_t>(x * 3 + y * 5 + (x * y >> 6)); };
         for (int y = 0; y < 480; ++y)

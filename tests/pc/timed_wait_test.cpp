@@ -5,6 +5,7 @@
 
 #include "mz_files.h"
 #include "pc/machine.h"
+#include "services.h"
 #include "pc/run.h"
 
 namespace {
@@ -29,10 +30,10 @@ protected:
             machine.enableInterrupts();
             Nanoseconds end = machine.now() + (calls.size() == 1 ? firstCallTime : 0);
             while (machine.now() < end) machine.finishOperation(pc::microseconds(10));
-            keySeen.push_back(machine.bios().checkKey().has_value());
+            keySeen.push_back(pctest::checkKey(machine).has_value());
             --depth;
         });
-        machine.dos().setVector(0x1C, handler);
+        pctest::setVector(machine, 0x1C, handler);
     }
 
     pc::Machine machine;
@@ -71,7 +72,7 @@ TEST_F(OwnTickHandler, HandlerThatEnablesInterruptsIsNotInterruptedByTicksOrKeys
     machine.idleUntilInterrupt();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_NEAR(pc::toSeconds(calls[2]), 4 * TickSeconds, 0.001) << "then tick 4";
-    EXPECT_EQ(machine.bios().readTickCount(), 3u) << "one of the overrun ticks was lost";
+    EXPECT_EQ(pctest::readTickCount(machine), 3u) << "one of the overrun ticks was lost";
 }
 
 TEST_F(OwnTickHandler, IdlingWithInterruptsOffRunsIntoTheTimeLimit) {
@@ -152,6 +153,7 @@ pctest::Picture colourPicture(int bits) {
 
 pc::RunResult run(const std::string& machine, int bits, const std::string& keys, const std::string& tail) {
     pc::RunOptions options;
+    options.cpu = pc::Cpu::Native;  // the files carry a stand-in for the viewer's code
     options.machine = machine;
     options.keys = pc::parseKeyScript(keys);
     options.commandTail = tail;

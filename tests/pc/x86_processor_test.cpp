@@ -15,6 +15,10 @@
 
 namespace {
 
+// Where DOS loads the program: its PSP in the first block after DOS's own
+// (0800h), the image 100h bytes on.
+constexpr uint16_t LoadSegment = 0x0810;
+
 using Bytes = std::vector<uint8_t>;
 using pc::Nanoseconds;
 
@@ -45,17 +49,13 @@ Bytes hook(uint8_t vector) { return {0x0E, 0x1F, 0xBA, 0x00, 0x01, 0xB8, vector,
 
 class X86ProcessorTest : public testing::Test {
 protected:
-    // Runs `code` on `profile` until it ends, with INT 21h (4Ch end, 25h set
-    // vector), INT 61h (keeps the registers as the program had them) and the
+    // Runs `code` on `profile` until it ends, with the machine's DOS behind
+    // INT 21h, INT 61h (keeps the registers as the program had them) and the
     // test's own `routines` behind routines of the machine. The return code,
     // or nothing when the run faulted.
     std::optional<int> run(Bytes code, const char* profile = "vga") {
         machine.emplace(pc::profileNamed(profile));
         pc::LoadedProgram program = pc::loadProgram(*machine, pctest::mzFile(image(std::move(code)), {}), "");
-        define(0x21, [this](pc::Registers& r) {
-            if (r.ah() == 0x4C) machine->dos().terminate(r.al());
-            if (r.ah() == 0x25) machine->dos().setVector(r.al(), {r.ds, r.dx});
-        });
         define(0x61, [this](pc::Registers& r) { probed = r; });
         for (auto& [vector, routine] : routines) define(vector, routine);
         processor.emplace(*machine, program);
@@ -76,7 +76,7 @@ protected:
         machine->setVector(vector, at);
     }
 
-    uint16_t counter() { return machine->memory().readWord({pc::ProgramPspSegment + 0x10, 0x280}); }
+    uint16_t counter() { return machine->memory().readWord({LoadSegment, 0x280}); }
 
     std::vector<std::pair<uint8_t, pc::Machine::Routine>> routines;
     std::optional<pc::Machine> machine;

@@ -23,6 +23,10 @@
 
 namespace {
 
+// Where DOS loads the program: its PSP in the first block after DOS's own
+// (0800h), the image 100h bytes on.
+constexpr uint16_t LoadSegment = 0x0810;
+
 using Bytes = std::vector<uint8_t>;
 using picturefile::Compression;
 
@@ -58,7 +62,7 @@ TEST(X86Programs, Int20hEndsWithCodeZero) {
 // "SSSS:OOOO" in the image's segment, where DOS loads the program.
 std::string inImage(uint16_t offset) {
     char text[10];
-    std::snprintf(text, sizeof text, "%04X:%04X", pc::ProgramPspSegment + 0x10, offset);
+    std::snprintf(text, sizeof text, "%04X:%04X", LoadSegment, offset);
     return text;
 }
 

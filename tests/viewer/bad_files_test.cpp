@@ -30,9 +30,19 @@ uint32_t pixelDataStart(const std::vector<uint8_t>& file) {
     return static_cast<uint32_t>(MzHeaderBytes + ss * 16 + 512);
 }
 
-// Cuts the file and mends its MZ sizes, so that DOS loads what is left.
+void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value) {
+    setField(file, field, static_cast<uint16_t>(value));
+    setField(file, field + 2, static_cast<uint16_t>(value >> 16));
+}
+
+// headerLong, the header's first field: the image's length.
+constexpr size_t LengthField = 0x03;
+
+// Cuts the file and mends its MZ sizes, so that DOS loads what is left, and
+// the image length in the header, so that the viewer reads no more.
 void truncateTo(std::vector<uint8_t>& file, size_t size) {
     file.resize(size);
+    setLong(file, LengthField, static_cast<uint32_t>(size - MzHeaderBytes));
     uint16_t lastPage = static_cast<uint16_t>(size % 512);
     uint16_t pages = static_cast<uint16_t>((size + 511) / 512);
     file[2] = static_cast<uint8_t>(lastPage);
@@ -110,6 +120,31 @@ TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
             EXPECT_TRUE(r.endedInTextMode);
         }
     }
+}
+
+// A header whose image length runs far past what DOS loaded, with lines so
+// far apart that line 24 would start in the video ROM (its 55h AAh and
+// name): the viewer reads its own memory block beyond the image (as on
+// DOS), which holds zeros here, but nothing past the block's end. So it
+// shows what the same file shows with the length of what was loaded.
+TEST(BadFiles, ImageLengthPastTheBlockReadsNoFurtherThanTheBlock) {
+    constexpr uint32_t ImageStart = 0x8100;  // the PSP at 0800h, the image 100h bytes above
+    constexpr uint32_t BlockEnd = 0xA0000, VideoRom = 0xC0000;
+    std::vector<uint8_t> loaded = patternFile(320, 200, 8, Compression::raw);
+    truncateTo(loaded, pixelDataStart(loaded) + 1000);
+    uint32_t data = ImageStart + (pixelDataStart(loaded) - static_cast<uint32_t>(MzHeaderBytes));
+    setField(loaded, BytesPerLineField, static_cast<uint16_t>((VideoRom - data + 23) / 24));
+    std::vector<uint8_t> overlong = loaded;
+    setLong(overlong, LengthField, 0xFFFFFFFF);
+    pc::RunOptions options;
+    options.machine = "vga";
+    pc::RunResult expected = pc::runPicture(loaded, options);
+    pc::RunResult r = pc::runPicture(overlong, options);
+    EXPECT_EQ(r.returnCode, 13);
+    EXPECT_EQ(r.ramWrites, 0u);
+    EXPECT_LE(r.ramReadsOutsideImage, BlockEnd - ImageStart - (loaded.size() - MzHeaderBytes));
+    ASSERT_TRUE(r.screenshot && expected.screenshot);
+    EXPECT_EQ(r.screenshot->pixels, expected.screenshot->pixels);
 }
 
 // Missing pixel data shows as colour 0, exactly as if the lines were zeros.

@@ -19,6 +19,7 @@ using testfiles::pictureFile;
 using testfiles::runOn;
 
 // Another writer's viewer: another size, so the pixel data starts elsewhere.
+// Only its layout is real, so the host build of ours shows the file.
 std::vector<uint8_t> otherWritersViewer() {
     std::vector<uint8_t> image(0x1230, 0);
     image[0] = 0xE9;
@@ -109,7 +110,7 @@ TEST(OtherWritersLayout, ShowsTheSamePicture) {
         SCOPED_TRACE(c.machine + " " + std::to_string(c.bits));
         expected::Picture picture = expected::patternPicture(333, 222, c.bits);
         expectRunShows(c.machine, picture,
-                       pictureFile(picture, c.compression, otherWritersViewer()));
+                       pictureFile(picture, c.compression, otherWritersViewer()), pc::Cpu::Native);
     }
 }
 

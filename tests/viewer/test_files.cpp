@@ -35,9 +35,10 @@ std::vector<uint8_t> patternFile(int width, int height, int bits,
 }
 
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys, const std::string& tail) {
+                    const std::string& keys, const std::string& tail, pc::Cpu cpu) {
     pc::RunOptions options;
     options.machine = machine;
+    options.cpu = cpu;
     options.commandTail = tail;
     if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
     return pc::runPicture(file, options);
@@ -62,10 +63,10 @@ pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file
 }
 
 void expectRunShows(const std::string& machine, const expected::Picture& picture,
-                    const std::vector<uint8_t>& file) {
+                    const std::vector<uint8_t>& file, pc::Cpu cpu) {
     expected::Screen want = expected::screenFor(machine, picture);
     using expected::Outcome;
-    pc::RunResult got = runOn(machine, file);
+    pc::RunResult got = runOn(machine, file, "", "", cpu);
     EXPECT_EQ(got.displayType, want.displayType);
     EXPECT_EQ(got.videoMode, want.videoMode);
     EXPECT_TRUE(got.endedInTextMode);

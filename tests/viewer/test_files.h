@@ -27,7 +27,7 @@ std::vector<uint8_t> patternFile(int width, int height, int bits,
 
 // `tail` as DOS passes it: "" or " /W5 /KEY".
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys = "", const std::string& tail = "");
+                    const std::string& keys = "", const std::string& tail = "", pc::Cpu cpu = pc::Cpu::Auto);
 
 // What the viewer prints for its option list and its version, CR LF kept.
 std::string helpLines();
@@ -39,6 +39,6 @@ std::string versionLines();
 // Runs `file` on `machine` with no keys (Enter ends the wait) and checks the
 // outcome, the mode and the screen against what `picture` should show there.
 void expectRunShows(const std::string& machine, const expected::Picture& picture,
-                    const std::vector<uint8_t>& file);
+                    const std::vector<uint8_t>& file, pc::Cpu cpu = pc::Cpu::Auto);
 
 }  // namespace testfiles

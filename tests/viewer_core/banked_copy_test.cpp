@@ -79,6 +79,7 @@ TEST_P(BankedCopy, StoresSplitAtTheWindowsEnd) {
     pc.setImage(image);
 
     v.dataOffset = DataOffset;
+    v.imageEnd = static_cast<uint32_t>(image.size());
     v.settings.displayType = DisplayVESA;
     v.settings.bankedLines = 0xFF;
     v.geometry = {640, 480, 640, 0xA000};

@@ -23,7 +23,11 @@ uint32_t linear(FarAddress at) { return at.segment * 16u + at.offset; }
 
 }  // namespace
 
-Platform::Platform() : memory(0x110000, 0) { setImage({}); }
+// DOS's program block runs up to the video memory, as the PSP says at 2.
+Platform::Platform() : memory(0x110000, 0) {
+    setImage({});
+    pokeWord(pspAt, 0x02, 0xA000);
+}
 
 void Platform::setImage(std::vector<uint8_t> bytes) {
     if (bytes.size() < HeaderAndPalette) bytes.resize(HeaderAndPalette, 0);

@@ -10,6 +10,7 @@ constexpr uint8_t BitsPerPixelField = 14;
 constexpr uint8_t CompressionField = 16;
 constexpr uint16_t RunLengthCompression = 2;
 constexpr uint16_t StackAreaBytes = 512;
+constexpr uint16_t BlockEndAt = 0x02;  // in the PSP: the paragraph past the program's block
 
 uint16_t headerWord(Viewer& v, uint8_t field) {
     return wordAt(pictureHeaderBytes(v.platform) + field);
@@ -37,6 +38,11 @@ void locatePixelData(Viewer& v) {
     uint16_t end = viewerEnd(v.platform);
     v.dataOffset = static_cast<uint16_t>(end + StackAreaBytes);
     if (end % 16 != 0) v.dataOffset = static_cast<uint16_t>(v.dataOffset + 16 - end % 16);
+    uint16_t blockEnd = readFarWord(v.platform, FarAddress{programSegmentPrefix(v.platform), BlockEndAt});
+    uint16_t image = imageSegment(v.platform);
+    uint32_t room = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
+    uint32_t length = imageLength(v.platform);
+    v.imageEnd = length < room ? length : room;
 }
 
 FarAddress imageAddress(Viewer& v, uint32_t imageOffset) {
@@ -45,8 +51,7 @@ FarAddress imageAddress(Viewer& v, uint32_t imageOffset) {
 }
 
 uint32_t imageBytesFrom(Viewer& v, uint32_t imageOffset) {
-    uint32_t length = imageLength(v.platform);
-    return imageOffset < length ? length - imageOffset : 0;
+    return imageOffset < v.imageEnd ? v.imageEnd - imageOffset : 0;
 }
 
 // The chunk stays: the image never changes, so what it holds stays true, and

@@ -14,7 +14,9 @@ bool isRunLengthCoded(Viewer&);
 uint8_t paletteComponent(const uint8_t* palette, uint16_t entry, uint8_t component);
 
 // Sets dataOffset from the viewer's own size: the pixel data lies behind the
-// viewer, rounded up to a paragraph, and its 512-byte stack.
+// viewer, rounded up to a paragraph, and its 512-byte stack. Sets imageEnd
+// from the image length, but never past the end of the program's memory
+// block: no header value sends a read beyond it.
 void locatePixelData(Viewer&);
 
 // ---- Reading the pixel data ---------------------------------------------------

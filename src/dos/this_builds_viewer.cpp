@@ -1,9 +1,9 @@
-#include "this_builds_viewer.h"
+#include "dos/this_builds_viewer.h"
 
 #include "dos/viewer_image.h"
 #include "picturefile/viewer_match.h"
 
-namespace cli {
+namespace dos {
 
 std::span<const uint8_t> thisBuildsViewerImage() {
     return {selfshowViewerImage, static_cast<std::size_t>(selfshowViewerImageSize)};
@@ -13,4 +13,6 @@ bool carriesThisBuildsViewer(std::span<const uint8_t> file) {
     return picturefile::carriesViewerImage(file, thisBuildsViewerImage());
 }
 
-}  // namespace cli
+uint32_t thisBuildsDisplayTypeOffset() { return static_cast<uint32_t>(selfshowViewerDisplayTypeAt); }
+
+}  // namespace dos

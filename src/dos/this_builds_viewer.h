@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <span>
 
-namespace cli {
+namespace dos {
 
 std::span<const uint8_t> thisBuildsViewerImage();
 bool carriesThisBuildsViewer(std::span<const uint8_t> file);
+// Where, in the load image, this build's viewer keeps the display type it
+// settled on (a 16-bit word).
+uint32_t thisBuildsDisplayTypeOffset();
 
-}  // namespace cli
+}  // namespace dos
