@@ -6,6 +6,7 @@
 #include <vips/vips8>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,9 +22,12 @@ constexpr std::size_t SniffBytes = 128;
 enum class Format { png, jpeg, gif, bmp, pcx };
 
 // libvips starts once per process; from then on only its PNG and JPEG
-// loaders can run, whatever a file holds.
+// loaders can run, whatever a file holds. Those are built in, so it is given
+// a home without modules: loading its ImageMagick, PDF and HEIF ones would
+// cost every make tens of milliseconds and megabytes for nothing.
 void startVips() {
     static const bool started = [] {
+        setenv("VIPSHOME", "/nonexistent", 1);
         if (VIPS_INIT("selfshow")) throw std::runtime_error("libvips cannot start: " + std::string(vips_error_buffer()));
         vips_operation_block_set("VipsForeignLoad", TRUE);
         vips_operation_block_set("VipsForeignLoadPng", FALSE);
@@ -84,11 +88,9 @@ ImageInfo probePng(const std::filesystem::path& path, const std::vector<uint8_t>
 ImageInfo probeJpeg(const std::filesystem::path& path) {
     startVips();
     try {
+        // The header only: the pixels, and their errors, come with the read.
         vips::VImage image =
             vips::VImage::jpegload(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        // Decoded here, whole, so that a decoding error stops the read
-        // rather than leaving a warning and grey pixels downstream.
-        image = image.copy_memory();
         bool turned = vips_image_get_orientation_swap(image.get_image());
         int width = turned ? image.height() : image.width();
         int height = turned ? image.width() : image.height();
