@@ -3,7 +3,7 @@
 // resize and quantisation (256 colours; 16 colours remapped to the EGA's 64),
 // Floyd-Steinberg on both sides; and the peak memory of each.
 //
-//     build/make_bench [RUNS]
+//     build/make_bench [RUNS]           (taskset -c 0,1 for two cores)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

@@ -94,9 +94,9 @@ def main():
                     quantised = stem + short + "-pngquant.png"
                     run(["pngquant", str(colours), "--force", "--output", quantised] + pngquant_dither +
                         [reference_path])
-                    quant = f"{psnr(quantised, reference):9.2f}"
-                print(f"{name:10} {target:6} {colours:7} {dither:16} {psnr(ours, reference):9.2f} {quant:>9} "
-                      f"{psnr(theirs, reference):9.2f}")
+                    quant = f"{psnr(quantised, reference):9.3f}"
+                print(f"{name:10} {target:6} {colours:7} {dither:16} {psnr(ours, reference):9.3f} {quant:>9} "
+                      f"{psnr(theirs, reference):9.3f}")
     shutil.rmtree(folder)
 
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -115,8 +117,9 @@ bool isDosName(const std::string& name) {
 }
 
 int coloursUsed(const picturefile::IndexedImage& picture) {
-    std::set<uint8_t> used(picture.pixels.begin(), picture.pixels.end());
-    return static_cast<int>(used.size());
+    std::array<bool, 256> used{};
+    for (uint8_t index : picture.pixels) used[index] = true;
+    return static_cast<int>(std::count(used.begin(), used.end(), true));
 }
 
 std::size_t loadImageBytes(const std::vector<uint8_t>& file) { return file.size() - mz::MzHeaderBytes; }

@@ -6,6 +6,7 @@
 #include <vips/vips8>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,9 +22,12 @@ constexpr std::size_t SniffBytes = 128;
 enum class Format { png, jpeg, gif, bmp, pcx };
 
 // libvips starts once per process; from then on only its PNG and JPEG
-// loaders can run, whatever a file holds.
+// loaders can run, whatever a file holds. Those are built in, so it is given
+// a home without modules: loading its ImageMagick, PDF and HEIF ones would
+// cost every make tens of milliseconds and megabytes for nothing.
 void startVips() {
     static const bool started = [] {
+        setenv("VIPSHOME", "/nonexistent", 1);
         if (VIPS_INIT("selfshow")) throw std::runtime_error("libvips cannot start: " + std::string(vips_error_buffer()));
         vips_operation_block_set("VipsForeignLoad", TRUE);
         vips_operation_block_set("VipsForeignLoadPng", FALSE);
@@ -84,11 +88,9 @@ ImageInfo probePng(const std::filesystem::path& path, const std::vector<uint8_t>
 ImageInfo probeJpeg(const std::filesystem::path& path) {
     startVips();
     try {
+        // The header only: the pixels, and their errors, come with the read.
         vips::VImage image =
             vips::VImage::jpegload(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        // Decoded here, whole, so that a decoding error stops the read
-        // rather than leaving a warning and grey pixels downstream.
-        image = image.copy_memory();
         bool turned = vips_image_get_orientation_swap(image.get_image());
         int width = turned ? image.height() : image.width();
         int height = turned ? image.width() : image.height();
@@ -120,11 +122,16 @@ Probe probe(const std::filesystem::path& path) {
     refuse(path, "not an image selfshow reads");
 }
 
-RgbImage fromVips(vips::VImage image, PngColour background) {
+// 8-bit sRGB at width x height, alpha composited over `background` first
+// (which gives what a premultiplied resize then composited would).
+RgbImage rgbAt(vips::VImage image, int width, int height, PngColour background) {
     if (image.interpretation() != VIPS_INTERPRETATION_sRGB) image = image.colourspace(VIPS_INTERPRETATION_sRGB);
     if (image.has_alpha())
         image = image.flatten(vips::VImage::option()->set(
             "background", std::vector<double>{double(background.red), double(background.green), double(background.blue)}));
+    if (image.width() != width || image.height() != height)
+        image = image.resize(1.0 / (double(image.width()) / width),
+                             vips::VImage::option()->set("vscale", 1.0 / (double(image.height()) / height)));
     image = image.cast(VIPS_FORMAT_UCHAR);
     if (image.bands() > 3) image = image.extract_band(0, vips::VImage::option()->set("n", 3));
     RgbImage rgb{image.width(), image.height(), {}};
@@ -154,12 +161,7 @@ RgbImage readWithVips(const std::filesystem::path& path, Format format, const Im
         // Decoded here, whole, so that a decoding error stops the read
         // rather than leaving a warning and grey pixels downstream.
         image = image.copy_memory();
-        bool turned = vips_image_get_orientation_swap(image.get_image());
-        image = image.thumbnail_image(turned ? height : width, vips::VImage::option()
-                                                                   ->set("height", turned ? width : height)
-                                                                   ->set("size", VIPS_SIZE_FORCE)
-                                                                   ->set("no_rotate", true));
-        return fromVips(image.autorot(), background);
+        return rgbAt(image.autorot(), width, height, background);
     } catch (const vips::VError& e) {
         refuse(path, std::string(format == Format::png ? "bad PNG: " : "bad JPEG: ") + oneLine(e.what()));
     }
@@ -170,10 +172,7 @@ RgbImage resized(const std::filesystem::path& path, const RgbImage& in, int widt
     try {
         vips::VImage image = vips::VImage::new_from_memory(const_cast<uint8_t*>(in.rgb.data()), in.rgb.size(),
                                                            in.width, in.height, 3, VIPS_FORMAT_UCHAR);
-        return fromVips(image.thumbnail_image(width, vips::VImage::option()
-                                                         ->set("height", height)
-                                                         ->set("size", VIPS_SIZE_FORCE)),
-                        PngColour{});
+        return rgbAt(image, width, height, PngColour{});
     } catch (const vips::VError& e) {
         refuse(path, "cannot resize: " + oneLine(e.what()));
     }

@@ -3,6 +3,7 @@
 #include <libimagequant.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -16,6 +17,7 @@ struct LiqDeleter {
     void operator()(liq_attr* p) const { liq_attr_destroy(p); }
     void operator()(liq_image* p) const { liq_image_destroy(p); }
     void operator()(liq_result* p) const { liq_result_destroy(p); }
+    void operator()(liq_histogram* p) const { liq_histogram_destroy(p); }
 };
 template <class T>
 using Liq = std::unique_ptr<T, LiqDeleter>;
@@ -55,6 +57,35 @@ Liq<liq_result> quantised(liq_image* image, liq_attr* attr) {
     liq_result* result = nullptr;
     check(liq_image_quantize(image, attr, &result));
     return Liq<liq_result>(result);
+}
+
+std::vector<Colour> paletteOf(liq_result* result) {
+    const liq_palette* p = liq_get_palette(result);
+    std::vector<Colour> palette;
+    for (unsigned k = 0; k < p->count; ++k) palette.push_back({p->entries[k].r, p->entries[k].g, p->entries[k].b});
+    return palette;
+}
+
+// A result that holds exactly `palette`, from a histogram of its own
+// colours: no pass over the image's pixels to choose what is already chosen.
+Liq<liq_result> fixedPalette(liq_attr* attr, const std::vector<Colour>& palette) {
+    Liq<liq_histogram> histogram(liq_histogram_create(attr));
+    if (!histogram) throw std::bad_alloc();
+    std::vector<liq_histogram_entry> entries;
+    for (const Colour& c : palette) entries.push_back({liq_color{c.red, c.green, c.blue, 255}, 1});
+    check(liq_histogram_add_colors(histogram.get(), attr, entries.data(), static_cast<int>(entries.size()), 0));
+    liq_result* result = nullptr;
+    check(liq_histogram_quantize(histogram.get(), attr, &result));
+    return Liq<liq_result>(result);
+}
+
+// With dithering libimagequant first remaps without it, to find the edges
+// it leaves undithered, and moves each colour it chose to its pixels' mean.
+std::vector<uint8_t> remapped(liq_result* result, liq_image* image, Dither dither) {
+    check(liq_set_dithering_level(result, dither == Dither::floydSteinberg ? 1.0f : 0.0f));
+    std::vector<uint8_t> out(static_cast<std::size_t>(liq_image_get_width(image)) * liq_image_get_height(image));
+    check(liq_write_remapped_image(result, image, out.data(), out.size()));
+    return out;
 }
 
 // 8 by 8 Bayer thresholds 0..63: every level of a flat area is a fixed
@@ -97,24 +128,28 @@ std::vector<Colour> choosePalette(const imaging::RgbImage& in, int count) {
     Liq<liq_attr> attr = attributes(count);
     LiqInput input = liqInput(attr.get(), in);
     Liq<liq_result> result = quantised(input.image.get(), attr.get());
-    const liq_palette* p = liq_get_palette(result.get());
-    std::vector<Colour> palette;
-    for (unsigned k = 0; k < p->count; ++k) palette.push_back({p->entries[k].r, p->entries[k].g, p->entries[k].b});
-    return palette;
+    return paletteOf(result.get());
+}
+
+Quantised quantise(const imaging::RgbImage& in, int count, Dither dither) {
+    if (dither == Dither::ordered) {
+        std::vector<Colour> palette = choosePalette(in, count);
+        return {palette, orderedRemap(in, palette)};
+    }
+    Liq<liq_attr> attr = attributes(count);
+    LiqInput input = liqInput(attr.get(), in);
+    Liq<liq_result> result = quantised(input.image.get(), attr.get());
+    std::vector<uint8_t> indices = remapped(result.get(), input.image.get(), dither);
+    // Read after the remap, which moves the colours on.
+    return {paletteOf(result.get()), std::move(indices)};
 }
 
 std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour>& palette, Dither dither) {
     if (dither == Dither::ordered || palette.size() == 1) return orderedRemap(in, palette);
-    // The palette goes in as fixed colours, filling every place, so
-    // libimagequant only remaps (and dithers) onto it.
     Liq<liq_attr> attr = attributes(static_cast<int>(palette.size()));
     LiqInput input = liqInput(attr.get(), in);
-    for (const Colour& c : palette)
-        check(liq_image_add_fixed_color(input.image.get(), liq_color{c.red, c.green, c.blue, 255}));
-    Liq<liq_result> result = quantised(input.image.get(), attr.get());
-    check(liq_set_dithering_level(result.get(), dither == Dither::floydSteinberg ? 1.0f : 0.0f));
-    std::vector<uint8_t> out(static_cast<std::size_t>(in.width) * in.height);
-    check(liq_write_remapped_image(result.get(), input.image.get(), out.data(), out.size()));
+    Liq<liq_result> result = fixedPalette(attr.get(), palette);
+    std::vector<uint8_t> out = remapped(result.get(), input.image.get(), dither);
     // Its palette holds ours in an order of its own.
     const liq_palette* p = liq_get_palette(result.get());
     std::vector<uint8_t> ours(p->count);
@@ -122,6 +157,18 @@ std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour
         ours[k] = static_cast<uint8_t>(nearest(palette, p->entries[k].r, p->entries[k].g, p->entries[k].b));
     for (uint8_t& index : out) index = ours[index];
     return out;
+}
+
+void fitPalette(const imaging::RgbImage& in, const std::vector<uint8_t>& indices, std::vector<Colour>& palette) {
+    std::vector<std::array<uint64_t, 4>> sums(palette.size());
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        std::array<uint64_t, 4>& s = sums[indices[i]];
+        s[0] += in.rgb[i * 3], s[1] += in.rgb[i * 3 + 1], s[2] += in.rgb[i * 3 + 2], s[3] += 1;
+    }
+    auto mean = [](uint64_t sum, uint64_t n) { return static_cast<uint8_t>((sum * 2 + n) / (n * 2)); };
+    for (std::size_t k = 0; k < palette.size(); ++k)
+        if (uint64_t n = sums[k][3])
+            palette[k] = {mean(sums[k][0], n), mean(sums[k][1], n), mean(sums[k][2], n)};
 }
 
 double peakSignalToNoise(const imaging::RgbImage& in, const std::vector<uint8_t>& indices,

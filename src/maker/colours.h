@@ -15,8 +15,22 @@ using Colour = picturefile::Rgb;
 // At most `count` colours (2 to 256) that represent the image well.
 std::vector<Colour> choosePalette(const imaging::RgbImage&, int count);
 
+// A palette chosen for the image, and one index into it per pixel.
+struct Quantised {
+    std::vector<Colour> palette;
+    std::vector<uint8_t> indices;
+};
+
+// At most `count` colours chosen and the image remapped onto them in one
+// go, so that the remap can still move the colours.
+Quantised quantise(const imaging::RgbImage&, int count, Dither);
+
 // One index into `palette` (1 to 256 colours) per pixel, top line first.
 std::vector<uint8_t> remap(const imaging::RgbImage&, const std::vector<Colour>& palette, Dither);
+
+// Moves each colour to the mean of the pixels shown in it: for these
+// indexes, the palette nearest the image (least squared error).
+void fitPalette(const imaging::RgbImage&, const std::vector<uint8_t>& indices, std::vector<Colour>& palette);
 
 // The index of the colour of `palette` nearest to `c`.
 std::size_t nearest(const std::vector<Colour>& palette, int red, int green, int blue);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 
 namespace maker {
 namespace {
@@ -20,13 +19,14 @@ struct Point {
 };
 
 std::vector<Point> histogram(const imaging::RgbImage& in) {
-    std::map<int, Point> bins;
+    std::vector<Point> bins(1 << 15);
     for (std::size_t i = 0; i + 2 < in.rgb.size(); i += 3) {
         Point& p = bins[(in.rgb[i] >> 3) << 10 | (in.rgb[i + 1] >> 3) << 5 | in.rgb[i + 2] >> 3];
         p.red += in.rgb[i], p.green += in.rgb[i + 1], p.blue += in.rgb[i + 2], p.weight += 1;
     }
     std::vector<Point> points;
-    for (auto& [key, p] : bins) points.push_back({p.red / p.weight, p.green / p.weight, p.blue / p.weight, p.weight});
+    for (const Point& p : bins)
+        if (p.weight > 0) points.push_back({p.red / p.weight, p.green / p.weight, p.blue / p.weight, p.weight});
     return points;
 }
 

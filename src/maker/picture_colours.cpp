@@ -32,19 +32,23 @@ bool fitsAsItIs(const imaging::PaletteImage& png, const ColourChoice& choice) {
 }
 
 picturefile::IndexedImage pictureOf(const imaging::RgbImage& in, const ColourChoice& choice) {
-    std::vector<Colour> palette;
-    if (choice.bits == 1)
-        palette = {{0, 0, 0}, {255, 255, 255}};
-    else if (choice.target == Target::ega)
-        palette = chooseEgaPalette(in, choice.colours);
-    else
-        palette = choosePalette(in, choice.colours);
+    Quantised q;
+    if (choice.bits == 1) {
+        q.palette = {{0, 0, 0}, {255, 255, 255}};
+        q.indices = remap(in, q.palette, choice.dither);
+    } else if (choice.target == Target::ega) {
+        q.palette = chooseEgaPalette(in, choice.colours);
+        q.indices = remap(in, q.palette, choice.dither);
+    } else {
+        q = quantise(in, choice.colours, choice.dither);
+        fitPalette(in, q.indices, q.palette);
+    }
     picturefile::IndexedImage picture;
     picture.width = in.width;
     picture.height = in.height;
     picture.bitsPerPixel = choice.bits;
-    picture.pixels = remap(in, palette, choice.dither);
-    std::copy(palette.begin(), palette.end(), picture.palette.begin());
+    picture.pixels = std::move(q.indices);
+    std::copy(q.palette.begin(), q.palette.end(), picture.palette.begin());
     return picture;
 }
 

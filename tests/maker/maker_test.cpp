@@ -1,6 +1,7 @@
 // Fitting to a screen, the EGA's palette, and the dithering modes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "maker/ega_palette.h"
@@ -107,6 +108,53 @@ TEST(Dithering, OrderedGivesAQuarterGreyAQuarterWhite) {
     imaging::RgbImage grey = flat(16, 16, {64, 64, 64});
     std::vector<uint8_t> ordered = maker::remap(grey, {{0, 0, 0}, {255, 255, 255}}, maker::Dither::ordered);
     EXPECT_EQ(std::count(ordered.begin(), ordered.end(), 1), 16 * 16 / 4);
+}
+
+}  // namespace
+
+namespace {
+
+// Each pixel one of `palette`'s colours, chosen by `indices`.
+imaging::RgbImage paletteImage(int width, const std::vector<uint8_t>& indices, const std::vector<Colour>& palette) {
+    imaging::RgbImage image{width, static_cast<int>(indices.size()) / width, {}};
+    for (uint8_t i : indices) image.rgb.insert(image.rgb.end(), {palette[i].red, palette[i].green, palette[i].blue});
+    return image;
+}
+
+std::vector<uint8_t> stripes(int width, int height, int count) {
+    std::vector<uint8_t> indices;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) indices.push_back(static_cast<uint8_t>((x / 3 + y / 2) % count));
+    return indices;
+}
+
+class ColoursThatFit : public testing::TestWithParam<maker::Dither> {};
+
+// An image made only of a palette's colours has nothing to dither: a fixed
+// palette gets back every index in its own order, and a chosen one every colour.
+TEST_P(ColoursThatFit, RemapOntoAFixedPaletteGivesBackItsIndexes) {
+    const std::vector<Colour> palette = {{0xAA, 0x55, 0}, {0, 0, 0},       {0xFF, 0xFF, 0xFF}, {0x55, 0x55, 0xFF},
+                                         {0, 0xAA, 0},    {0xAA, 0, 0xAA}, {0x55, 0xFF, 0xFF}, {0xFF, 0x55, 0x55}};
+    std::vector<uint8_t> indices = stripes(48, 20, 8);
+    EXPECT_EQ(maker::remap(paletteImage(48, indices, palette), palette, GetParam()), indices);
+}
+
+TEST_P(ColoursThatFit, QuantisingToAsManyColoursKeepsThemExactly) {
+    const std::vector<Colour> colours = {{12, 200, 40}, {250, 10, 90}, {30, 30, 160}, {200, 190, 180}, {90, 60, 20}};
+    imaging::RgbImage image = paletteImage(40, stripes(40, 24, 5), colours);
+    maker::Quantised q = maker::quantise(image, 8, GetParam());
+    EXPECT_TRUE(std::isinf(maker::peakSignalToNoise(image, q.indices, q.palette)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Dithers, ColoursThatFit, testing::Values(maker::Dither::none, maker::Dither::floydSteinberg));
+
+// The means worked by hand: entry 0 serves (10,20,30), (20,40,50) and
+// (30,40,51), entry 1 only (7,8,9); entry 2 serves no pixel and stays.
+TEST(FitPalette, MovesEachColourToItsPixelsRoundedMean) {
+    imaging::RgbImage image{4, 1, {10, 20, 30, 7, 8, 9, 20, 40, 50, 30, 40, 51}};
+    std::vector<Colour> palette = {{0, 0, 0}, {255, 255, 255}, {1, 2, 3}};
+    maker::fitPalette(image, {0, 1, 0, 0}, palette);
+    EXPECT_EQ(palette, (std::vector<Colour>{{20, 33, 44}, {7, 8, 9}, {1, 2, 3}}));
 }
 
 }  // namespace
