@@ -96,7 +96,9 @@ LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, st
     program.stack = {static_cast<uint16_t>(program.imageSegment + h.stackSegment), h.stackPointer};
     program.entry = {static_cast<uint16_t>(program.imageSegment + h.codeSegment), h.instructionPointer};
     uint32_t pspStart = static_cast<uint32_t>(program.pspSegment) * 16;
-    machine.setProgramArea({pspStart, pspStart + 0x100 + imageBytes});
+    uint32_t stackStart = static_cast<uint32_t>(program.stack.segment) * 16;
+    uint32_t stackBytes = h.stackPointer == 0 ? 0x10000 : h.stackPointer;  // SP 0 wraps to the segment's top
+    machine.setProgramArea({pspStart, pspStart + 0x100 + imageBytes, stackStart, stackStart + stackBytes});
     return program;
 }
 

@@ -62,14 +62,23 @@ struct RunRecord {
     uint64_t fadeOutSteps = 0;
 };
 
-// Linear addresses [begin, end) that belong to the program: PSP and image.
+// Linear addresses that belong to the program: [begin, end) its PSP and
+// image, [stackBegin, stackEnd) its initial stack (SS:0 to SS:SP), which the
+// header may place past the image, in the memory DOS gave it.
 struct ProgramArea {
     uint32_t begin = 0, end = 0;
-    bool contains(uint32_t address) const { return address >= begin && address < end; }
+    uint32_t stackBegin = 0, stackEnd = 0;
+    bool contains(uint32_t address) const {
+        return (address >= begin && address < end) || (address >= stackBegin && address < stackEnd);
+    }
     // How many of the `count` addresses from `address` on lie in the area.
     uint32_t overlap(uint32_t address, uint32_t count) const {
-        uint32_t from = std::max(address, begin), to = std::min(address + count, end);
-        return to > from ? to - from : 0;
+        auto within = [&](uint32_t from, uint32_t to) {
+            uint32_t a = std::max(address, from), b = std::min(address + count, to);
+            return b > a ? b - a : 0;
+        };
+        return within(begin, end) + within(stackBegin, stackEnd) -
+               within(std::max(begin, stackBegin), std::min(end, stackEnd));
     }
 };
 

@@ -68,12 +68,13 @@ struct RunResult {
     double virtualSeconds = 0, waitVirtualSeconds = 0;
     bool tickVectorRestored = true, endedInTextMode = true;
     // The program's own loads and stores of conventional memory (video memory
-    // and ROM not counted). Native: reads outside its PSP and load image, and
-    // writes anywhere, through far pointers (the host build's near data is
-    // host memory). x86: the instructions' reads and writes outside its PSP
-    // and load image (its stack and variables lie inside); code fetches and
-    // the processor's own interrupt-table and stack work for interrupts not
-    // counted. A viewer that keeps to its image and the screen leaves both 0.
+    // and ROM not counted) outside its PSP, load image and initial stack
+    // (SS:0 to SS:SP, which a header may place past the image). Native: reads
+    // there, and writes anywhere, through far pointers (the host build's near
+    // data is host memory). x86: the instructions' reads and writes; code
+    // fetches and the processor's own interrupt-table and stack work for
+    // interrupts not counted. A viewer that keeps to its memory and the
+    // screen leaves both 0.
     uint64_t ramReadsOutsideImage = 0, ramWrites = 0;
     // How often the program programmed the adapter's bank: bank register
     // writes through ports and VBE window moves (the BIOS's mode sets not

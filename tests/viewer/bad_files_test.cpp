@@ -8,101 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bad_cases.h"
 #include "test_files.h"
 
 namespace {
 
 using picturefile::Compression;
 using testfiles::patternFile;
-
-constexpr size_t MzHeaderBytes = 64;
-// Image offsets of the header fields.
-constexpr size_t WidthField = 0x0B, HeightField = 0x0D, BytesPerLineField = 0x0F,
-                 BitsField = 0x11, CompressionField = 0x13;
-
-void setField(std::vector<uint8_t>& file, size_t field, uint16_t value) {
-    file[MzHeaderBytes + field] = static_cast<uint8_t>(value);
-    file[MzHeaderBytes + field + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-uint32_t pixelDataStart(const std::vector<uint8_t>& file) {
-    uint32_t ss = file[0x0E] | file[0x0F] << 8;
-    return static_cast<uint32_t>(MzHeaderBytes + ss * 16 + 512);
-}
-
-void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value) {
-    setField(file, field, static_cast<uint16_t>(value));
-    setField(file, field + 2, static_cast<uint16_t>(value >> 16));
-}
-
-// headerLong, the header's first field: the image's length.
-constexpr size_t LengthField = 0x03;
-
-// Cuts the file and mends its MZ sizes, so that DOS loads what is left, and
-// the image length in the header, so that the viewer reads no more.
-void truncateTo(std::vector<uint8_t>& file, size_t size) {
-    file.resize(size);
-    setLong(file, LengthField, static_cast<uint32_t>(size - MzHeaderBytes));
-    uint16_t lastPage = static_cast<uint16_t>(size % 512);
-    uint16_t pages = static_cast<uint16_t>((size + 511) / 512);
-    file[2] = static_cast<uint8_t>(lastPage);
-    file[3] = static_cast<uint8_t>(lastPage >> 8);
-    file[4] = static_cast<uint8_t>(pages);
-    file[5] = static_cast<uint8_t>(pages >> 8);
-}
-
-struct BadCase {
-    const char* name;
-    int bits;
-    Compression compression;
-    std::function<void(std::vector<uint8_t>&)> spoil;
-};
-
-std::vector<BadCase> badCases() {
-    std::vector<BadCase> cases;
-    for (auto [field, fieldName] : {std::pair{WidthField, "width"}, {HeightField, "height"},
-                                   {BytesPerLineField, "bytesPerLine"}}) {
-        for (uint16_t value : {0x0000, 0x8000, 0xFFFF, 0x7FFF}) {
-            for (int bits : {1, 4, 8}) {
-                for (Compression c : {Compression::raw, Compression::runLength}) {
-                    cases.push_back({fieldName, bits, c, [field, value](std::vector<uint8_t>& f) {
-                                         setField(f, field, value);
-                                     }});
-                }
-            }
-        }
-    }
-    for (uint16_t bits : {0, 5, 7, 0xFFFF, 0x8000, 16}) {
-        for (Compression c : {Compression::raw, Compression::runLength}) {
-            cases.push_back({"bitsPerPixel", 8, c, [bits](std::vector<uint8_t>& f) {
-                                 setField(f, BitsField, bits);
-                             }});
-        }
-    }
-    cases.push_back({"compression 0xFFFF", 8, Compression::runLength,
-                     [](std::vector<uint8_t>& f) { setField(f, CompressionField, 0xFFFF); }});
-    // Run codes of count 0 everywhere.
-    for (int bits : {1, 4, 8}) {
-        cases.push_back({"zero runs", bits, Compression::runLength, [](std::vector<uint8_t>& f) {
-                             for (size_t i = pixelDataStart(f); i < f.size(); ++i) f[i] = 0xC0;
-                         }});
-    }
-    // Pixel data that stops short, at several points, down to none at all.
-    for (int bits : {1, 4, 8}) {
-        for (Compression c : {Compression::raw, Compression::runLength}) {
-            for (int keep : {0, 1, 77, 1000}) {
-                cases.push_back({"truncated", bits, c, [keep](std::vector<uint8_t>& f) {
-                                     truncateTo(f, pixelDataStart(f) + keep);
-                                 }});
-            }
-            // The file ends inside the stack area: no pixel data begins at all.
-            cases.push_back({"ends in stack", bits, c, [](std::vector<uint8_t>& f) {
-                                 truncateTo(f, pixelDataStart(f) - 100);
-                             }});
-        }
-    }
-    return cases;
-}
+using namespace badcases;
 
 TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
     for (const BadCase& c : badCases()) {

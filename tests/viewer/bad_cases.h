@@ -1,0 +1,36 @@
+// Picture files spoiled in what the format does not provide for (header
+// fields, run codes, pixel data cut short), and the helpers that spoil them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "picturefile/writer.h"
+
+namespace badcases {
+
+constexpr size_t MzHeaderBytes = 64;
+// Image offsets of the header fields.
+constexpr size_t WidthField = 0x0B, HeightField = 0x0D, BytesPerLineField = 0x0F,
+                 BitsField = 0x11, CompressionField = 0x13;
+// headerLong, the header's first field: the image's length.
+constexpr size_t LengthField = 0x03;
+
+void setField(std::vector<uint8_t>& file, size_t field, uint16_t value);
+void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value);
+uint32_t pixelDataStart(const std::vector<uint8_t>& file);
+// Cuts the file and mends its MZ sizes, so that DOS loads what is left, and
+// the image length in the header, so that the viewer reads no more.
+void truncateTo(std::vector<uint8_t>& file, size_t size);
+
+struct BadCase {
+    const char* name;
+    int bits;
+    picturefile::Compression compression;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+};
+
+std::vector<BadCase> badCases();
+
+}  // namespace badcases
