@@ -21,6 +21,37 @@ unsigned sizeOf(unsigned type) {
 
 FarPointer farOf(uint32_t linear) { return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)}; }
 
+// Loads and stores of the access's own width: a byte copied into a wider
+// stack slot and read back whole stalls the host's store forwarding, and
+// the code fetches are mostly bytes.
+uint32_t load(const uint8_t* at, unsigned size) {
+    switch (size) {
+        case 1: return at[0];
+        case 2: {
+            uint16_t v;
+            std::memcpy(&v, at, 2);
+            return v;
+        }
+        default: {
+            uint32_t v;
+            std::memcpy(&v, at, 4);
+            return v;
+        }
+    }
+}
+
+void store(uint8_t* at, unsigned size, uint32_t value) {
+    switch (size) {
+        case 1: at[0] = static_cast<uint8_t>(value); break;
+        case 2: {
+            uint16_t v = static_cast<uint16_t>(value);
+            std::memcpy(at, &v, 2);
+            break;
+        }
+        default: std::memcpy(at, &value, 4); break;
+    }
+}
+
 }  // namespace
 
 // The program's own loads and stores of conventional memory count outside
@@ -29,6 +60,11 @@ FarPointer farOf(uint32_t linear) { return {static_cast<uint16_t>(linear >> 4), 
 unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned type) {
     unsigned size = sizeOf(type);
     unsigned kind = type & ~0xFFu;
+    // Code fetches from RAM, most of all accesses, first and unaudited.
+    if (kind == X86EMU_MEMIO_X && address + size <= MemoryBus::VideoStart) {
+        *value = load(ram_ + address, size);
+        return 0;
+    }
     bool programAccess = (type & 0xFF) != X86EMU_MEMIO_8_NOPERM;
     try {
         switch (kind) {
@@ -45,12 +81,12 @@ unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned 
 }
 
 uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
-    uint32_t value = 0;
     if (address + size <= MemoryBus::VideoStart) {
-        std::memcpy(&value, ram_ + address, size);
+        uint32_t value = load(ram_ + address, size);
         if (audited) machine_.record().ramReadsOutsideProgram += size - program_.overlap(address, size);
         return value;
     }
+    uint32_t value = 0;
     for (unsigned i = 0; i < size; ++i) {
         uint32_t linear = (address + i) & (MemoryBus::Size - 1);
         uint8_t byte;
@@ -67,7 +103,7 @@ uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
 
 void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
     if (address + size <= MemoryBus::VideoStart) {
-        std::memcpy(ram_ + address, &value, size);
+        store(ram_ + address, size, value);
         machine_.record().ramWrites += size - program_.overlap(address, size);
         return;
     }
