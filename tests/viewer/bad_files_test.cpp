@@ -17,6 +17,11 @@ using picturefile::Compression;
 using testfiles::patternFile;
 using namespace badcases;
 
+// A header field as the viewer compares it.
+int signedField(const std::vector<uint8_t>& file, size_t field) {
+    return static_cast<int16_t>(file[MzHeaderBytes + field] | file[MzHeaderBytes + field + 1] << 8);
+}
+
 TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
     for (const BadCase& c : badCases()) {
         for (const char* machine : {"vga", "ega", "cga", "hercules"}) {
@@ -27,7 +32,11 @@ TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
             pc::RunOptions options;
             options.machine = machine;
             pc::RunResult r = pc::runPicture(file, options);
-            EXPECT_TRUE(r.returnCode == 13 || r.returnCode == 2) << r.returnCode;
+            expected::Outcome outcome = expected::outcomeFor(machine, signedField(file, WidthField),
+                                                             signedField(file, HeightField),
+                                                             signedField(file, BitsField));
+            EXPECT_EQ(r.returnCode, outcome == expected::Outcome::Refused ? 2 : 13);
+            EXPECT_EQ(r.output, outcome == expected::Outcome::Refused ? "Inappropriate video card.\r\n" : "");
             EXPECT_EQ(r.ramReadsOutsideImage, 0u);
             EXPECT_EQ(r.ramWrites, 0u);
             EXPECT_TRUE(r.endedInTextMode);
