@@ -110,24 +110,10 @@ void expectOutcome(const expected::Screen& want, const pc::RunResult& r) {
         EXPECT_EQ(r.displayType, want.displayType);
     }
     EXPECT_EQ(r.videoMode, want.videoMode);
-    switch (want.outcome) {
-        case expected::Outcome::Shown:
-            EXPECT_EQ(r.returnCode, 13);
-            ASSERT_TRUE(r.screenshot.has_value());
-            EXPECT_TRUE(testfiles::sameScreen(want, *r.screenshot));
-            break;
-        case expected::Outcome::Refused:
-            EXPECT_EQ(r.returnCode, 2);
-            EXPECT_EQ(r.output, "Inappropriate video card.\r\n");
-            break;
-        case expected::Outcome::NoGraphicsMode:
-            EXPECT_EQ(r.returnCode, 13);
-            EXPECT_FALSE(r.screenshot.has_value());
-            break;
-        case expected::Outcome::NoAdapter:
-            EXPECT_EQ(r.returnCode, 1);
-            EXPECT_TRUE(r.output.starts_with("No graphics card available\r\n")) << r.output;
-            break;
+    testfiles::expectEndFor(want.outcome, r);
+    EXPECT_EQ(r.screenshot.has_value(), want.outcome == expected::Outcome::Shown);
+    if (want.outcome == expected::Outcome::Shown && r.screenshot) {
+        EXPECT_TRUE(testfiles::sameScreen(want, *r.screenshot));
     }
 }
 
