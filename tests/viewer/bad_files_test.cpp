@@ -27,7 +27,11 @@ class SpoiledHeaders : public testing::TestWithParam<std::string> {};
 // The return code and message each header decides on this machine.
 TEST_P(SpoiledHeaders, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
     const std::string& machine = GetParam();
+    const auto& superVgas = expected::superVgaProfiles();
+    bool superVga = std::find(superVgas.begin(), superVgas.end(), machine) != superVgas.end();
     for (const BadCase& c : badCases()) {
+        // Pictures of up to 4 bits take the VGA's own modes there, as on the vga.
+        if (superVga && c.bits != 8) continue;
         SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bits) + " bits, " +
                      (c.compression == Compression::raw ? "raw" : "rle"));
         // Wider than 320 pixels: 8-bit pictures take the super VGAs' modes.
