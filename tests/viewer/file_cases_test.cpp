@@ -125,8 +125,12 @@ TEST_P(FileCases, ShowWhatTheFileDecidesOnBothCpus) {
         int width, height, bits;
     };
     // Small pictures that every adapter shows (1 bit) and that the super
-    // VGAs show in their own mode (8 bits, more than 200 lines).
+    // VGAs show in their own mode (8 bits, more than 200 lines); the 1-bit
+    // one takes the VGA's mode there, as on the vga.
+    const auto& superVgas = expected::superVgaProfiles();
+    bool superVga = std::find(superVgas.begin(), superVgas.end(), machine) != superVgas.end();
     for (Size size : {Size{40, 24, 1}, Size{24, 210, 8}}) {
+        if (superVga && size.bits != 8) continue;
         for (Compression compression : {Compression::raw, Compression::runLength}) {
             Subject s = subject(size.width, size.height, size.bits, compression);
             for (const FileCase& c : Cases) {
