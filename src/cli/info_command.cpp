@@ -103,6 +103,34 @@ Section geometrySection(const picturefile::PictureFile& p) {
     }
 }
 
+constexpr uint8_t NearJump = 0xE9;
+
+std::string hexByte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value);
+    return text;
+}
+
+// What no writer of pictures stores: each names the field and what it holds.
+std::vector<std::string> pictureDoubts(const picturefile::PictureFile& p) {
+    std::vector<std::string> doubts;
+    if (p.image[0] != NearJump)
+        doubts.push_back("the entry begins with " + hexByte(p.image[0]) + ", not a near jump (E9h)");
+    for (const std::string& problem : picturefile::headerProblems(p.header))
+        doubts.push_back("picture header: " + problem);
+    uint32_t loaded = static_cast<uint32_t>(p.image.size());
+    if (p.header.headerLong < loaded)
+        doubts.push_back("image length " + std::to_string(p.header.headerLong) + " is short of the " +
+                         std::to_string(loaded) + " bytes DOS loads: the viewer reads no pixel data beyond it");
+    if (p.header.headerLong > loaded)
+        doubts.push_back("image length " + std::to_string(p.header.headerLong) + " is past the " +
+                         std::to_string(loaded) + " bytes DOS loads: the viewer reads on beyond the image");
+    if (p.pixelDataStart > loaded)
+        doubts.push_back("the pixel data would start at image offset " + std::to_string(p.pixelDataStart) +
+                         " (MZ stack segment " + hexWord(p.mz.stackSegment) + " x 16 + 512), past the image's end");
+    return doubts;
+}
+
 std::vector<Section> describe(const picturefile::PictureFile& p, bool thisBuildsViewer) {
     return {headerSection(p.header), layoutSection(p, thisBuildsViewer), geometrySection(p), mzSection(p.mz)};
 }
@@ -128,9 +156,11 @@ void printText(const std::string& name, const std::vector<Section>& sections) {
     }
 }
 
-void printJson(const std::string& name, const std::vector<Section>& sections) {
+void printJson(const std::string& name, const std::vector<Section>& sections,
+               const std::vector<std::string>& warnings) {
     Json json;
     json["file"] = name;
+    json["warnings"] = warnings;
     for (const Section& section : sections) {
         Json& members = json[section.key] = Json::object();
         for (const Field& f : section.fields) members[f.key] = jsonOf(f.value);
@@ -149,8 +179,11 @@ int infoCommand(const InfoArguments& a) {
         throw CommandError(a.picture, e.what());
     }
     std::vector<Section> sections = describe(picture, dos::carriesThisBuildsViewer(bytes));
+    std::vector<std::string> warnings = pictureDoubts(picture);
+    for (const std::string& w : warnings)
+        std::cerr << "selfshow: " << a.picture << ": warning: does not look like a picture: " << w << "\n";
     if (a.json)
-        printJson(a.picture, sections);
+        printJson(a.picture, sections, warnings);
     else
         printText(a.picture, sections);
     return 0;

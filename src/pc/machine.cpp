@@ -39,9 +39,9 @@ std::vector<uint8_t> videoRomFor(const Profile& profile) {
     rom[3] = 0xCB;  // RETF: initialisation is the simulator's business
     const char* name = profile.adapter == AdapterKind::Vga ? "IBM VGA" : "IBM EGA";
     std::copy(name, name + 7, rom.begin() + 0x1E);
-    std::vector<RomText> texts = VesaBios::romTexts(profile);
-    if (profile.chip) texts.insert(texts.end(), profile.chip->romTexts.begin(), profile.chip->romTexts.end());
-    for (const RomText& t : texts) std::copy(t.text.begin(), t.text.end(), rom.begin() + t.offset);
+    VesaBios::writeRom(profile, rom);
+    if (profile.chip)
+        for (const RomText& t : profile.chip->romTexts) std::copy(t.text.begin(), t.text.end(), rom.begin() + t.offset);
     uint8_t sum = 0;
     for (uint8_t b : rom) sum = static_cast<uint8_t>(sum + b);
     rom.back() = static_cast<uint8_t>(-sum);

@@ -2,6 +2,8 @@
 // its video BIOS offers.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +14,21 @@ enum class AdapterKind { Mda, Hercules, Cga, Ega, Vga };
 
 struct SvgaChipModel;
 
-// What a VESA BIOS Extension offers for its one mode, 101h.
+// The mode list of a VESA BIOS whose one mode is 101h.
+inline constexpr uint16_t Mode101List[] = {0x0101, 0xFFFF};
+
+// What a VESA BIOS Extension offers for its one mode, 101h, and what its
+// tables say of it. The tables are the BIOS's data, and some BIOSes got them
+// wrong; the mode itself is 640 by 480 whatever they say.
 struct VesaBiosSettings {
     uint16_t granularityKilobytes;  // window A moves in these steps
     bool windowFunction;            // a far-callable window routine besides INT 10h 4F05h
+    // The words of the mode list as its ROM holds them (at most 8), the
+    // FFFFh end among them where the BIOS has one.
+    std::span<const uint16_t> modeList = Mode101List;
+    // WinGranularity in the mode information, where it is not the true one.
+    std::optional<uint16_t> reportedGranularityKilobytes = std::nullopt;
+    uint16_t yResolution = 480;
 };
 
 struct Profile {

@@ -62,8 +62,8 @@ RunResult resultOf(Machine& machine, std::string displayType, uint8_t returnCode
     return r;
 }
 
-RunResult runNative(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
-    Machine machine(profileNamed(options.machine));
+RunResult runNative(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
+    Machine machine(profile);
     Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
     startKeyboard(machine, options.keys);
     Viewer viewer{platform};
@@ -88,8 +88,8 @@ std::string displayTypeLeftBy(Machine& machine, const LoadedProgram& program, co
 }
 
 // The file's own code as DOS starts it.
-RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
-    Machine machine(profileNamed(options.machine));
+RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
+    Machine machine(profile);
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
     startKeyboard(machine, options.keys);
     X86Processor processor(machine, program);
@@ -110,10 +110,14 @@ RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& 
 
 // Auto runs natively what the host build of this build's viewer runs alike,
 // and gives the simulated 386 every other file.
-RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
+RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
     bool native = options.cpu == Cpu::Native ||
                   (options.cpu == Cpu::Auto && dos::carriesThisBuildsViewer(exeFile));
-    return native ? runNative(exeFile, options) : runOnProcessor(exeFile, options);
+    return native ? runNative(exeFile, options, profile) : runOnProcessor(exeFile, options, profile);
+}
+
+RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {
+    return runPicture(exeFile, options, profileNamed(options.machine));
 }
 
 }  // namespace pc

@@ -104,4 +104,9 @@ const std::vector<std::string>& profileNames();
 // command tail longer than 126 characters.
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions&);
 
+struct Profile;
+// The same on the machine `profile` describes, whatever options.machine
+// names: a variant of a profile (a BIOS with other tables) that no name gives.
+RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions&, const Profile& profile);
+
 }  // namespace pc

@@ -1,5 +1,6 @@
 #include "pc/vesa_bios.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <stdexcept>
@@ -20,7 +21,6 @@ constexpr uint16_t ModeNumberBits = 0x3FFF;
 constexpr uint8_t RetFar = 0xCB;
 
 constexpr char OemString[] = "selfshow Super VGA";
-constexpr char ModeList[] = {0x01, 0x01, char(0xFF), char(0xFF)};
 static_assert(sizeof OemString <= VesaBios::ModeListAt - VesaBios::OemStringAt);
 
 }  // namespace
@@ -34,14 +34,17 @@ VesaBios::VesaBios(Machine& machine, const Profile& profile)
         machine_.defineRoutine({RomSegment, WindowFunctionAt}, [this](Registers& r) { windowControl(r); });
 }
 
-// The window routine's body is the simulator's; a RETF stands for it.
-std::vector<RomText> VesaBios::romTexts(const Profile& profile) {
-    if (!profile.vesa) return {};
-    std::vector<RomText> texts = {{OemStringAt, std::string_view(OemString, sizeof OemString)},
-                                  {ModeListAt, std::string_view(ModeList, sizeof ModeList)}};
-    static constexpr char routine[] = {char(RetFar)};
-    if (profile.vesa->windowFunction) texts.push_back({WindowFunctionAt, std::string_view(routine, 1)});
-    return texts;
+// The window routine's body is the simulator's; a RETF stands for it. What
+// lies behind a mode list without its end is the rest of the ROM.
+void VesaBios::writeRom(const Profile& profile, std::span<uint8_t> rom) {
+    if (!profile.vesa) return;
+    if (profile.vesa->modeList.size() > ModeListRoom)
+        throw std::logic_error(std::string(profile.name) + ": a VESA mode list of at most " +
+                               std::to_string(ModeListRoom) + " words fits the ROM");
+    std::copy(std::begin(OemString), std::end(OemString), rom.begin() + OemStringAt);
+    for (size_t i = 0; i < profile.vesa->modeList.size(); ++i)
+        picturefile::writeWord(rom, ModeListAt + 2 * i, profile.vesa->modeList[i]);
+    if (profile.vesa->windowFunction) rom[WindowFunctionAt] = RetFar;
 }
 
 // Without a VESA BIOS the video BIOS does not know AH 4Fh: the registers
@@ -86,7 +89,8 @@ void VesaBios::modeInfo(Registers& r) {
     std::span<uint8_t> block(buffer);
     picturefile::writeWord(block, 0x00, 0x001B);
     buffer[0x02] = 0x07;
-    picturefile::writeWord(block, 0x04, settings_->granularityKilobytes);
+    picturefile::writeWord(block, 0x04,
+                           settings_->reportedGranularityKilobytes.value_or(settings_->granularityKilobytes));
     picturefile::writeWord(block, 0x06, 64);
     picturefile::writeWord(block, 0x08, 0xA000);
     if (settings_->windowFunction) {
@@ -95,7 +99,7 @@ void VesaBios::modeInfo(Registers& r) {
     }
     picturefile::writeWord(block, 0x10, 640);
     picturefile::writeWord(block, 0x12, 640);
-    picturefile::writeWord(block, 0x14, 480);
+    picturefile::writeWord(block, 0x14, settings_->yResolution);
     buffer[0x16] = 8;
     buffer[0x17] = 16;
     buffer[0x18] = 1;

@@ -5,7 +5,7 @@
 // function leaves AX as it was.
 #pragma once
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "pc/adapters/svga_chip.h"
 #include "pc/memory.h"
@@ -25,11 +25,13 @@ public:
     // Where its data and its window routine lie in the video ROM.
     static constexpr uint16_t RomSegment = 0xC000;
     static constexpr uint16_t OemStringAt = 0x0100, ModeListAt = 0x0120, WindowFunctionAt = 0x0130;
+    static constexpr size_t ModeListRoom = (WindowFunctionAt - ModeListAt) / 2;
 
     VesaBios(Machine& machine, const Profile& profile);
 
-    // What the BIOS keeps in the video ROM (nothing without a VESA BIOS).
-    static std::vector<RomText> romTexts(const Profile& profile);
+    // Puts what the BIOS keeps in the video ROM there (nothing without a
+    // VESA BIOS).
+    static void writeRom(const Profile& profile, std::span<uint8_t> rom);
 
     // INT 10h AH 4Fh, on AL.
     void service(Registers&);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "pc/services.h"
+#include "picturefile/picture_header.h"
+#include "picturefile/stack_area.h"
 
 using pc::FarPointer;
 using pc::Machine;
@@ -32,23 +34,32 @@ Registers call(Platform& p, uint8_t vector, Registers r) {
 }
 
 // The buffers that the services take and give in guest memory pass through
-// the load image's stack area (SS:0 to SP, as the MZ header gives it): the
-// DOS build's stack, free here since the host build runs no guest code
-// there. The copies are the host build's business, not the program's
-// accesses, so they are neither charged nor counted.
-FarPointer transferArea(Platform& p) { return {p.program.stack.segment, 0}; }
+// the stack area our writer puts behind the viewer (the 512 bytes from
+// viewerEnd below): the DOS build's stack, free here since the host build
+// runs no guest code there. It follows the viewer's end, not the header's
+// SS:SP, so that no header sends it outside the program's block (an SS
+// that wraps would put it over the interrupt table) or over the picture
+// header and palette. The copies are the host build's business, not the
+// program's accesses, so they are neither charged nor counted.
+constexpr uint32_t TransferAreaBytes = picturefile::StackAreaBytes;
+constexpr uint16_t PictureAreaParagraphs = (picturefile::PictureAreaEnd + 15) / 16;
 
-void checkFits(Platform& p, uint32_t count) {
-    if (count > p.program.stack.offset)
+FarPointer transferArea(Platform& p) {
+    uint16_t paragraph = std::max<uint16_t>(static_cast<uint16_t>(viewerEnd(p) >> 4), PictureAreaParagraphs);
+    return {static_cast<uint16_t>(p.program.imageSegment + paragraph), 0};
+}
+
+void checkFits(uint32_t count) {
+    if (count > TransferAreaBytes)
         throw std::logic_error("a service buffer of " + std::to_string(count) +
-                               " bytes does not fit the image's stack area");
+                               " bytes does not fit the stack area");
 }
 
 // With ES:DI at the area holding `buffer`, which gets back what the call
 // left there (its bytes unchanged where the service lacks the call, as the
 // DOS build's buffer stays).
 Registers callWithBuffer(Platform& p, uint8_t vector, Registers r, uint8_t* buffer, uint32_t count) {
-    checkFits(p, count);
+    checkFits(count);
     FarPointer area = transferArea(p);
     pc::storeBlock(p.machine.memory(), area, buffer, count);
     r.es = area.segment;
@@ -79,7 +90,7 @@ uint32_t imageLength(Platform& p) {
 void printText(Platform& p, const char* dollarTerminated) {
     uint32_t length = 0;
     while (dollarTerminated[length] != '$') ++length;
-    checkFits(p, length + 1);
+    checkFits(length + 1);
     FarPointer area = transferArea(p);
     pc::storeBlock(p.machine.memory(), area, reinterpret_cast<const uint8_t*>(dollarTerminated), length + 1);
     Registers r;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "picturefile/format_error.h"
 
@@ -10,10 +11,9 @@ namespace {
 
 constexpr int LargestDimension = 32767;  // the viewer compares them as signed words
 
-void checkDimension(const char* name, uint16_t value) {
+void checkDimension(std::vector<std::string>& problems, const char* name, uint16_t value) {
     if (value == 0 || value > LargestDimension)
-        throw FormatError(std::string(name) + " " + std::to_string(value) +
-                          " is outside 1 to 32767");
+        problems.push_back(std::string(name) + " " + std::to_string(value) + " is outside 1 to 32767");
 }
 
 bool isPlanar(int bitsPerPixel) { return bitsPerPixel >= 2 && bitsPerPixel <= 4; }
@@ -62,13 +62,19 @@ bool findIndexBeyondDepth(const IndexedImage& image, int bitsPerPixel, int& x, i
     return false;
 }
 
-void checkDecodable(const PictureHeader& h) {
+std::vector<std::string> headerProblems(const PictureHeader& h) {
+    std::vector<std::string> problems;
     if (!isPictureDepth(h.bitsPerPixel))
-        throw FormatError("bits per pixel " + std::to_string(h.bitsPerPixel) +
-                          " is not one of 1, 2, 3, 4, 8");
-    checkDimension("width", h.width);
-    checkDimension("height", h.height);
-    if (!isPlanar(h.bitsPerPixel)) checkDimension("bytes per line", h.bytesPerLine);
+        problems.push_back("bits per pixel " + std::to_string(h.bitsPerPixel) + " is not one of 1, 2, 3, 4, 8");
+    checkDimension(problems, "width", h.width);
+    checkDimension(problems, "height", h.height);
+    if (!isPlanar(h.bitsPerPixel)) checkDimension(problems, "bytes per line", h.bytesPerLine);
+    return problems;
+}
+
+void checkDecodable(const PictureHeader& h) {
+    std::vector<std::string> problems = headerProblems(h);
+    if (!problems.empty()) throw FormatError(problems.front());
 }
 
 LineLayout lineLayoutOf(const PictureHeader& h) {

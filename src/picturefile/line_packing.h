@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "picturefile/indexed_image.h"
 #include "picturefile/picture_header.h"
@@ -22,9 +24,11 @@ struct LineLayout {
     std::size_t lineBytes() const { return rowsPerLine * rowBytes; }
 };
 
-// Throws FormatError when the header describes a picture the format does not
-// provide for: a depth other than 1, 2, 3, 4, 8, or a width, height or (where
-// it counts, 1 and 8 bits) bytes per line outside 1..32767.
+// What the header describes that the format does not provide for, one text
+// a field: a depth other than 1, 2, 3, 4, 8, or a width, height or (where it
+// counts, 1 and 8 bits) bytes per line outside 1..32767.
+std::vector<std::string> headerProblems(const PictureHeader&);
+// Throws FormatError with the first of them.
 void checkDecodable(const PictureHeader&);
 
 LineLayout lineLayoutOf(const PictureHeader&);

@@ -14,7 +14,7 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> args;  // "@x" is the path of x in the test's folder
     const char* subject;            // named on stderr ("@x" as above)
-    const char* problem;            // found on stderr
+    const char* problem;            // found on stderr after the subject
 };
 
 class OwnErrors : public CommandTest, public testing::WithParamInterface<ErrorCase> {
@@ -56,8 +56,10 @@ TEST_P(OwnErrors, ExitWith125NamingTheSubjectAndLeaveNoOutput) {
 
     selfshow_test::Outcome o = selfshow(args);
     EXPECT_EQ(o.status, 125) << o.err;
-    EXPECT_TRUE(o.err.starts_with("selfshow: " + expand(c.subject))) << o.err;
-    EXPECT_NE(o.err.find(c.problem), std::string::npos) << o.err;
+    ASSERT_NE(std::string(c.problem), "") << "a row names its problem";
+    std::string start = "selfshow: " + expand(c.subject);
+    EXPECT_TRUE(o.err.starts_with(start)) << o.err;
+    EXPECT_NE(o.err.find(c.problem, start.size()), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(folderContents(), before) << "no output file, no temporary file";
 }
@@ -66,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"RunMissingFile", {"run", "@none.exe"}, "@none.exe", "No such file"},
     ErrorCase{"RunNotMz", {"run", "@text.exe"}, "@text.exe", "MZ"},
     ErrorCase{"RunTruncated", {"run", "--report", "@r.json", "--screenshot", "@s.png", "@truncated.exe"},
-              "@truncated.exe", ""},
+              "@truncated.exe", "file is truncated"},
     ErrorCase{"RunUnknownMachine", {"run", "--machine", "amiga", "--report", "@r.json", "@pic.png"},
               "--machine", "unknown machine 'amiga'"},
     ErrorCase{"RunBadKeyScript", {"run", "--keys", "Enter,NoSuchKey", "@pic.png"}, "--keys", "item 2: unknown key \"NoSuchKey\""},
@@ -75,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"RunTailTooLong", {"run", "@pic.png", std::string(60, 'a'), std::string(65, 'b')},
               "DOS command tail", "127 characters"},
     ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "The following argument was not expected", "--fast"},
-    ErrorCase{"RunNoPicture", {"run"}, "PICTURE.EXE is required", ""},
+    ErrorCase{"RunNoPicture", {"run"}, "PICTURE.EXE", "is required"},
     ErrorCase{"RunWindowAndRecording", {"run", "--window", "--record", "@r.gif", "@pic.png"},
-              "--record excludes --window", ""},
+              "--record", "excludes --window"},
     ErrorCase{"InfoNotMz", {"info", "@text.exe"}, "@text.exe", "\"MZ\""},
     ErrorCase{"InfoShortHeader", {"info", "--json", "@short.exe"}, "@short.exe", "truncated MZ header"},
     ErrorCase{"InfoTruncated", {"info", "@truncated.exe"}, "@truncated.exe", "file is truncated"},
@@ -95,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"MakeUnknownDepth", {"make", "@pic.png", "-o", "@out.exe", "--bits", "5"}, "--bits", "5 not in"},
     ErrorCase{"MakeOverItsInput", {"make", "@pic.png", "-o", "@pic.png"}, "@pic.png", "overwrite the input"},
     ErrorCase{"MakeIntoMissingFolder", {"make", "@pic.png", "-o", "@no/such/out.exe"}, "@no/such/out.exe", "does not exist"},
-    ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o is required", ""},
-    ErrorCase{"NoCommand", {}, "A subcommand is required", ""}
+    ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o", "is required"},
+    ErrorCase{"NoCommand", {}, "A subcommand", "is required"}
 ), [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, AFailingCommandLeavesAnExistingOutputAsItWas) {

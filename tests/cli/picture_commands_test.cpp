@@ -138,6 +138,61 @@ TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {
     EXPECT_NE(o.out.find("\nnot decodable: width 0 is outside 1 to 32767\n"), std::string::npos) << o.out;
 }
 
+// A DOS stub as a Windows program's linker puts in front of it: the usual MZ
+// header (1168 bytes described, header 4 paragraphs, SS:SP 0000:00B8, the
+// new header's offset at 3Ch), code that prints its message and ends with 1,
+// and "PE" where the new header would begin. Made by hand, byte by byte.
+std::vector<uint8_t> windowsStyleStub() {
+    std::vector<uint8_t> file(1168, 0);
+    file[0] = 'M';
+    file[1] = 'Z';
+    for (auto [at, value] : {std::pair{0x02, 0x0090}, {0x04, 3}, {0x08, 4}, {0x0C, 0xFFFF}, {0x10, 0x00B8},
+                             {0x18, 0x0040}, {0x3C, 0x0080}})
+        picturefile::writeWord(file, at, static_cast<uint16_t>(value));
+    // push cs; pop ds; mov dx, 000Eh; mov ah, 09h; int 21h; mov ax, 4C01h; int 21h
+    const uint8_t code[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
+    std::copy(std::begin(code), std::end(code), file.begin() + 0x40);
+    std::string message = "This program cannot be run in DOS mode.\r\r\n$";
+    std::copy(message.begin(), message.end(), file.begin() + 0x4E);
+    file[0x80] = 'P';
+    file[0x81] = 'E';
+    return file;
+}
+
+TEST_F(CommandTest, InfoWarnsOfAFileThatIsNoPictureAndRunGoesOnAsDosWould) {
+    selfshow_test::writeBytes(at("stub.exe"), windowsStyleStub());
+    selfshow_test::Outcome o = selfshow({"info", at("stub.exe")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string warning = "selfshow: " + at("stub.exe") + ": warning: does not look like a picture: ";
+    for (const char* found : {"the entry begins with 0Eh, not a near jump (E9h)",
+                              "picture header: bits per pixel 8307 is not one of 1, 2, 3, 4, 8",
+                              "picture header: width 52556 is outside 1 to 32767",
+                              "image length 162791438 is past the 1104 bytes DOS loads"})
+        EXPECT_NE(o.err.find(warning + found), std::string::npos) << found << "\n" << o.err;
+    EXPECT_NE(o.out.find("\nwidth: 52556\n"), std::string::npos) << o.out;
+
+    o = selfshow({"info", "--json", at("stub.exe")});
+    EXPECT_EQ(o.status, 0) << o.err;
+    nlohmann::json warnings = nlohmann::json::parse(o.out)["warnings"];
+    ASSERT_TRUE(warnings.is_array()) << o.out;
+    EXPECT_EQ(warnings.size(), 4u) << o.out;
+    EXPECT_EQ(warnings[0], "the entry begins with 0Eh, not a near jump (E9h)");
+
+    o = selfshow({"run", at("stub.exe")});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.out, "This program cannot be run in DOS mode.\r\r\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST_F(CommandTest, InfoHasNoWarningForAPicture) {
+    imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
+    ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("ours.exe"), "--rle"}).status, 0);
+    selfshow_test::Outcome o = selfshow({"info", "--json", at("ours.exe")});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(nlohmann::json::parse(o.out)["warnings"], nlohmann::json::array());
+}
+
 TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
     file.resize(file.size() - 10);

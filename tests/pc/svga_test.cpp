@@ -479,6 +479,34 @@ INSTANTIATE_TEST_SUITE_P(Profiles, VesaModeInfo,
                                          VesaCase{"vesa-int10", 64, false}),
                          [](const auto& info) { return testName(info.param.profile); });
 
+// A BIOS whose tables are wrong answers from them, while its window still
+// moves in the chip's true steps; a mode list without its end runs on into
+// the rest of the ROM.
+TEST(VesaBios, AnswersFromItsTablesWhateverTheySay) {
+    static constexpr uint16_t list[] = {0x0100, 0x0101};
+    pc::VesaBiosSettings tables = *pc::profileNamed("vesa-4k").vesa;
+    tables.modeList = list;
+    tables.reportedGranularityKilobytes = 0;
+    tables.yResolution = 350;
+    pc::Profile profile = pc::profileNamed("vesa-4k");
+    profile.vesa = &tables;
+    Machine machine(profile);
+    VbeAnswer controller = vbeCall(machine, 0x4F00);
+    pc::FarPointer at{word(controller.block.data() + 0x10), word(controller.block.data() + 0x0E)};
+    EXPECT_EQ(machine.memory().readWord(at), 0x0100);
+    EXPECT_EQ(machine.memory().readWord(at.plus(2)), 0x0101);
+    EXPECT_EQ(machine.memory().readWord(at.plus(4)), 0x0000) << "the ROM behind the list";
+    VbeAnswer info = vbeCall(machine, 0x4F01, 0x101);
+    EXPECT_EQ(word(info.block.data() + 0x04), 0);
+    EXPECT_EQ(word(info.block.data() + 0x14), 350);
+    interrupt(machine, 0x10, {0x4F02, 0x101});
+    interrupt(machine, 0x10, {0x4F05, 0x0000, 0, 16});
+    std::optional<pc::Screen> screen = machine.adapter().render();
+    ASSERT_TRUE(screen.has_value());
+    EXPECT_EQ(screen->height, 480) << "the mode is 640 by 480 whatever the table says";
+    EXPECT_EQ(interrupt(machine, 0x10, {0x4F05, 0x0100, 0, 0}).dx, 16) << "4 KB steps";
+}
+
 TEST(VesaBios, FailsModesItLacks) {
     Machine machine(pc::profileNamed("vesa"));
     VbeAnswer unknown = vbeCall(machine, 0x4F01, 0x100);

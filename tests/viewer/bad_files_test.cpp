@@ -17,23 +17,44 @@ using picturefile::Compression;
 using testfiles::patternFile;
 using namespace badcases;
 
-TEST(BadFiles, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
+// A header field as the viewer compares it.
+int signedField(const std::vector<uint8_t>& file, size_t field) {
+    return static_cast<int16_t>(file[MzHeaderBytes + field] | file[MzHeaderBytes + field + 1] << 8);
+}
+
+class SpoiledHeaders : public testing::TestWithParam<std::string> {};
+
+// The return code and message each header decides on this machine.
+TEST_P(SpoiledHeaders, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
+    const std::string& machine = GetParam();
+    const auto& superVgas = expected::superVgaProfiles();
+    bool superVga = std::find(superVgas.begin(), superVgas.end(), machine) != superVgas.end();
     for (const BadCase& c : badCases()) {
-        for (const char* machine : {"vga", "ega", "cga", "hercules"}) {
-            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bits) + " bits, " +
-                         (c.compression == Compression::raw ? "raw" : "rle") + ", " + machine);
-            std::vector<uint8_t> file = patternFile(640, 480, c.bits, c.compression);
-            c.spoil(file);
-            pc::RunOptions options;
-            options.machine = machine;
-            pc::RunResult r = pc::runPicture(file, options);
-            EXPECT_TRUE(r.returnCode == 13 || r.returnCode == 2) << r.returnCode;
-            EXPECT_EQ(r.ramReadsOutsideImage, 0u);
-            EXPECT_EQ(r.ramWrites, 0u);
-            EXPECT_TRUE(r.endedInTextMode);
-        }
+        // Pictures of up to 4 bits take the VGA's own modes there, as on the vga.
+        if (superVga && c.bits != 8) continue;
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bits) + " bits, " +
+                     (c.compression == Compression::raw ? "raw" : "rle"));
+        // Wider than 320 pixels: 8-bit pictures take the super VGAs' modes.
+        std::vector<uint8_t> file = patternFile(336, 100, c.bits, c.compression);
+        c.spoil(file);
+        pc::RunOptions options;
+        options.machine = machine;
+        pc::RunResult r = pc::runPicture(file, options);
+        testfiles::expectEndFor(expected::outcomeFor(machine, signedField(file, WidthField),
+                                                     signedField(file, HeightField), signedField(file, BitsField)),
+                                r);
+        EXPECT_EQ(r.ramReadsOutsideImage, 0u);
+        EXPECT_EQ(r.ramWrites, 0u);
+        EXPECT_TRUE(r.endedInTextMode);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(AllMachines, SpoiledHeaders, testing::ValuesIn(pc::profileNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 // A header whose image length runs far past what DOS loaded, with lines so
 // far apart that line 24 would start in the video ROM (its 55h AAh and

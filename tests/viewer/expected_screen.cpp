@@ -117,6 +117,14 @@ Screen screenFor(const std::string& profile, const Picture& p) {
     return s;
 }
 
+Outcome outcomeFor(const std::string& profile, int width, int height, int bits) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.bits = bits;
+    return modeFor(profile, p).outcome;
+}
+
 Picture patternPicture(int width, int height, int bits) {
     Picture p;
     p.width = width;

@@ -32,6 +32,10 @@ const std::vector<std::string>& superVgaProfiles();
 // The screen of `picture` on the machine `profile` when it begins its wait.
 Screen screenFor(const std::string& profile, const Picture& picture);
 
+// How a picture whose header gives these values (as the signed words the
+// viewer compares) fares on `profile`, whatever its pixels.
+Outcome outcomeFor(const std::string& profile, int width, int height, int bits);
+
 // A picture with a pattern that tells neighbouring pixels, lines and plane bits
 // apart, and a palette in which every entry differs (entry 0 is not black).
 Picture patternPicture(int width, int height, int bits);

@@ -62,6 +62,24 @@ pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file
     return ::testing::AssertionSuccess();
 }
 
+void expectEndFor(expected::Outcome outcome, const pc::RunResult& r) {
+    switch (outcome) {
+        case expected::Outcome::Shown:
+        case expected::Outcome::NoGraphicsMode:
+            EXPECT_EQ(r.returnCode, 13);
+            EXPECT_EQ(r.output, "");
+            break;
+        case expected::Outcome::Refused:
+            EXPECT_EQ(r.returnCode, 2);
+            EXPECT_EQ(r.output, "Inappropriate video card.\r\n");
+            break;
+        case expected::Outcome::NoAdapter:
+            EXPECT_EQ(r.returnCode, 1);
+            EXPECT_EQ(r.output, "No graphics card available\r\n" + helpLines());
+            break;
+    }
+}
+
 void expectRunShows(const std::string& machine, const expected::Picture& picture,
                     const std::vector<uint8_t>& file, pc::Cpu cpu) {
     expected::Screen want = expected::screenFor(machine, picture);

@@ -36,6 +36,11 @@ std::string versionLines();
 // The first differing pixel, rather than a wall of numbers.
 ::testing::AssertionResult sameScreen(const expected::Screen& want, const pc::Screen& got);
 
+// The return code and output of a run whose picture fares so, with no keys
+// (Enter ends the wait): 13 where the wait ran, 2 and the refusal, 1 and the
+// missing adapter's message with the option list.
+void expectEndFor(expected::Outcome, const pc::RunResult&);
+
 // Runs `file` on `machine` with no keys (Enter ends the wait) and checks the
 // outcome, the mode and the screen against what `picture` should show there.
 void expectRunShows(const std::string& machine, const expected::Picture& picture,

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "draw/draw.h"
 #include "fake_platform.h"
 #include "picture/picture.h"
 
@@ -39,5 +40,45 @@ INSTANTIATE_TEST_SUITE_P(
                     // A block end below the image (a PSP word no DOS leaves) allows nothing.
                     BoundsCase{"blockEndBelowTheImage", 0x1000, 0xFFF0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A run-length row that starts past the image's end reads as its zeros, one
+// literal a byte, as the same row decoded from zeros in the image does,
+// though a header may make it 32767 bytes long.
+struct PastTheEnd {
+    std::vector<FakeEvent> stores;
+    uint16_t sourceAdvance;
+};
+
+PastTheEnd decodeRowAt(uint32_t imageBytes, int16_t rowLength, int16_t copyLength) {
+    constexpr uint32_t RowStart = 0x400;
+    Platform pc;
+    Viewer v{pc};
+    std::vector<uint8_t> image(imageBytes, 0);
+    image[0x13] = 2;  // run-length coded
+    pc.setImage(image);
+    v.imageEnd = imageBytes;
+    v.geometry = {640, 480, 640, 0xA000};
+    v.drawing.rowLength = rowLength;
+    v.drawing.copyLength = copyLength;
+    v.drawing.sourceAdvance = 0;
+    startReadingAt(v, RowStart);
+    decodeRunLengthLine(v, 0x100);
+    return {pc.stores(), v.drawing.sourceAdvance};
+}
+
+TEST(RunLengthRows, PastTheImagesEndAreTheirZeros) {
+    for (auto [rowLength, copyLength] : {std::pair<int16_t, int16_t>{32767, 640}, {300, 300}, {1, 1}, {0, 0}}) {
+        SCOPED_TRACE(rowLength);
+        PastTheEnd past = decodeRowAt(0x400, rowLength, copyLength);
+        PastTheEnd zeros = decodeRowAt(0x400 + 32768, rowLength, copyLength);
+        EXPECT_EQ(past.sourceAdvance, rowLength > 0 ? rowLength : 1);
+        EXPECT_EQ(past.sourceAdvance, zeros.sourceAdvance);
+        ASSERT_EQ(past.stores.size(), zeros.stores.size());
+        for (size_t i = 0; i < past.stores.size(); ++i) EXPECT_EQ(past.stores[i].bytes, zeros.stores[i].bytes);
+        size_t stored = 0;
+        for (const FakeEvent& e : past.stores) stored += e.bytes.size();
+        EXPECT_EQ(stored, static_cast<size_t>(copyLength));
+    }
+}
 
 }  // namespace

@@ -65,7 +65,9 @@ void copyRawAcrossBanks(Viewer& v, uint16_t destinationOffset) {
 // Decodes whole codes until the row has at least rowLength bytes; the first
 // copyLength of them are gathered in the line buffer, the rest (a wider
 // picture, or a run that overshoots the row) are dropped. A run count of 0
-// produces nothing.
+// produces nothing. A row that starts past the image's end is its zeros,
+// each a literal, taken at once: rows of 32767 bytes, which a header may ask
+// for, cost no more than short ones there.
 void decodeRowToBuffer(Viewer& v) {
     DrawingState& d = v.drawing;
     const int32_t copyLength = d.copyLength;
@@ -73,20 +75,25 @@ void decodeRowToBuffer(Viewer& v) {
     uint8_t* const line = v.scratch.drawing.lineBuffer;
     SourceCursor source = sourceCursor(v);
     const uint32_t rowStart = source.offset;
-    int32_t produced = 0;
-    do {
-        const uint8_t* code = nextCode(v, source);
-        if ((code[0] & RunMarker) != RunMarker) {
-            if (produced < copyLength) line[produced] = code[0];
-            ++produced;
-            ++source.offset;
-            continue;
-        }
-        int32_t count = code[0] & RunCountMask;
-        if (produced < copyLength) storeRun(line + produced, count, copyLength - produced, code[1]);
-        produced += count;
-        source.offset += 2;
-    } while (produced < rowLength);
+    if (source.offset >= v.imageEnd) {
+        __builtin_memset(line, 0, static_cast<uint16_t>(copyLength));
+        source.offset += static_cast<uint32_t>(rowLength > 0 ? rowLength : 1);
+    } else {
+        int32_t produced = 0;
+        do {
+            const uint8_t* code = nextCode(v, source);
+            if ((code[0] & RunMarker) != RunMarker) {
+                if (produced < copyLength) line[produced] = code[0];
+                ++produced;
+                ++source.offset;
+                continue;
+            }
+            int32_t count = code[0] & RunCountMask;
+            if (produced < copyLength) storeRun(line + produced, count, copyLength - produced, code[1]);
+            produced += count;
+            source.offset += 2;
+        } while (produced < rowLength);
+    }
     keepSourcePosition(v, source.offset);
     d.sourceAdvance = static_cast<uint16_t>(d.sourceAdvance + (source.offset - rowStart));
 }
