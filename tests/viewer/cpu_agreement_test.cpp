@@ -40,7 +40,9 @@ void expectSameRun(const std::string& machine, const std::vector<uint8_t>& file,
     EXPECT_EQ(x86.fadeInSteps, native.fadeInSteps);
     EXPECT_EQ(x86.fadeOutSteps, native.fadeOutSteps);
     ASSERT_EQ(x86.screenshot.has_value(), native.screenshot.has_value());
-    if (native.screenshot) EXPECT_TRUE(x86.screenshot->pixels == native.screenshot->pixels) << "the screens differ";
+    if (native.screenshot) {
+        EXPECT_TRUE(x86.screenshot->pixels == native.screenshot->pixels) << "the screens differ";
+    }
 }
 
 struct Size {

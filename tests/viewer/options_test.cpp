@@ -24,7 +24,7 @@ struct TailCase {
     int bits;                   // of a 640x480 picture
     int returnCode;
     const char* displayType;    // nullptr: nothing was shown
-    std::optional<int> waitTicks;  // a timed wait of this many ticks
+    std::optional<int> waitTicks = std::nullopt;  // a timed wait of this many ticks
     bool faded = false;
     bool printsHelp = false;
     bool printsVersion = false;

@@ -29,7 +29,9 @@ TEST_P(ImageBounds, StopAtTheLengthOrTheBlocksEnd) {
     locatePixelData(v);
     EXPECT_EQ(imageBytesFrom(v, 0), c.readable);
     EXPECT_EQ(imageBytesFrom(v, c.readable), 0u);
-    if (c.readable > 0) EXPECT_EQ(imageBytesFrom(v, c.readable - 1), 1u);
+    if (c.readable > 0) {
+        EXPECT_EQ(imageBytesFrom(v, c.readable - 1), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
