@@ -139,6 +139,8 @@ public:
     // keyboard request until the BIOS's INT 08h has acknowledged it, on its
     // way out, whatever the handlers do with the interrupt flag.
     bool inTimerInterrupt() const { return inTimerInterrupt_; }
+    // A tick or key may be due that the processor would take now.
+    bool interruptMayBeDue() const { return acceptsInterrupts() && eventMayBeDue(); }
 
     // ---- Memory and ports as the program reaches them (charged) ----------------
     // Its RAM accesses are counted against this area.

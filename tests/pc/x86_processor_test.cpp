@@ -126,7 +126,9 @@ TEST_F(X86ProcessorTest, FarCallToTheWindowFunctionReturnsByRetf) {
 }
 
 // The program's own handler runs as guest code on each tick, whether the
-// BIOS's timer routine calls it (1Ch) or it replaces the timer's (08h).
+// BIOS's timer routine calls it (1Ch) or it replaces the timer's (08h). The
+// loop that waits for it changes nothing but by the handler, so the
+// processor idles through it until the tick that ends it.
 class GuestTickHandler : public X86ProcessorTest, public testing::WithParamInterface<uint8_t> {};
 
 TEST_P(GuestTickHandler, RunsOnEachTick) {

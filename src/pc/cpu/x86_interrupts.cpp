@@ -49,6 +49,7 @@ void X86Processor::keepException() {
 // exceptions end the run, an INT to a routine stops the slice so the routine
 // runs outside the library, and one to guest code is entered here.
 int X86Processor::interrupt(uint8_t number, unsigned type) {
+    ++effects_;
     try {
         if ((type & 0xFF) == INTR_TYPE_FAULT || (type & INTR_MODE_RESTART)) {
             fail(exceptionName(number) + " at " + describe(faultingInstruction()));
@@ -126,9 +127,11 @@ void X86Processor::callEnteredRoutine() {
 // A nested run from the machine (outside the library's own run): the
 // handler is entered as an interrupt with these registers and a return
 // address at the stub, runs until it comes back there, and everything the
-// interrupted program had is put back.
+// interrupted program had is put back, why its own slice stopped among it
+// (a tick may come while the processor idles).
 void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
     x86emu_regs_t interrupted = emu_->x86;
+    std::optional<Stop> interruptedStop = stop_;
     bool interruptsWere = machine_.interruptsEnabled();
     giveResults(registers);
     emu_->x86.R_EFLG = (emu_->x86.R_EFLG & 0xFFFF0000u) | registers.flags | F_ALWAYS_ON;
@@ -137,6 +140,7 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
     runSlices(true);
     registers = this->registers();
     emu_->x86 = interrupted;
+    stop_ = interruptedStop;
     if (interruptsWere) machine_.enableInterrupts();
     else machine_.disableInterrupts();
 }

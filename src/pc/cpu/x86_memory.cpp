@@ -71,8 +71,14 @@ unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned 
             case X86EMU_MEMIO_R:
             case X86EMU_MEMIO_X: *value = read(address, size, programAccess && kind == X86EMU_MEMIO_R); break;
             case X86EMU_MEMIO_W: write(address, size, *value); break;
-            case X86EMU_MEMIO_I: *value = in(static_cast<uint16_t>(address), size); break;
-            case X86EMU_MEMIO_O: out(static_cast<uint16_t>(address), size, *value); break;
+            case X86EMU_MEMIO_I:
+                ++effects_;
+                *value = in(static_cast<uint16_t>(address), size);
+                break;
+            case X86EMU_MEMIO_O:
+                ++effects_;
+                out(static_cast<uint16_t>(address), size, *value);
+                break;
         }
     } catch (...) {
         keepException();
@@ -86,6 +92,7 @@ uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
         if (audited) machine_.record().ramReadsOutsideProgram += size - program_.overlap(address, size);
         return value;
     }
+    ++effects_;  // beyond RAM, reads may see what time changes
     uint32_t value = 0;
     for (unsigned i = 0; i < size; ++i) {
         uint32_t linear = (address + i) & (MemoryBus::Size - 1);
@@ -102,6 +109,7 @@ uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
 }
 
 void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
+    ++effects_;
     if (address + size <= MemoryBus::VideoStart) {
         store(ram_ + address, size, value);
         machine_.record().ramWrites += size - program_.overlap(address, size);

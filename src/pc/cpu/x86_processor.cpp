@@ -14,6 +14,9 @@ namespace {
 // Instructions between looks at the clock: ticks and keys are taken at
 // these boundaries (about 0.7 ms of virtual time apart) when IF allows.
 constexpr uint64_t SliceInstructions = 4096;
+// Steps within which a loop that changes nothing must come back to the same
+// registers to count as waiting for an interrupt.
+constexpr int SpinSteps = 32;
 
 X86Processor& processorOf(x86emu_t* emu) { return *static_cast<X86Processor*>(emu->_private); }
 
@@ -69,8 +72,9 @@ void X86Processor::run() {
 // routines the guest reached run, and due ticks and keys come in.
 void X86Processor::runSlices(bool nested) {
     for (;;) {
+        uint64_t effectsBefore = effects_;
         unsigned why = runSlice();
-        if (why & X86EMU_RUN_LOOP) idleInLoop();
+        if (why & X86EMU_RUN_LOOP || (!stop_ && effects_ == effectsBefore && spinsUntilInterrupt())) idleInLoop();
         switch (stop_.value_or(Stop::Slice)) {
             case Stop::Slice: break;
             case Stop::Returned:
@@ -140,6 +144,40 @@ void X86Processor::idleInLoop() {
     uint64_t spun = static_cast<uint64_t>((machine_.now() - before) / x86::InstructionTime);
     extraInstructions_ += spun;
     chargedInstructions_ += spun;
+}
+
+namespace {
+
+bool sameRegisters(const x86emu_regs_t& a, const x86emu_regs_t& b) {
+    return a.R_EAX == b.R_EAX && a.R_EBX == b.R_EBX && a.R_ECX == b.R_ECX && a.R_EDX == b.R_EDX &&
+           a.R_ESI == b.R_ESI && a.R_EDI == b.R_EDI && a.R_EBP == b.R_EBP && a.R_ESP == b.R_ESP &&
+           a.R_EIP == b.R_EIP && a.R_EFLG == b.R_EFLG && a.R_CS == b.R_CS && a.R_DS == b.R_DS && a.R_ES == b.R_ES &&
+           a.R_SS == b.R_SS && a.R_FS == b.R_FS && a.R_GS == b.R_GS;
+}
+
+}  // namespace
+
+// A loop that polls RAM (a flag its interrupt handler sets) and comes back
+// to the same registers without writing, touching a port or anything beyond
+// RAM repeats exactly until an interrupt: a slice that had no effects is
+// stepped a few instructions to see whether its registers come back. (The
+// machine's own routines change RAM only when an interrupt or a call runs
+// them.)
+bool X86Processor::spinsUntilInterrupt() {
+    // A due interrupt comes first, at the slice's end, as it would have.
+    syncInterruptFlag();
+    if (machine_.interruptMayBeDue()) return false;
+    const x86emu_regs_t start = emu_->x86;
+    const uint64_t effectsBefore = effects_;
+    for (int step = 0; step < SpinSteps; ++step) {
+        emu_->max_instr = emu_->x86.R_TSC + 1;
+        x86emu_run(emu_, X86EMU_RUN_MAX_INSTR);
+        if (pendingException_) std::rethrow_exception(std::exchange(pendingException_, nullptr));
+        chargeInstructions();
+        if (stop_ || effects_ != effectsBefore) return false;
+        if (sameRegisters(emu_->x86, start)) return true;
+    }
+    return false;
 }
 
 Registers X86Processor::registers() const {

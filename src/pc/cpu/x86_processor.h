@@ -56,6 +56,7 @@ private:
     void settleRepeat();
     void syncInterruptFlag();
     void idleInLoop();
+    bool spinsUntilInterrupt();
 
     // Memory and ports.
     uint32_t read(uint32_t address, unsigned size, bool audited);
@@ -97,6 +98,9 @@ private:
     // A repeated string instruction in progress: its count register before.
     bool repeatPending_ = false, repeatUsesEcx_ = false;
     uint32_t repeatCountBefore_ = 0;
+    // Writes, port accesses, accesses beyond RAM, interrupts and routines so
+    // far: a slice that adds none may be a loop only an interrupt leaves.
+    uint64_t effects_ = 0;
     // After STI, interrupts wait until this instruction count is reached.
     uint64_t interruptsHeldUntil_ = 0;
 };
