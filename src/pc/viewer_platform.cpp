@@ -32,24 +32,21 @@ Registers call(Platform& p, uint8_t vector, Registers r) {
 }
 
 // The buffers that the services take and give in guest memory pass through
-// the load image's stack area (SS:0 to SP, as the MZ header gives it): the
-// DOS build's stack, free here since the host build runs no guest code
+// the top of the load image's stack, just below SS:SP as the MZ header gives
+// it, the offset wrapping inside the segment as pushes do: the DOS build's
+// stack, which has room whatever SP is (below an SP of 0 or 2 lies the
+// segment's top), and free here since the host build runs no guest code
 // there. The copies are the host build's business, not the program's
 // accesses, so they are neither charged nor counted.
-FarPointer transferArea(Platform& p) { return {p.program.stack.segment, 0}; }
-
-void checkFits(Platform& p, uint32_t count) {
-    if (count > p.program.stack.offset)
-        throw std::logic_error("a service buffer of " + std::to_string(count) +
-                               " bytes does not fit the image's stack area");
+FarPointer transferArea(Platform& p, uint32_t count) {
+    return {p.program.stack.segment, static_cast<uint16_t>(p.program.stack.offset - count)};
 }
 
 // With ES:DI at the area holding `buffer`, which gets back what the call
 // left there (its bytes unchanged where the service lacks the call, as the
 // DOS build's buffer stays).
 Registers callWithBuffer(Platform& p, uint8_t vector, Registers r, uint8_t* buffer, uint32_t count) {
-    checkFits(p, count);
-    FarPointer area = transferArea(p);
+    FarPointer area = transferArea(p, count);
     pc::storeBlock(p.machine.memory(), area, buffer, count);
     r.es = area.segment;
     r.di = area.offset;
@@ -79,8 +76,7 @@ uint32_t imageLength(Platform& p) {
 void printText(Platform& p, const char* dollarTerminated) {
     uint32_t length = 0;
     while (dollarTerminated[length] != '$') ++length;
-    checkFits(p, length + 1);
-    FarPointer area = transferArea(p);
+    FarPointer area = transferArea(p, length + 1);
     pc::storeBlock(p.machine.memory(), area, reinterpret_cast<const uint8_t*>(dollarTerminated), length + 1);
     Registers r;
     r.ax = 0x0900;
