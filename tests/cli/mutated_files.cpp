@@ -90,7 +90,8 @@ std::string cutMended(Draw& d, Bytes& file, const Layout& layout) {
 }
 
 std::string cutUnmended(Draw& d, Bytes& file, const Layout&) {
-    std::size_t size = d.from<std::size_t>({0, 1, d.below(0x1C), d.below(ImageStart), d.below(file.size())});
+    std::size_t size = d.from<std::size_t>({0, d.below(0x1C), d.below(ImageStart), d.below(file.size()),
+                                            file.size() - std::min(file.size(), std::size_t{1} + d.below(512))});
     cutTo(file, size, false);
     return "cut to " + std::to_string(size) + " bytes, MZ header unchanged";
 }
@@ -126,8 +127,9 @@ std::string fillCodedData(Draw& d, Bytes& file, const Layout&) {
     return "pixel data all " + hex(value);
 }
 
+// DOS takes "ZM" as well: drawn as often as the two it refuses.
 std::string spoilSignature(Draw& d, Bytes& file, const Layout&) {
-    const char* signature = d.from<const char*>({"ZM", "mz", "MX", "PK"});
+    const char* signature = d.from<const char*>({"ZM", "ZM", "mz", "MX"});
     file[0] = static_cast<uint8_t>(signature[0]);
     file[1] = static_cast<uint8_t>(signature[1]);
     return std::string("signature ") + signature;
