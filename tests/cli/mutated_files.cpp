@@ -84,7 +84,8 @@ std::string spoilImageLength(Draw& d, Bytes& file, const Layout&) {
 // Cuts keep the viewer's code whole: a program whose code is missing runs
 // into whatever memory holds, on DOS as here, which says nothing of the viewer.
 std::string cutMended(Draw& d, Bytes& file, const Layout& layout) {
-    std::size_t size = std::min(file.size(), layout.stackAreaStart + d.below(file.size() - layout.stackAreaStart));
+    if (file.size() <= layout.stackAreaStart) return "not cut again";
+    std::size_t size = layout.stackAreaStart + d.below(file.size() - layout.stackAreaStart);
     cutTo(file, size, true);
     return "cut to " + std::to_string(size) + " bytes, MZ sizes mended";
 }
@@ -97,7 +98,8 @@ std::string cutUnmended(Draw& d, Bytes& file, const Layout&) {
 }
 
 std::string mzDescribesLess(Draw& d, Bytes& file, const Layout& layout) {
-    std::size_t size = std::min(file.size(), layout.stackAreaStart + d.below(file.size() - layout.stackAreaStart + 1));
+    if (file.size() <= layout.stackAreaStart) return "MZ sizes kept";
+    std::size_t size = layout.stackAreaStart + d.below(file.size() - layout.stackAreaStart + 1);
     setMzSizes(file, size);
     return "MZ sizes describe " + std::to_string(size) + " of " + std::to_string(file.size()) + " bytes";
 }
@@ -157,13 +159,24 @@ const MzField MzFields[] = {
     {"MZ overlay", 0x1A, {1, 0xFFFF, -1}},
 };
 
-std::string spoilMzField(Draw& d, Bytes& file, const Layout&) {
+// Whether DOS would load the file with the end of the viewer's code missing.
+bool loadsTooLittle(const Bytes& file, const Layout& layout) {
+    uint32_t lastPage = readWord(file, 0x02), pages = readWord(file, 0x04);
+    uint32_t described = pages == 0 || lastPage == 0 ? pages * 512 : (pages - 1) * 512 + lastPage;
+    return lastPage < 512 && described >= ImageStart && described <= file.size() &&
+           described < layout.stackAreaStart;
+}
+
+std::string spoilMzField(Draw& d, Bytes& file, const Layout& layout) {
     const MzField& f = MzFields[d.below(std::size(MzFields))];
     int drawn = f.values.begin()[d.below(f.values.size())];
     auto value = static_cast<uint16_t>(drawn < 0 ? d.any() : static_cast<uint32_t>(drawn));
     uint16_t own = readWord(file, f.offset);
     setMzWord(file, f.offset, value);
-    return std::string(f.name) + " " + hex(own) + " -> " + hex(value);
+    std::string said = std::string(f.name) + " " + hex(own) + " -> " + hex(value);
+    if (!loadsTooLittle(file, layout)) return said;
+    setMzWord(file, f.offset, own);  // see cutMended
+    return said + " not made: it cuts the code";
 }
 
 // Relocations in the header's spare bytes that add the load segment to
