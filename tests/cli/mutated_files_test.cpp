@@ -202,6 +202,31 @@ TEST_P(MutatedFiles, RunEndsWithAReturnCodeOrANamedError) {
     }
 }
 
+// A row's codes may run past 64 KB when they are zero runs: the next line
+// must start behind them, not inside them again, or a file of zero runs
+// keeps the viewer decoding them for minutes of a 386's time.
+class ZeroRuns : public selfshow_test::CommandTest {};
+
+TEST_F(ZeroRuns, PastSixtyFourKilobytesDrawInAboutASecond) {
+    constexpr double VirtualSecondsBound = 3;  // each CPU takes under 1.2
+    mutated::Bytes file = mutated::pictureFile(4, picturefile::Compression::runLength, 640, 350);
+    mutated::fillPixelData(file, 0xC0);
+    ASSERT_GT(file.size() - mutated::layoutOf(file).pixelDataStart, 0x10000u);
+    imaging::writeFileWhole(at("ZERO.EXE"), file);
+    for (const char* cpu : {"native", "x86"}) {
+        SCOPED_TRACE(cpu);
+        Ended ended = runSelfshow({"run", "--machine", "ega", "--cpu", cpu, "--report", at("report.json"),
+                                   at("ZERO.EXE"), "/W0"},
+                                  path("out"), path("err"));
+        ASSERT_TRUE(ended.inTime);
+        EXPECT_EQ(ended.status, 0);
+        std::string report = fileText(path("report.json"));
+        std::size_t member = report.find("\"virtualSeconds\": ");
+        ASSERT_NE(member, std::string::npos) << report;
+        EXPECT_LT(std::stod(report.substr(member + 18)), VirtualSecondsBound);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OnEachProfile, MutatedFiles, testing::ValuesIn(pc::profileNames()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;

@@ -88,7 +88,7 @@ void decodeRowToBuffer(Viewer& v) {
         source.offset += 2;
     } while (produced < rowLength);
     keepSourcePosition(v, source.offset);
-    d.sourceAdvance = static_cast<uint16_t>(d.sourceAdvance + (source.offset - rowStart));
+    d.sourceAdvance += source.offset - rowStart;
 }
 
 }  // namespace
