@@ -264,7 +264,11 @@ std::vector<MutatedFile> mutatedFiles(uint32_t seed, int count) {
         Draw d(fileSeed);
         int bits = d.from({1, 2, 4, 8});
         Compression compression = d.below(2) == 0 ? Compression::raw : Compression::runLength;
-        int width = 1 + static_cast<int>(d.below(96)), height = 1 + static_cast<int>(d.below(64));
+        // One in eight fills a screen or more: long data, lines past 64 KB,
+        // super VGA lines across banks.
+        bool large = d.below(8) == 0;
+        int width = large ? d.from({320, 640, 720, 800}) : 1 + static_cast<int>(d.below(96));
+        int height = large ? d.from({200, 348, 350, 480}) : 1 + static_cast<int>(d.below(64));
         MutatedFile file;
         file.bytes = pictureFile(bits, compression, width, height);
         Layout layout = layoutOf(file.bytes);
