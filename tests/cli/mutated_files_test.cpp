@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -67,8 +68,8 @@ Ended runSelfshow(const std::vector<std::string>& args, const fs::path& out, con
     pid_t pid = -1;
     int failed = posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    if (failed) throw std::runtime_error(std::string("cannot start ") + SELFSHOW_COMMAND);
     Ended ended;
-    if (failed) return ended;
     auto deadline = std::chrono::steady_clock::now() + RunTimeLimit;
     int raw = 0;
     while (waitpid(pid, &raw, WNOHANG) == 0) {

@@ -8,7 +8,6 @@
 
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -117,7 +116,8 @@ const std::vector<WorstCase>& cases() {
         {"StackSegmentPastTheImageSvga", "svga_s3", "vesa", "",
          withMzWord(8, RunLength, 640, 480, StackSegmentField, 0x9000)},
         // dosbox's CGA machine has memory at A000h, which a real CGA lacks:
-        // the viewer takes it for an EGA. No profile of ours is like it.
+        // the viewer takes it for an EGA's and asks for an EGA mode on a card
+        // that has none. No profile of ours is like it.
         {"FourBitsOnTheCgaMachine", "cga", std::nullopt, "", [] { return mutated::pictureFile(4, Raw, 64, 48); }},
     };
     return table;
@@ -133,8 +133,10 @@ TEST_P(DosMutatedTest, ReturnsToThePrompt) {
     ASSERT_EQ(actual.problem, "");
     ASSERT_TRUE(actual.returnCode.has_value()) << "the batch wrote no return code";
     if (!c.profile) {
-        // The timed wait's 0, or the viewer's refusal of what it found.
-        EXPECT_TRUE(std::set<int>({0, 1, 2}).count(*actual.returnCode)) << *actual.returnCode;
+        // The timed wait's end: the viewer went on with what it took the
+        // machine for.
+        EXPECT_EQ(*actual.returnCode, 0);
+        EXPECT_EQ(actual.output, "");
         return;
     }
     pc::RunOptions options;
