@@ -60,9 +60,11 @@ struct Field {
     const char* name;
     std::size_t offset;
 };
-constexpr Field HeaderWords[] = {{"headerWord", 0x07},     {"dataOffset", 0x09},
-                                 {"width", WidthField},    {"height", HeightField},
-                                 {"bytesPerLine", BytesPerLineField}, {"bitsPerPixel", BitsField},
+// The words the viewer reads (it takes the data offset from its own layout).
+constexpr Field HeaderWords[] = {{"width", WidthField},
+                                 {"height", HeightField},
+                                 {"bytesPerLine", BytesPerLineField},
+                                 {"bitsPerPixel", BitsField},
                                  {"compression", CompressionField}};
 
 std::string spoilHeaderWord(Draw& d, Bytes& file, const Layout&) {

@@ -203,28 +203,60 @@ TEST_P(MutatedFiles, RunEndsWithAReturnCodeOrANamedError) {
     }
 }
 
-// A row's codes may run past 64 KB when they are zero runs: the next line
-// must start behind them, not inside them again, or a file of zero runs
-// keeps the viewer decoding them for minutes of a 386's time.
-class ZeroRuns : public selfshow_test::CommandTest {};
+// Headers that make the viewer decode far more than the file holds: zero
+// runs whose codes fill more than 64 KB (the next line must start behind
+// them, not inside them again), and rows of kilobytes over a few bytes of
+// data (what lies past the image reads as zeros, and only the part shown
+// needs them). Each once took seconds to minutes of the 386's virtual time;
+// the bounds are the virtual clock's, which the run's work sets, not the
+// host's.
+struct SlowCase {
+    const char* name;
+    const char* machine;
+    double virtualSecondsBound;
+    mutated::Bytes (*file)();
+};
 
-TEST_F(ZeroRuns, PastSixtyFourKilobytesDrawInAboutASecond) {
-    constexpr double VirtualSecondsBound = 3;  // each CPU takes under 1.2
+mutated::Bytes zeroRuns() {
     mutated::Bytes file = mutated::pictureFile(4, picturefile::Compression::runLength, 640, 350);
     mutated::fillPixelData(file, 0xC0);
-    ASSERT_GT(file.size() - mutated::layoutOf(file).pixelDataStart, 0x10000u);
-    imaging::writeFileWhole(at("ZERO.EXE"), file);
-    for (const char* cpu : {"native", "x86"}) {
-        SCOPED_TRACE(cpu);
-        Ended ended = runSelfshow({"run", "--machine", "ega", "--cpu", cpu, "--report", at("report.json"),
-                                   at("ZERO.EXE"), "/W0"},
-                                  path("out"), path("err"));
-        ASSERT_TRUE(ended.inTime);
-        EXPECT_EQ(ended.status, 0);
-        std::string report = fileText(path("report.json"));
-        std::size_t member = report.find("\"virtualSeconds\": ");
-        ASSERT_NE(member, std::string::npos) << report;
-        EXPECT_LT(std::stod(report.substr(member + 18)), VirtualSecondsBound);
+    return file;
+}
+
+mutated::Bytes wideRowsOverTenBytes(int bits, std::size_t field) {
+    mutated::Bytes file = mutated::pictureFile(bits, picturefile::Compression::runLength, 64, 48);
+    mutated::setHeaderWord(file, field, 0x7FFF);
+    mutated::cutTo(file, mutated::layoutOf(file).pixelDataStart + 10, true);
+    return file;
+}
+
+const SlowCase SlowCases[] = {
+    // 142 KB of C0h C0h: each CPU took 4.6 and 164 s, now 0.08 and 1.1.
+    {"zero runs past 64 KB", "ega", 3, zeroRuns},
+    // 200 rows of 32 KB: 7.2 s on the 386, now 0.06.
+    {"bytesPerLine 7FFFh", "vga", 1, [] { return wideRowsOverTenBytes(8, mutated::BytesPerLineField); }},
+    // 480 lines of four 4 KB plane rows: 3.6 s on the 386, now 0.06.
+    {"width 7FFFh", "vga", 1, [] { return wideRowsOverTenBytes(4, mutated::WidthField); }},
+};
+
+class SlowFiles : public selfshow_test::CommandTest {};
+
+TEST_F(SlowFiles, DrawInAboutASecondOfVirtualTime) {
+    for (const SlowCase& c : SlowCases) {
+        mutated::Bytes file = c.file();
+        imaging::writeFileWhole(at("SLOW.EXE"), file);
+        for (const char* cpu : {"native", "x86"}) {
+            SCOPED_TRACE(std::string(c.name) + ", --cpu " + cpu);
+            Ended ended = runSelfshow({"run", "--machine", c.machine, "--cpu", cpu, "--report", at("report.json"),
+                                       at("SLOW.EXE"), "/W0"},
+                                      path("out"), path("err"));
+            ASSERT_TRUE(ended.inTime);
+            EXPECT_EQ(ended.status, 0);
+            std::string report = fileText(path("report.json"));
+            std::size_t member = report.find("\"virtualSeconds\": ");
+            ASSERT_NE(member, std::string::npos) << report;
+            EXPECT_LT(std::stod(report.substr(member + 18)), c.virtualSecondsBound);
+        }
     }
 }
 

@@ -25,10 +25,12 @@ void storeRun(uint8_t* out, int32_t count, int32_t room, uint8_t value) {
     for (int32_t i = ShortRun; i < end; i += 4) storeWord(out + i, pattern);
 }
 
-// Makes sure both bytes of the next code are in the chunk.
+// Makes sure both bytes of the next code are in the chunk; none once the
+// chunk is used up past the image's end, where every byte reads as 0.
 inline const uint8_t* nextCode(Viewer& v, SourceCursor& source) {
     uint32_t at = source.offset - source.chunkStart;
     if (at + 1 >= source.chunkBytes) {
+        if (source.offset >= v.imageEnd) return nullptr;
         source = sourceChunkAt(v, source.offset);
         at = 0;
     }
@@ -65,7 +67,9 @@ void copyRawAcrossBanks(Viewer& v, uint16_t destinationOffset) {
 // Decodes whole codes until the row has at least rowLength bytes; the first
 // copyLength of them are gathered in the line buffer, the rest (a wider
 // picture, or a run that overshoots the row) are dropped. A run count of 0
-// produces nothing.
+// produces nothing. Past the image's end the zeros are single-byte codes
+// for 0, taken for the rest of the row at once: a header's row of 32 KB
+// over a few bytes of data costs no more than the part that is shown.
 void decodeRowToBuffer(Viewer& v) {
     DrawingState& d = v.drawing;
     const int32_t copyLength = d.copyLength;
@@ -76,6 +80,11 @@ void decodeRowToBuffer(Viewer& v) {
     int32_t produced = 0;
     do {
         const uint8_t* code = nextCode(v, source);
+        if (!code) {
+            for (int32_t i = produced; i < copyLength; ++i) line[i] = 0;
+            source.offset += static_cast<uint32_t>(rowLength > produced ? rowLength - produced : 1);
+            break;
+        }
         if ((code[0] & RunMarker) != RunMarker) {
             if (produced < copyLength) line[produced] = code[0];
             ++produced;
