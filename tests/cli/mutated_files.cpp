@@ -125,9 +125,9 @@ std::string endOnRunCode(Draw& d, Bytes& file, const Layout& layout) {
     return "last byte " + hex(file.back());
 }
 
-std::string fillCodedData(Draw& d, Bytes& file, const Layout&) {
+std::string fillCodedData(Draw& d, Bytes& file, const Layout& layout) {
     auto value = d.from<uint8_t>({0x00, 0xC0, 0xC1, 0xFF, static_cast<uint8_t>(d.any())});
-    fillPixelData(file, value);
+    fillPixelData(file, layout, value);
     return "pixel data all " + hex(value);
 }
 
@@ -203,14 +203,17 @@ std::string spoilRelocations(Draw& d, Bytes& file, const Layout& layout) {
 struct Mutation {
     Spoiler spoil;
     bool cpusAgree;
+    // Nothing is changed after it: the file may have become shorter than
+    // its headers.
+    bool last = false;
 };
 
 constexpr Mutation Mutations[] = {
-    {spoilHeaderWord, true}, {spoilHeaderWord, true}, {spoilHeaderWord, true},
-    {spoilImageLength, true}, {cutMended, true},      {cutUnmended, true},
-    {mzDescribesLess, true},  {spoilCodedBytes, true}, {spoilCodedBytes, true},
-    {endOnRunCode, true},     {fillCodedData, true},   {spoilSignature, false},
-    {spoilMzField, false},    {spoilMzField, false},   {spoilRelocations, false},
+    {spoilHeaderWord, true},  {spoilHeaderWord, true},  {spoilHeaderWord, true},
+    {spoilImageLength, true}, {cutMended, true},        {cutUnmended, true, true},
+    {mzDescribesLess, true},  {spoilCodedBytes, true},  {spoilCodedBytes, true},
+    {endOnRunCode, true},     {fillCodedData, true},    {spoilSignature, false},
+    {spoilMzField, false},    {spoilMzField, false},    {spoilRelocations, false},
 };
 
 uint8_t bandColour(int x, int y, int bits) {
@@ -254,8 +257,8 @@ void cutTo(Bytes& file, std::size_t size, bool mendMz) {
     if (mendMz) setMzSizes(file, size);
 }
 
-void fillPixelData(Bytes& file, uint8_t value) {
-    std::size_t start = layoutOf(file).pixelDataStart;
+void fillPixelData(Bytes& file, const Layout& layout, uint8_t value) {
+    std::size_t start = layout.pixelDataStart;
     if (start < file.size()) std::fill(file.begin() + static_cast<std::ptrdiff_t>(start), file.end(), value);
 }
 
@@ -281,6 +284,7 @@ std::vector<MutatedFile> mutatedFiles(uint32_t seed, int count) {
             const Mutation& m = Mutations[d.below(std::size(Mutations))];
             file.name += "; " + m.spoil(d, file.bytes, layout);
             file.cpusAgree = file.cpusAgree && m.cpusAgree;
+            if (m.last) break;
         }
         files.push_back(std::move(file));
     }

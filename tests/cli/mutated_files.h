@@ -28,7 +28,8 @@ struct MutatedFile {
 // `count` files; file i is made from the seed `seed + i` alone.
 std::vector<MutatedFile> mutatedFiles(uint32_t seed, int count);
 
-// The parts of a file as our writer lays it out, in file offsets.
+// The parts of a file as our writer lays it out, in file offsets, found from
+// the MZ header's SS: taken before the header is spoiled.
 struct Layout {
     std::size_t pixelDataStart;
     std::size_t stackAreaStart;
@@ -52,7 +53,7 @@ void cutTo(Bytes& file, std::size_t size, bool mendMz);
 // The MZ header's sizes describe `size` bytes (the file itself may hold more).
 void setMzSizes(Bytes& file, std::size_t size);
 void setMzWord(Bytes& file, std::size_t offset, uint16_t value);
-// Every byte of the pixel data becomes `value`.
-void fillPixelData(Bytes& file, uint8_t value);
+// Every byte of the pixel data, where `layout` has it, becomes `value`.
+void fillPixelData(Bytes& file, const Layout& layout, uint8_t value);
 
 }  // namespace mutated

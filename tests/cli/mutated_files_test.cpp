@@ -219,7 +219,7 @@ struct SlowCase {
 
 mutated::Bytes zeroRuns() {
     mutated::Bytes file = mutated::pictureFile(4, picturefile::Compression::runLength, 640, 350);
-    mutated::fillPixelData(file, 0xC0);
+    mutated::fillPixelData(file, mutated::layoutOf(file), 0xC0);
     return file;
 }
 

@@ -48,7 +48,7 @@ std::function<Bytes()> withHeaderWords(int bits, Compression c, int width, int h
 std::function<Bytes()> withPixelData(int bits, Compression c, int width, int height, uint8_t value) {
     return [=] {
         Bytes file = mutated::pictureFile(bits, c, width, height);
-        mutated::fillPixelData(file, value);
+        mutated::fillPixelData(file, mutated::layoutOf(file), value);
         return file;
     };
 }
