@@ -154,11 +154,17 @@ const MzField MzFields[] = {
     {"MZ header paragraphs", 0x08, {0, 1, 0x1000, 0xFFFF}},
     {"MZ min extra paragraphs", 0x0A, {0x100, 0x8000, 0xFFFF, -1}},
     {"MZ max extra paragraphs", 0x0C, {0, 1, 0x100, -1}},
-    {"MZ SS", 0x0E, {0, 1, 0x100, 0x1000, 0x7FFF, 0x9000, 0xFFFF}},
-    {"MZ SP", 0x10, {0, 1, 2, 0x10, 0x100, 0xFFFE, 0xFFFF}},
     {"MZ checksum", 0x12, {0, 0xFFFF, -1}},
     {"MZ relocation table offset", 0x18, {0, 0x1C, 0xFFFF, -1}},
     {"MZ overlay", 0x1A, {1, 0xFFFF, -1}},
+};
+
+// The initial stack: the DOS build leaves it at once for its own, while the
+// host build takes the pixel data to start behind it and passes its service
+// buffers through it, so the two CPUs may show different things.
+const MzField MzStackFields[] = {
+    {"MZ SS", 0x0E, {0, 1, 0x100, 0x1000, 0x7FFF, 0x9000, 0xFFFF}},
+    {"MZ SP", 0x10, {0, 1, 2, 0x10, 0x100, 0xFFFE, 0xFFFF}},
 };
 
 // Whether DOS would load the file with the end of the viewer's code missing.
@@ -169,8 +175,8 @@ bool loadsTooLittle(const Bytes& file, const Layout& layout) {
            described < layout.stackAreaStart;
 }
 
-std::string spoilMzField(Draw& d, Bytes& file, const Layout& layout) {
-    const MzField& f = MzFields[d.below(std::size(MzFields))];
+std::string spoilMzFieldOf(std::span<const MzField> fields, Draw& d, Bytes& file, const Layout& layout) {
+    const MzField& f = fields[d.below(fields.size())];
     int drawn = f.values.begin()[d.below(f.values.size())];
     auto value = static_cast<uint16_t>(drawn < 0 ? d.any() : static_cast<uint32_t>(drawn));
     uint16_t own = readWord(file, f.offset);
@@ -179,6 +185,14 @@ std::string spoilMzField(Draw& d, Bytes& file, const Layout& layout) {
     if (!loadsTooLittle(file, layout)) return said;
     setMzWord(file, f.offset, own);  // see cutMended
     return said + " not made: it cuts the code";
+}
+
+std::string spoilMzField(Draw& d, Bytes& file, const Layout& layout) {
+    return spoilMzFieldOf(MzFields, d, file, layout);
+}
+
+std::string spoilMzStack(Draw& d, Bytes& file, const Layout& layout) {
+    return spoilMzFieldOf(MzStackFields, d, file, layout);
 }
 
 // Relocations in the header's spare bytes that add the load segment to
@@ -209,11 +223,11 @@ struct Mutation {
 };
 
 constexpr Mutation Mutations[] = {
-    {spoilHeaderWord, true},  {spoilHeaderWord, true},  {spoilHeaderWord, true},
-    {spoilImageLength, true}, {cutMended, true},        {cutUnmended, true, true},
-    {mzDescribesLess, true},  {spoilCodedBytes, true},  {spoilCodedBytes, true},
-    {endOnRunCode, true},     {fillCodedData, true},    {spoilSignature, false},
-    {spoilMzField, false},    {spoilMzField, false},    {spoilRelocations, false},
+    {spoilHeaderWord, true},  {spoilHeaderWord, true}, {spoilHeaderWord, true},
+    {spoilImageLength, true}, {cutMended, true},       {cutUnmended, true, true},
+    {mzDescribesLess, true},  {spoilCodedBytes, true}, {spoilCodedBytes, true},
+    {endOnRunCode, true},     {fillCodedData, true},   {spoilSignature, true},
+    {spoilMzField, true},     {spoilMzStack, false},   {spoilRelocations, true},
 };
 
 uint8_t bandColour(int x, int y, int bits) {

@@ -19,9 +19,9 @@ struct MutatedFile {
     // the file again.
     std::string name;
     Bytes bytes;
-    // Nothing changed that a DOS-loaded program and the host build may
-    // rightly take differently (the MZ header's fields): both CPUs must
-    // show the same.
+    // Nothing changed that the DOS build and the host build take
+    // differently (the MZ header's initial stack): both CPUs must show the
+    // same.
     bool cpusAgree = true;
 };
 
