@@ -25,10 +25,12 @@ void storeRun(uint8_t* out, int32_t count, int32_t room, uint8_t value) {
     for (int32_t i = ShortRun; i < end; i += 4) storeWord(out + i, pattern);
 }
 
-// Makes sure both bytes of the next code are in the chunk.
+// Makes sure both bytes of the next code are in the chunk; none once the
+// chunk is used up past the image's end, where every byte reads as 0.
 inline const uint8_t* nextCode(Viewer& v, SourceCursor& source) {
     uint32_t at = source.offset - source.chunkStart;
     if (at + 1 >= source.chunkBytes) {
+        if (source.offset >= v.imageEnd) return nullptr;
         source = sourceChunkAt(v, source.offset);
         at = 0;
     }
@@ -65,9 +67,9 @@ void copyRawAcrossBanks(Viewer& v, uint16_t destinationOffset) {
 // Decodes whole codes until the row has at least rowLength bytes; the first
 // copyLength of them are gathered in the line buffer, the rest (a wider
 // picture, or a run that overshoots the row) are dropped. A run count of 0
-// produces nothing. A row that starts past the image's end is its zeros,
-// each a literal, taken at once: rows of 32767 bytes, which a header may ask
-// for, cost no more than short ones there.
+// produces nothing. Past the image's end the zeros are single-byte codes
+// for 0, taken for the rest of the row at once: a header's row of 32 KB
+// over a few bytes of data costs no more than the part that is shown.
 void decodeRowToBuffer(Viewer& v) {
     DrawingState& d = v.drawing;
     const int32_t copyLength = d.copyLength;
@@ -75,27 +77,27 @@ void decodeRowToBuffer(Viewer& v) {
     uint8_t* const line = v.scratch.drawing.lineBuffer;
     SourceCursor source = sourceCursor(v);
     const uint32_t rowStart = source.offset;
-    if (source.offset >= v.imageEnd) {
-        __builtin_memset(line, 0, static_cast<uint16_t>(copyLength));
-        source.offset += static_cast<uint32_t>(rowLength > 0 ? rowLength : 1);
-    } else {
-        int32_t produced = 0;
-        do {
-            const uint8_t* code = nextCode(v, source);
-            if ((code[0] & RunMarker) != RunMarker) {
-                if (produced < copyLength) line[produced] = code[0];
-                ++produced;
-                ++source.offset;
-                continue;
-            }
-            int32_t count = code[0] & RunCountMask;
-            if (produced < copyLength) storeRun(line + produced, count, copyLength - produced, code[1]);
-            produced += count;
-            source.offset += 2;
-        } while (produced < rowLength);
-    }
+    int32_t produced = 0;
+    do {
+        const uint8_t* code = nextCode(v, source);
+        if (!code) {
+            for (int32_t i = produced; i < copyLength; ++i) line[i] = 0;
+            source.offset += static_cast<uint32_t>(rowLength > produced ? rowLength - produced : 1);
+            break;
+        }
+        if ((code[0] & RunMarker) != RunMarker) {
+            if (produced < copyLength) line[produced] = code[0];
+            ++produced;
+            ++source.offset;
+            continue;
+        }
+        int32_t count = code[0] & RunCountMask;
+        if (produced < copyLength) storeRun(line + produced, count, copyLength - produced, code[1]);
+        produced += count;
+        source.offset += 2;
+    } while (produced < rowLength);
     keepSourcePosition(v, source.offset);
-    d.sourceAdvance = static_cast<uint16_t>(d.sourceAdvance + (source.offset - rowStart));
+    d.sourceAdvance += source.offset - rowStart;
 }
 
 }  // namespace
