@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 // though a header may make it 32767 bytes long.
 struct PastTheEnd {
     std::vector<FakeEvent> stores;
-    uint16_t sourceAdvance;
+    uint32_t sourceAdvance;
 };
 
 PastTheEnd decodeRowAt(uint32_t imageBytes, int16_t rowLength, int16_t copyLength) {
