@@ -1,6 +1,22 @@
 #!/bin/sh
-# Set-up, then every test (the DOS ones run the files in dosbox under Xvfb).
+# Set-up, then every test twice: as built in build/, and built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (the
+# DOS ones run the files in dosbox under Xvfb). Fails if either run fails.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELFSHOW_SANITIZE=ON
+cmake --build build-sanitize -j "$(nproc)"
+# The sanitized run takes one case in SELFSHOW_TEST_SAMPLE of the heaviest
+# grids (tests/sampling/test_sample.h), a different sample for each commit.
+seed=$(git rev-parse --short HEAD 2>/dev/null || echo none)
+echo "sanitized run: one case in 6 of the sampled grids, seed $seed"
+# tests/lsan.supp: leaks that Debian's libraries keep for the process.
+SELFSHOW_TEST_SAMPLE=6 SELFSHOW_TEST_SEED=$seed \
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
+exit $status
