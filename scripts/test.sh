@@ -14,9 +14,6 @@ cmake --build build-sanitize -j "$(nproc)"
 # grids (tests/sampling/test_sample.h), a different sample for each commit.
 seed=$(git rev-parse --short HEAD 2>/dev/null || echo none)
 echo "sanitized run: one case in 6 of the sampled grids, seed $seed"
-# tests/lsan.supp: leaks that Debian's libraries keep for the process.
-SELFSHOW_TEST_SAMPLE=6 SELFSHOW_TEST_SEED=$seed \
-  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=print_stacktrace=1 \
+SELFSHOW_TEST_SAMPLE=6 SELFSHOW_TEST_SEED=$seed UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
 exit $status
