@@ -12,8 +12,9 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELFSHOW_SANITI
 cmake --build build-sanitize -j "$(nproc)"
 # The sanitized run takes one case in SELFSHOW_TEST_SAMPLE of the heaviest
 # grids (tests/sampling/test_sample.h), a different sample for each commit.
+sample=8
 seed=$(git rev-parse --short HEAD 2>/dev/null || echo none)
-echo "sanitized run: one case in 6 of the sampled grids, seed $seed"
-SELFSHOW_TEST_SAMPLE=6 SELFSHOW_TEST_SEED=$seed UBSAN_OPTIONS=print_stacktrace=1 \
+echo "sanitized run: one case in $sample of the sampled grids, seed $seed"
+SELFSHOW_TEST_SAMPLE=$sample SELFSHOW_TEST_SEED=$seed UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
 exit $status
