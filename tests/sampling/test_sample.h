@@ -11,11 +11,17 @@
 
 namespace testsample {
 
-// FNV-1a: the same choice on every build and library.
+// FNV-1a, the same on every build and library, then mixed (MurmurHash3's
+// finaliser): FNV's low bits alone, which the remainder takes, keep too
+// little of names that differ near their end.
 inline uint32_t hashOf(std::string_view text) {
     uint32_t hash = 2166136261u;
     for (unsigned char c : text) hash = (hash ^ c) * 16777619u;
-    return hash;
+    hash ^= hash >> 16;
+    hash *= 0x85ebca6bu;
+    hash ^= hash >> 13;
+    hash *= 0xc2b2ae35u;
+    return hash ^ (hash >> 16);
 }
 
 inline bool keeps(std::string_view caseName) {
