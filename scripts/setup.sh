@@ -3,7 +3,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-packages="cmake g++ make binutils libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
+packages="cmake g++ make binutils ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
           dosbox xvfb xdotool
           console-setup-linux zlib1g-dev libgif-dev imagemagick
           python3-pil

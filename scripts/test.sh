@@ -1,6 +1,20 @@
 #!/bin/sh
-# Set-up, then every test (the DOS ones run the files in dosbox under Xvfb).
+# Set-up, then every test twice: as built in build/, and built with
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (the
+# DOS ones run the files in dosbox under Xvfb). Fails if either run fails.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+status=0
+ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
+
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELFSHOW_SANITIZE=ON
+cmake --build build-sanitize -j "$(nproc)"
+# The sanitized run takes one case in SELFSHOW_TEST_SAMPLE of the heaviest
+# grids (tests/sampling/test_sample.h), a different sample for each commit.
+sample=8
+seed=$(git rev-parse --short HEAD 2>/dev/null || echo none)
+echo "sanitized run: one case in $sample of the sampled grids, seed $seed"
+SELFSHOW_TEST_SAMPLE=$sample SELFSHOW_TEST_SEED=$seed UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
+exit $status

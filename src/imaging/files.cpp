@@ -102,7 +102,8 @@ void writeFileWhole(const std::filesystem::path& path, const std::function<void(
 
 void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
     writeFileWhole(path, [&](std::FILE* out) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+        // An empty span may hold no pointer, which fwrite must not be given.
+        if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
             throw FileError(problem(path, "cannot write"));
     });
 }

@@ -22,6 +22,7 @@
 #include "picturefile/bytes.h"
 #include "picturefile/writer.h"
 #include "screen_capture.h"
+#include "test_sample.h"
 
 namespace {
 
@@ -181,6 +182,7 @@ class DosPictureTest : public dostest::DosboxTest, public testing::WithParamInte
 
 TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
     const DosCase& c = GetParam();
+    if (!testsample::keeps(c.name)) GTEST_SKIP() << "not in this run's sample";
     Bytes file = c.file();
     pc::RunOptions options;
     options.machine = c.profile;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bad_cases.h"
+#include "test_sample.h"
 #include "test_files.h"
 
 namespace {
@@ -20,6 +21,8 @@ using testfiles::runOn;
 
 void expectSameRun(const std::string& machine, const std::vector<uint8_t>& file, const std::string& tail = "",
                    const std::string& keys = "") {
+    std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    if (!testsample::keeps(machine + tail + keys + std::to_string(testsample::hashOf(bytes)))) return;
     pc::RunResult native = runOn(machine, file, keys, tail, pc::Cpu::Native);
     pc::RunResult x86 = runOn(machine, file, keys, tail, pc::Cpu::X86);
     EXPECT_EQ(native.cpu, "native");
