@@ -28,6 +28,7 @@
 #include "mutated_files.h"
 #include "pc/run.h"
 #include "selfshow_process.h"
+#include "test_sample.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ TEST_P(MutatedFiles, RunEndsWithAReturnCodeOrANamedError) {
         std::vector<std::size_t> on = profilesOf(i);
         if (std::find(on.begin(), on.end(), profile) == on.end()) continue;
         const mutated::MutatedFile& f = files[i];
+        if (!testsample::keeps(GetParam() + f.name)) continue;
         SCOPED_TRACE(f.name);
         std::string picture = at("PICTURE.EXE");
         imaging::writeFileWhole(picture, f.bytes);

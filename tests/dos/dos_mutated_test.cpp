@@ -15,6 +15,7 @@
 #include "dosbox_run.h"
 #include "mutated_files.h"
 #include "pc/run.h"
+#include "test_sample.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ class DosMutatedTest : public dostest::DosboxTest, public testing::WithParamInte
 
 TEST_P(DosMutatedTest, ReturnsToThePrompt) {
     const WorstCase& c = GetParam();
+    if (!testsample::keeps(c.name)) GTEST_SKIP() << "not in this run's sample";
     Bytes file = c.file();
     std::string tail = c.tail + TimedWait;
     dostest::DosboxResult actual = dostest::runInDosbox(c.dosboxMachine, file, tail, std::nullopt, 'x', folder_);

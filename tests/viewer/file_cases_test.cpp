@@ -20,10 +20,6 @@ using namespace badcases;
 
 constexpr size_t MzHeaderParagraphsAt = 0x08, MzStackSegmentAt = 0x0E, MzStackPointerAt = 0x10;
 
-uint16_t mzWord(const std::vector<uint8_t>& file, size_t at) {
-    return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-}
-
 void setMzWord(std::vector<uint8_t>& file, size_t at, uint16_t value) {
     file[at] = static_cast<uint8_t>(value);
     file[at + 1] = static_cast<uint8_t>(value >> 8);
