@@ -200,7 +200,8 @@ void refuse(const std::filesystem::path& path, const std::string& problem) {
 }
 
 void refuseTooLarge(const std::filesystem::path& path, long long width, long long height) {
-    if (width * height > MaxPixels)
+    // Each side alone first: a header's two 32-bit sides overflow a product.
+    if (width > MaxPixels || height > MaxPixels || width * height > MaxPixels)
         refuse(path, "claims " + std::to_string(width) + "x" + std::to_string(height) +
                          " pixels, more than selfshow takes (" + std::to_string(MaxPixels / 1'000'000) +
                          " megapixels)");
