@@ -19,6 +19,10 @@ unsigned sizeOf(unsigned type) {
     }
 }
 
+// Wholly in conventional RAM. A 32-bit address near 4 GB (the library
+// passes those on) must not wrap its end round to a low address.
+bool inLowRam(uint32_t address, unsigned size) { return uint64_t{address} + size <= MemoryBus::VideoStart; }
+
 FarPointer farOf(uint32_t linear) { return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)}; }
 
 }  // namespace
@@ -46,7 +50,7 @@ unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned 
 
 uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
     uint32_t value = 0;
-    if (address + size <= MemoryBus::VideoStart) {
+    if (inLowRam(address, size)) {
         std::memcpy(&value, ram_ + address, size);
         if (audited) machine_.record().ramReadsOutsideProgram += size - program_.overlap(address, size);
         return value;
@@ -66,7 +70,7 @@ uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
 }
 
 void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
-    if (address + size <= MemoryBus::VideoStart) {
+    if (inLowRam(address, size)) {
         std::memcpy(ram_ + address, &value, size);
         machine_.record().ramWrites += size - program_.overlap(address, size);
         return;
