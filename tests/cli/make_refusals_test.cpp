@@ -25,10 +25,14 @@ void putBigEndian(Bytes& b, std::size_t at, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
 }
 
-// A 1x1 GIF with a two-colour table; its screen as `width` x `height`.
-Bytes gif(uint16_t width, uint16_t height) {
-    return {'G', 'I', 'F', '8', '9', 'a', uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
-            0x80, 0, 0, 0, 0, 0, 255, 255, 255, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';'};
+// A GIF with a two-colour table: its screen and its one frame of one pixel
+// as `screen` and `frame` (width and height alike).
+Bytes gif(uint16_t screen, uint16_t frame = 1) {
+    auto low = [](uint16_t v) { return uint8_t(v); };
+    auto high = [](uint16_t v) { return uint8_t(v >> 8); };
+    return {'G', 'I', 'F', '8', '9', 'a', low(screen), high(screen), low(screen), high(screen), 0x80, 0, 0,
+            0, 0, 0, 255, 255, 255, ',', 0, 0, 0, 0, low(frame), high(frame), low(frame), high(frame), 0,
+            2, 2, 0x44, 0x01, 0, ';'};
 }
 
 // A 24-bit BMP of 4 x 4 pixels.
@@ -42,12 +46,12 @@ Bytes bmp() {
 // The PCX header of an 8-bit run-length picture of width x height with
 // `planes` planes of `bytesPerLine`, followed by `data`.
 Bytes pcx(uint16_t width, uint16_t height, uint8_t planes, uint16_t bytesPerLine, const Bytes& data) {
-    Bytes b(128, 0);
+    Bytes b(128 + data.size(), 0);
+    std::copy(data.begin(), data.end(), b.begin() + 128);
     b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = planes == 1 ? 8 : 1;
     b[8] = uint8_t(width - 1), b[9] = uint8_t((width - 1) >> 8);
     b[10] = uint8_t(height - 1), b[11] = uint8_t((height - 1) >> 8);
     b[65] = planes, b[66] = uint8_t(bytesPerLine), b[67] = uint8_t(bytesPerLine >> 8);
-    b.insert(b.end(), data.begin(), data.end());
     return b;
 }
 
@@ -105,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Images, MakeRefuses, testing::Values(
     Refusal{"PngCut", [](const Bytes& png) { return cut(png, png.size() / 2); }, "bad PNG"},
     Refusal{"PngHeaderCut", [](const Bytes& png) { return cut(png, 20); }, "bad PNG: header cut short"},
     Refusal{"JpegCut", [](const Bytes&) { return cut(bytesOf(SELFSHOW_SAMPLE_PHOTO), 20000); }, "bad JPEG"},
-    Refusal{"GifCut", [](const Bytes&) { return cut(gif(1, 1), 24); }, "bad GIF"},
+    Refusal{"GifCut", [](const Bytes&) { return cut(gif(1), 24); }, "bad GIF"},
     Refusal{"BmpCut", [](const Bytes&) { return cut(bmp(), 80); }, "BMP pixel data ends before the picture is complete"},
     Refusal{"PcxCut", [](const Bytes&) { return pcx(16, 16, 1, 16, Bytes(40, 7)); },
             "PCX pixel data ends before the picture is complete"},
@@ -116,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(Images, MakeRefuses, testing::Values(
             [](const Bytes& png) { return pngClaiming(0xB6B2004B, 0xFE7F0000, png); }, "more than selfshow takes"},
     Refusal{"JpegClaimingFourGigapixels", [](const Bytes&) { return jpegClaiming(65000, 65000); },
             "claims 65000x65000 pixels"},
-    Refusal{"GifScreenOfFourGigapixels", [](const Bytes&) { return gif(65535, 65535); }, "claims 65535x65535 pixels"},
+    Refusal{"GifScreenOfFourGigapixels", [](const Bytes&) { return gif(65535); }, "claims 65535x65535 pixels"},
+    Refusal{"GifFrameOfFourGigapixels", [](const Bytes&) { return gif(1, 65535); }, "claims 65535x65535 pixels"},
     Refusal{"BmpClaimingAGigapixel",
             [](const Bytes&) {
                 Bytes b = bmp();
