@@ -162,11 +162,12 @@ int X86Processor::beforeInstruction() {
         }
         return 1;
     }
-    if (linear + 16 > MemoryBus::VideoStart) return 0;
+    if (linear >= MemoryBus::VideoStart) return 0;
     const uint8_t* code = ram_ + linear;
+    int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - linear));
     bool repeat = false, address32 = false;
     int i = 0;
-    for (; i < 15; ++i) {
+    for (; i < 15 && i + 1 < available; ++i) {
         uint8_t b = code[i];
         if (b == 0xF2 || b == 0xF3) repeat = true;
         else if (b == 0x67) address32 = !address32;
@@ -180,6 +181,11 @@ int X86Processor::beforeInstruction() {
         emu_->max_instr = std::min<uint64_t>(emu_->max_instr, interruptsHeldUntil_);
     } else if (op == 0xF4) {
         stopWith(Stop::Halt);
+        return 1;
+    } else if (op == 0xD4 && i + 1 < available && code[i + 1] == 0) {
+        // AAM 0 divides by 0, a divide error on a 386; the library would
+        // do the division on the host processor.
+        fail(exceptionName(0) + " at " + describe(instructionPointer()));
         return 1;
     } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {
         repeatPending_ = true;
