@@ -12,7 +12,8 @@ packages="cmake g++ make binutils ccache libgtest-dev libgmock-dev libbenchmark-
           libvips-dev
           libimagequant-dev
           libx86emu-dev nlohmann-json3-dev
-          python3-skimage pngquant"
+          python3-skimage pngquant
+          clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -46,6 +46,9 @@ SourceImage readGif(const std::filesystem::path& path, PngColour background) {
         break;
     }
     const GifImageDesc& frame = gif->Image;
+    // A frame is decoded whole even where the screen cuts it, so its own
+    // size is bounded too: a 1x1 screen may hold a frame of 4 gigapixels.
+    refuseTooLarge(path, frame.Width, frame.Height);
     const ColorMapObject* map = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
     if (!map) refuse(path, "GIF without a colour table");
     PaletteImage image;

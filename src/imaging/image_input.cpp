@@ -33,6 +33,11 @@ void startVips() {
         vips_operation_block_set("VipsForeignLoadPng", FALSE);
         vips_operation_block_set("VipsForeignLoadJpeg", FALSE);
         vips_cache_set_max(0);  // a file read again may have changed
+        // Its warnings would reach standard error in glib's form ahead of
+        // selfshow's own message: a file it cannot read fails the read, and
+        // that refusal names the file.
+        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
+                          nullptr);
         return true;
     }();
     (void)started;
@@ -159,8 +164,12 @@ RgbImage readWithVips(const std::filesystem::path& path, Format format, const Im
                                            options->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("shrink", shrink));
         }
         // Decoded here, whole, so that a decoding error stops the read
-        // rather than leaving a warning and grey pixels downstream.
+        // rather than leaving a warning and grey pixels downstream. libvips
+        // may lose the error of a load that failed in one of its threads
+        // and hand back black pixels: its error buffer still holds it.
+        vips_error_clear();
         image = image.copy_memory();
+        if (*vips_error_buffer()) throw vips::VError();
         return rgbAt(image.autorot(), width, height, background);
     } catch (const vips::VError& e) {
         refuse(path, std::string(format == Format::png ? "bad PNG: " : "bad JPEG: ") + oneLine(e.what()));
@@ -200,7 +209,8 @@ void refuse(const std::filesystem::path& path, const std::string& problem) {
 }
 
 void refuseTooLarge(const std::filesystem::path& path, long long width, long long height) {
-    if (width * height > MaxPixels)
+    // Each side alone first: a header's two 32-bit sides overflow a product.
+    if (width > MaxPixels || height > MaxPixels || width * height > MaxPixels)
         refuse(path, "claims " + std::to_string(width) + "x" + std::to_string(height) +
                          " pixels, more than selfshow takes (" + std::to_string(MaxPixels / 1'000'000) +
                          " megapixels)");

@@ -92,16 +92,29 @@ std::vector<PngColour> palette(const Header& h, std::span<const uint8_t> b) {
     return colours;
 }
 
+// The most bytes `data` can unpack to: a run's two bytes give at most 63.
+std::size_t mostUnpacked(const Header& h, std::size_t dataBytes) {
+    return h.runLength ? dataBytes / 2 * 63 + dataBytes % 2 : dataBytes;
+}
+
+[[noreturn]] void refuseShortData(const std::filesystem::path& path) {
+    refuse(path, "PCX pixel data ends before the picture is complete");
+}
+
 // All lines of all planes, as one stream: a run may go on into the next line.
+// Data too short for the lines is refused before they are allocated, so a
+// small file whose header asks for gigabytes costs nothing.
 std::vector<uint8_t> unpack(const std::filesystem::path& path, const Header& h, std::span<const uint8_t> data) {
-    std::vector<uint8_t> out(static_cast<std::size_t>(h.height) * h.planes * h.bytesPerLine);
+    std::size_t lineBytes = static_cast<std::size_t>(h.height) * h.planes * h.bytesPerLine;
+    if (lineBytes > mostUnpacked(h, data.size())) refuseShortData(path);
+    std::vector<uint8_t> out(lineBytes);
     std::size_t in = 0, filled = 0;
     while (filled < out.size()) {
-        if (in >= data.size()) refuse(path, "PCX pixel data ends before the picture is complete");
+        if (in >= data.size()) refuseShortData(path);
         uint8_t byte = data[in++];
         std::size_t count = 1;
         if (h.runLength && (byte & 0xC0) == 0xC0) {
-            if (in >= data.size()) refuse(path, "PCX pixel data ends before the picture is complete");
+            if (in >= data.size()) refuseShortData(path);
             count = byte & 0x3F;
             byte = data[in++];
         }

@@ -12,6 +12,10 @@ constexpr Nanoseconds milliseconds(double ms) { return static_cast<Nanoseconds>(
 constexpr Nanoseconds seconds(double s) { return static_cast<Nanoseconds>(s * 1e9); }
 constexpr double toSeconds(Nanoseconds t) { return static_cast<double>(t) / 1e9; }
 
+// A program still running after this much virtual time is taken to hang,
+// unless its run sets another limit.
+constexpr Nanoseconds DefaultRunTimeLimit = seconds(600);
+
 class VirtualClock {
 public:
     Nanoseconds now() const { return now_; }

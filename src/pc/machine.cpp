@@ -60,8 +60,9 @@ std::string farText(FarPointer p) {
 
 }  // namespace
 
-Machine::Machine(const Profile& profile)
+Machine::Machine(const Profile& profile, Nanoseconds runTimeLimit)
     : profile_(profile),
+      runTimeLimit_(runTimeLimit),
       adapter_(makeAdapter(profile, clock_)),
       memory_(*adapter_, videoRomFor(profile)),
       io_(*adapter_),
@@ -79,24 +80,24 @@ Machine::Machine(const Profile& profile)
 // ---- Time ----------------------------------------------------------------------
 
 void Machine::runTimeExceeded() const {
-    throw MachineFault("the program was still running after " + std::to_string(RunTimeLimit / seconds(1)) +
+    throw MachineFault("the program was still running after " + std::to_string(runTimeLimit_ / seconds(1)) +
                        " seconds of virtual time");
 }
 
 void Machine::watchFrames(Nanoseconds period, std::function<void()> watch) {
     frameWatch_ = std::move(watch);
     framePeriod_ = period;
-    nextFrameAt_ = std::min(clock_.now(), RunTimeLimit + 1);
+    nextFrameAt_ = std::min(clock_.now(), runTimeLimit_ + 1);
 }
 
 void Machine::frameDue() {
-    if (clock_.now() > RunTimeLimit) runTimeExceeded();
+    if (clock_.now() > runTimeLimit_) runTimeExceeded();
     if (!frameWatch_) {
-        nextFrameAt_ = RunTimeLimit + 1;
+        nextFrameAt_ = runTimeLimit_ + 1;
         return;
     }
     while (nextFrameAt_ <= clock_.now()) nextFrameAt_ += framePeriod_;
-    nextFrameAt_ = std::min(nextFrameAt_, RunTimeLimit + 1);
+    nextFrameAt_ = std::min(nextFrameAt_, runTimeLimit_ + 1);
     frameWatch_();
 }
 
@@ -127,7 +128,7 @@ Nanoseconds Machine::nextEventTime() {
     return std::min(nextTickAt_, nextKeyTime());
 }
 
-void Machine::idleUntilInterrupt() { runUntil(std::min(nextEventTime(), RunTimeLimit + 1)); }
+void Machine::idleUntilInterrupt() { runUntil(std::min(nextEventTime(), runTimeLimit_ + 1)); }
 
 // Ticks and keys in the order they fell due.
 void Machine::deliverDueEvents() {

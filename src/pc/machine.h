@@ -99,10 +99,8 @@ public:
 
 class Machine {
 public:
-    // A program that runs longer than this is taken to hang.
-    static constexpr Nanoseconds RunTimeLimit = seconds(600);
-
-    explicit Machine(const Profile& profile);
+    // A program that runs longer than runTimeLimit is taken to hang.
+    explicit Machine(const Profile& profile, Nanoseconds runTimeLimit = DefaultRunTimeLimit);
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
@@ -253,6 +251,7 @@ private:
     void setNextTick(uint64_t tick);
 
     const Profile& profile_;
+    const Nanoseconds runTimeLimit_;
     VirtualClock clock_;
     std::unique_ptr<VideoAdapter> adapter_;
     MemoryBus memory_;
@@ -278,7 +277,7 @@ private:
     std::function<void()> frameWatch_;
     std::function<void(uint16_t, uint8_t)> portWatch_;
     Nanoseconds framePeriod_ = 0;
-    Nanoseconds nextFrameAt_ = RunTimeLimit + 1;
+    Nanoseconds nextFrameAt_ = runTimeLimit_ + 1;
     GuestProcessor* processor_ = nullptr;
 };
 

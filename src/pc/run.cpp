@@ -63,7 +63,7 @@ RunResult resultOf(Machine& machine, std::string displayType, uint8_t returnCode
 }
 
 RunResult runNative(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    Machine machine(profile);
+    Machine machine(profile, options.timeLimit);
     Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
     startKeyboard(machine, options.keys);
     Viewer viewer{platform};
@@ -89,7 +89,7 @@ std::string displayTypeLeftBy(Machine& machine, const LoadedProgram& program, co
 
 // The file's own code as DOS starts it.
 RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    Machine machine(profile);
+    Machine machine(profile, options.timeLimit);
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
     startKeyboard(machine, options.keys);
     X86Processor processor(machine, program);

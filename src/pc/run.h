@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/clock.h"
 #include "pc/screen.h"
 
 namespace pc {
@@ -52,6 +53,7 @@ struct RunOptions {
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
+    Nanoseconds timeLimit = DefaultRunTimeLimit;  // virtual time before the run is taken to hang
 };
 
 struct RunResult {

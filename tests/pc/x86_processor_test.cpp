@@ -223,6 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FaultCase{"InvalidOpcode", {0x90, 0xFF, 0xFF}, {"invalid opcode", "0810:0001 (FF FF"}},
         FaultCase{"DivideByZero", {0x31, 0xC0, 0xF6, 0xF0}, {"divide error", "0810:0002 (F6 F0"}},
+        // the library's own AAM would divide by 0 on the host
+        FaultCase{"AsciiAdjustByZero", {0x90, 0xD4, 0x00}, {"divide error", "0810:0001 (D4 00"}},
         FaultCase{"FarJumpIntoTheVideoBios", {0xEA, 0x34, 0x12, 0x00, 0xC0}, {"video BIOS", "C000:1234 ("}},
         FaultCase{"EndlessLoop", {0xEB, 0xFE}, {"600 seconds", "0810:0000 (EB FE"}},
         FaultCase{"HaltWithInterruptsOff", {0xFA, 0xF4}, {"600 seconds", "0810:0002"}}),

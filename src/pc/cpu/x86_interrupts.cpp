@@ -148,6 +148,25 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
 // Before each instruction: the ROM's entry points and the return stub stop
 // the slice, the video BIOS's other bytes are no code, and STI, HLT and
 // repeated string instructions are noted.
+// AAM 0 divides by 0, a divide error on a 386; the library would do the
+// division on the host processor, so it is stopped before it runs.
+void X86Processor::failAamByZero() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
+
+// AAM 0, after any prefixes, in RAM above the ROM, where code past 1 MB
+// wraps round as the library's fetches do.
+bool X86Processor::aamByZeroAt(uint32_t linear) const {
+    for (uint32_t i = 0; i < 15; ++i) {
+        uint32_t at = (linear + i) & (MemoryBus::Size - 1), next = (at + 1) & (MemoryBus::Size - 1);
+        if (MemoryBus::kindOf(at) != MemoryKind::Ram || MemoryBus::kindOf(next) != MemoryKind::Ram) return false;
+        uint8_t b = ram_[at];
+        if (b == 0xD4) return ram_[next] == 0;
+        if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 && b != 0x67 &&
+            b != 0xF0 && b != 0xF2 && b != 0xF3)
+            return false;
+    }
+    return false;
+}
+
 int X86Processor::beforeInstruction() {
     x86emu_regs_t& x = emu_->x86;
     if (repeatPending_) settleRepeat();
@@ -161,16 +180,19 @@ int X86Processor::beforeInstruction() {
         } else if (linear < MemoryBus::RomEnd) {
             fail("execution in the video BIOS segment at " + describe(instructionPointer()) +
                  ", which is none of its entry points");
+        } else if (aamByZeroAt(linear)) {
+            failAamByZero();
         } else {
             return 0;
         }
         return 1;
     }
-    if (linear + 16 > MemoryBus::VideoStart) return 0;
+    if (linear >= MemoryBus::VideoStart) return 0;
     const uint8_t* code = ram_ + linear;
+    int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - linear));
     bool repeat = false, address32 = false;
     int i = 0;
-    for (; i < 15; ++i) {
+    for (; i < 15 && i + 1 < available; ++i) {
         uint8_t b = code[i];
         if (b == 0xF2 || b == 0xF3) repeat = true;
         else if (b == 0x67) address32 = !address32;
@@ -184,6 +206,9 @@ int X86Processor::beforeInstruction() {
         emu_->max_instr = std::min<uint64_t>(emu_->max_instr, interruptsHeldUntil_);
     } else if (op == 0xF4) {
         stopWith(Stop::Halt);
+        return 1;
+    } else if (op == 0xD4 && i + 1 < available && code[i + 1] == 0) {
+        failAamByZero();
         return 1;
     } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {
         repeatPending_ = true;

@@ -19,6 +19,10 @@ unsigned sizeOf(unsigned type) {
     }
 }
 
+// Wholly in conventional RAM. A 32-bit address near 4 GB (the library
+// passes those on) must not wrap its end round to a low address.
+bool inLowRam(uint32_t address, unsigned size) { return uint64_t{address} + size <= MemoryBus::VideoStart; }
+
 FarPointer farOf(uint32_t linear) { return {static_cast<uint16_t>(linear >> 4), static_cast<uint16_t>(linear & 0xF)}; }
 
 // Loads and stores of the access's own width: a byte copied into a wider
@@ -61,7 +65,7 @@ unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned 
     unsigned size = sizeOf(type);
     unsigned kind = type & ~0xFFu;
     // Code fetches from RAM, most of all accesses, first and unaudited.
-    if (kind == X86EMU_MEMIO_X && address + size <= MemoryBus::VideoStart) {
+    if (kind == X86EMU_MEMIO_X && inLowRam(address, size)) {
         *value = load(ram_ + address, size);
         return 0;
     }
@@ -87,7 +91,7 @@ unsigned X86Processor::accessMemory(uint32_t address, uint32_t* value, unsigned 
 }
 
 uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
-    if (address + size <= MemoryBus::VideoStart) {
+    if (inLowRam(address, size)) {
         uint32_t value = load(ram_ + address, size);
         if (audited) machine_.record().ramReadsOutsideProgram += size - program_.overlap(address, size);
         return value;
@@ -110,7 +114,7 @@ uint32_t X86Processor::read(uint32_t address, unsigned size, bool audited) {
 
 void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
     ++effects_;
-    if (address + size <= MemoryBus::VideoStart) {
+    if (inLowRam(address, size)) {
         store(ram_ + address, size, value);
         machine_.record().ramWrites += size - program_.overlap(address, size);
         return;

@@ -60,6 +60,8 @@ private:
 
     // Memory and ports.
     uint32_t read(uint32_t address, unsigned size, bool audited);
+    bool aamByZeroAt(uint32_t linear) const;
+    void failAamByZero();
     void write(uint32_t address, unsigned size, uint32_t value);
     uint32_t in(uint16_t port, unsigned size);
     void out(uint16_t port, unsigned size, uint32_t value);

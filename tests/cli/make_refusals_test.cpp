@@ -1,0 +1,138 @@
+// make refuses images it cannot take whole (empty, cut short, not an
+// image, or claiming more pixels than it takes) with exit status 125 and a
+// message naming the image, writes nothing, and keeps the picture file
+// that was there.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "selfshow_process.h"
+#include "test_inputs.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytesOf(const std::filesystem::path& path) { return imaging::readWholeFile(path); }
+
+Bytes cut(Bytes bytes, std::size_t keep) {
+    bytes.resize(std::min(keep, bytes.size()));
+    return bytes;
+}
+
+void putBigEndian(Bytes& b, std::size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+}
+
+// A GIF with a two-colour table: its screen and its one frame of one pixel
+// as `screen` and `frame` (width and height alike).
+Bytes gif(uint16_t screen, uint16_t frame = 1) {
+    auto low = [](uint16_t v) { return uint8_t(v); };
+    auto high = [](uint16_t v) { return uint8_t(v >> 8); };
+    return {'G', 'I', 'F', '8', '9', 'a', low(screen), high(screen), low(screen), high(screen), 0x80, 0, 0,
+            0, 0, 0, 255, 255, 255, ',', 0, 0, 0, 0, low(frame), high(frame), low(frame), high(frame), 0,
+            2, 2, 0x44, 0x01, 0, ';'};
+}
+
+// A 24-bit BMP of 4 x 4 pixels.
+Bytes bmp() {
+    Bytes b(54 + 4 * 4 * 3, 0x40);
+    std::fill(b.begin(), b.begin() + 54, 0);
+    b[0] = 'B', b[1] = 'M', b[10] = 54, b[14] = 40, b[18] = 4, b[22] = 4, b[26] = 1, b[28] = 24;
+    return b;
+}
+
+// The PCX header of an 8-bit run-length picture of width x height with
+// `planes` planes of `bytesPerLine`, followed by `data`.
+Bytes pcx(uint16_t width, uint16_t height, uint8_t planes, uint16_t bytesPerLine, const Bytes& data) {
+    Bytes b(128 + data.size(), 0);
+    std::copy(data.begin(), data.end(), b.begin() + 128);
+    b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = planes == 1 ? 8 : 1;
+    b[8] = uint8_t(width - 1), b[9] = uint8_t((width - 1) >> 8);
+    b[10] = uint8_t(height - 1), b[11] = uint8_t((height - 1) >> 8);
+    b[65] = planes, b[66] = uint8_t(bytesPerLine), b[67] = uint8_t(bytesPerLine >> 8);
+    return b;
+}
+
+// The sample photo with its frame header claiming width x height.
+Bytes jpegClaiming(uint16_t width, uint16_t height) {
+    Bytes b = bytesOf(SELFSHOW_SAMPLE_PHOTO);
+    for (std::size_t i = 2; i + 9 < b.size(); ++i)
+        if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
+            putBigEndian(b, i + 5, height, 2);
+            putBigEndian(b, i + 7, width, 2);
+            return b;
+        }
+    ADD_FAILURE() << "no frame header in the sample photo";
+    return b;
+}
+
+// The IHDR of a PNG claiming width x height (its checksum is never reached).
+Bytes pngClaiming(uint32_t width, uint32_t height, const Bytes& png) {
+    Bytes b = png;
+    putBigEndian(b, 16, width, 4);
+    putBigEndian(b, 20, height, 4);
+    return b;
+}
+
+struct Refusal {
+    const char* name;
+    std::function<Bytes(const Bytes& png)> image;  // given a whole 64x64 PNG
+    const char* problem;                           // found after the image's name
+};
+
+class MakeRefuses : public selfshow_test::CommandTest, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(MakeRefuses, NamingTheImageAndKeepingTheOutputThere) {
+    std::vector<uint32_t> pixels(64 * 64);
+    for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = i * 0x030507;
+    imaging::writeRgbPng(at("whole.png"), 64, 64, pixels);
+    Bytes png = bytesOf(path("whole.png"));
+    std::filesystem::remove(path("whole.png"));
+    selfshow_test::writeBytes(at("image"), GetParam().image(png));
+    selfshow_test::writeText(at("OUT.EXE"), "precious");
+    std::vector<std::string> before = folderContents();
+
+    selfshow_test::Outcome o = selfshow({"make", at("image"), "-o", at("OUT.EXE")});
+    EXPECT_EQ(o.status, 125) << o.err;
+    EXPECT_TRUE(o.err.starts_with("selfshow: " + at("image") + ": ")) << o.err;
+    EXPECT_NE(o.err.find(GetParam().problem), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(folderContents(), before) << "no new file, no temporary file";
+    EXPECT_EQ(selfshow_test::fileText(path("OUT.EXE")), "precious");
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, MakeRefuses, testing::Values(
+    Refusal{"Empty", [](const Bytes&) { return Bytes{}; }, "empty file"},
+    Refusal{"Text", [](const Bytes&) { return Bytes{'h', 'i', '\n'}; }, "not an image selfshow reads"},
+    Refusal{"PngCut", [](const Bytes& png) { return cut(png, png.size() / 2); }, "bad PNG"},
+    Refusal{"PngHeaderCut", [](const Bytes& png) { return cut(png, 20); }, "bad PNG: header cut short"},
+    Refusal{"JpegCut", [](const Bytes&) { return cut(bytesOf(SELFSHOW_SAMPLE_PHOTO), 20000); }, "bad JPEG"},
+    Refusal{"GifCut", [](const Bytes&) { return cut(gif(1), 24); }, "bad GIF"},
+    Refusal{"BmpCut", [](const Bytes&) { return cut(bmp(), 80); }, "BMP pixel data ends before the picture is complete"},
+    Refusal{"PcxCut", [](const Bytes&) { return pcx(16, 16, 1, 16, Bytes(40, 7)); },
+            "PCX pixel data ends before the picture is complete"},
+    // Headers that claim more than 100 megapixels, refused before decoding.
+    Refusal{"PngClaimingAGigapixel", [](const Bytes& png) { return pngClaiming(40000, 40000, png); },
+            "claims 40000x40000 pixels, more than selfshow takes (100 megapixels)"},
+    Refusal{"PngSidesOverflowingTheirProduct",
+            [](const Bytes& png) { return pngClaiming(0xB6B2004B, 0xFE7F0000, png); }, "more than selfshow takes"},
+    Refusal{"JpegClaimingFourGigapixels", [](const Bytes&) { return jpegClaiming(65000, 65000); },
+            "claims 65000x65000 pixels"},
+    Refusal{"GifScreenOfFourGigapixels", [](const Bytes&) { return gif(65535); }, "claims 65535x65535 pixels"},
+    Refusal{"GifFrameOfFourGigapixels", [](const Bytes&) { return gif(1, 65535); }, "claims 65535x65535 pixels"},
+    Refusal{"BmpClaimingAGigapixel",
+            [](const Bytes&) {
+                Bytes b = bmp();
+                b[19] = 0x80, b[23] = 0x80;  // 32772 x 32772
+                return b;
+            },
+            "claims 32772x32772 pixels"},
+    // A PCX of one pixel a line whose lines of four planes claim 17 GB: it
+    // is refused from its size before its lines are allocated.
+    Refusal{"PcxLinesBeyondItsData", [](const Bytes&) { return pcx(1, 65535, 4, 65535, Bytes(64, 0xC1)); },
+            "PCX pixel data ends before the picture is complete"}
+), [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
