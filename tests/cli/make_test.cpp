@@ -51,9 +51,10 @@ TEST_P(MakeForTarget, ShowsARoundCircleInTheAdaptersColours) {
 
     ASSERT_EQ(selfshow({"extract", at("pic.exe"), "-o", at("back.png")}).status, 0);
     imaging::PaletteImage back = imaging::readPalettePng(at("back.png"));
-    if (std::string(c.target) == "ega")
+    if (std::string(c.target) == "ega") {
         for (const imaging::PngColour& p : back.palette)
             EXPECT_TRUE(p.red % 0x55 == 0 && p.green % 0x55 == 0 && p.blue % 0x55 == 0) << "an EGA colour";
+    }
     // The disc: pixels whose 3 x 3 neighbourhood is all dark (a 1-bit
     // picture's index 0 shows black).
     auto dark = [&](int x, int y) {
