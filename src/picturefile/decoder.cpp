@@ -1,8 +1,11 @@
 #include "picturefile/decoder.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/run_length.h"
 
@@ -33,9 +36,19 @@ PixelDataExtent readLines(const PictureFile& file, const LineHandler& onLine) {
 
 }  // namespace
 
+// No picture DOS can load codes more pixels: 640 KB of run-length codes,
+// 63 pixels in every two bytes. A header that claims more (up to 32767 x
+// 32767) is refused before its pixels take memory.
+constexpr uint64_t MaxCodablePixels = 655360 / 2 * 63;
+
 DecodedPicture decodePicture(const PictureFile& file) {
     const PictureHeader& h = file.header;
     checkDecodable(h);
+    uint64_t pixels = uint64_t(h.width) * uint64_t(h.height);
+    if (pixels > MaxCodablePixels)
+        throw FormatError("the header claims " + std::to_string(h.width) + " x " + std::to_string(h.height) +
+                          " pixels, more than a picture DOS can load could hold (" +
+                          std::to_string(MaxCodablePixels) + ")");
     DecodedPicture out;
     IndexedImage& image = out.image;
     image.width = h.width;

@@ -31,6 +31,7 @@ protected:
         }());
         selfshow_test::writeBytes(at("bits5.exe"), undecodablePicture());
         selfshow_test::writeBytes(at("truncated.exe"), truncatedPicture());
+        selfshow_test::writeBytes(at("huge.exe"), hugePicture());
     }
 
     std::string expand(const std::string& word) const { return word.starts_with("@") ? at(word.substr(1)) : word; }
@@ -39,6 +40,15 @@ private:
     static std::vector<uint8_t> undecodablePicture() {
         std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
         file[64 + 0x11] = 5;  // bits per pixel
+        return file;
+    }
+    // 32767 x 32767: a gigapixel no loadable picture could code.
+    static std::vector<uint8_t> hugePicture() {
+        std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
+        for (size_t field : {0x0B, 0x0D, 0x0F}) {  // width, height, bytes per line
+            file[64 + field] = 0xFF;
+            file[64 + field + 1] = 0x7F;
+        }
         return file;
     }
     static std::vector<uint8_t> truncatedPicture() {
@@ -85,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"InfoTruncated", {"info", "@truncated.exe"}, "@truncated.exe", "file is truncated"},
     ErrorCase{"InfoFolder", {"info", "@"}, "@", "is a folder"},
     ErrorCase{"ExtractUndecodable", {"extract", "@bits5.exe", "-o", "@out.png"}, "@bits5.exe", "bits per pixel 5"},
+    ErrorCase{"ExtractHuge", {"extract", "@huge.exe", "-o", "@out.png"}, "@huge.exe",
+              "claims 32767 x 32767 pixels, more than a picture DOS can load could hold"},
     ErrorCase{"ExtractNotMz", {"extract", "@pic.png", "-o", "@out.png"}, "@pic.png", "MZ"},
     ErrorCase{"ExtractOverItsInput", {"extract", "@bits5.exe", "-o", "@bits5.exe"}, "@bits5.exe", "overwrite the input"},
     ErrorCase{"MakeNotAnImage", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not an image"},
