@@ -8,7 +8,6 @@
 // command takes up to 100 megapixels, which decode for seconds.
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <span>
 
 #include "command_error.h"
@@ -41,12 +40,7 @@ bool smallEnough(const std::filesystem::path& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::ScratchFolder scratch;
-    static const bool quiet = [] {
-        std::cout.rdbuf(nullptr);
-        std::cerr.rdbuf(nullptr);
-        return true;
-    }();
-    (void)quiet;
+    fuzz::silenceCommandOutput();
     if (size < 1) return 0;
     cli::MakeArguments a;
     a.images = {scratch.put("image", std::span(data + 1, size - 1)).string()};

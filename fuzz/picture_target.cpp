@@ -5,7 +5,6 @@
 // missing reads as colour 0) at a cost of time and memory, not a fault.
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <span>
 
 #include "command_error.h"
@@ -45,12 +44,7 @@ void command(int (*run)(const Arguments&), const Arguments& arguments) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const fuzz::ScratchFolder scratch;
-    static const bool quiet = [] {
-        std::cout.rdbuf(nullptr);
-        std::cerr.rdbuf(nullptr);
-        return true;
-    }();
-    (void)quiet;
+    fuzz::silenceCommandOutput();
     std::span<const uint8_t> bytes(data, size);
     if (!smallEnough(bytes)) return 0;
     std::string picture = scratch.put("PICTURE.EXE", bytes).string();

@@ -7,10 +7,22 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <span>
 #include <string>
 
 namespace fuzz {
+
+// The commands' messages and summaries, once for the process: a fuzzing run
+// would print millions of them.
+inline void silenceCommandOutput() {
+    static const bool silenced = [] {
+        std::cout.rdbuf(nullptr);
+        std::cerr.rdbuf(nullptr);
+        return true;
+    }();
+    (void)silenced;
+}
 
 class ScratchFolder {
 public:
