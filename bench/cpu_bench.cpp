@@ -8,9 +8,9 @@
 
 #include "dos/viewer_image.h"
 #include "pc/cpu/x86_processor.h"
-#include "pc/dos.h"
-#include "pc/loader.h"
-#include "pc/profiles.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/loader.h"
+#include "pc/machine/profiles.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "dos/viewer_image.h"
-#include "pc/machine.h"
-#include "pc/monitor.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/monitor.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
 #include "record.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/run.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "commands.h"
 #include "imaging/files.h"
 #include "json.h"
-#include "pc/code_page_437.h"
+#include "pc/dos/code_page_437.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "pc/monitor.h"
-#include "pc/screen.h"
+#include "pc/machine/monitor.h"
+#include "pc/machine/screen.h"
 
 namespace cli {
 

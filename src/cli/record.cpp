@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace cli {
 namespace {

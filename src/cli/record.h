@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "imaging/gif_write.h"
-#include "pc/monitor.h"
+#include "pc/machine/monitor.h"
 #include "pc/run.h"
 
 namespace cli {

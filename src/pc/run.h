@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/screen.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/screen.h"
 
 namespace pc {
 

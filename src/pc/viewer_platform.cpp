@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pc/services.h"
+#include "pc/machine/services.h"
 #include "picturefile/picture_header.h"
 #include "picturefile/stack_area.h"
 

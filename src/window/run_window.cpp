@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace window {
 namespace {

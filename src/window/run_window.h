@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "pc/clock.h"
-#include "pc/monitor.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/monitor.h"
 #include "pc/run.h"
 
 struct SDL_Window;

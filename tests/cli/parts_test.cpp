@@ -5,7 +5,7 @@
 #include "command_error.h"
 #include "dos_tail.h"
 #include "json.h"
-#include "pc/code_page_437.h"
+#include "pc/dos/code_page_437.h"
 #include "picture_conversion.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"

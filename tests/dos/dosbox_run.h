@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/screen.h"
+#include "pc/machine/screen.h"
 
 namespace dostest {
 

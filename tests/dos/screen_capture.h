@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/screen.h"
+#include "pc/machine/screen.h"
 
 namespace dostest {
 

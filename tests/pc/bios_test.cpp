@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "pc/adapters/ega_vga.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "services.h"
 
 namespace {

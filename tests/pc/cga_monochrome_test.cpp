@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

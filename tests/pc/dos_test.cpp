@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "mz_files.h"
-#include "pc/loader.h"
-#include "pc/machine.h"
+#include "pc/dos/loader.h"
+#include "pc/machine/machine.h"
 #include "services.h"
 
 namespace {

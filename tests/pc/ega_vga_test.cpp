@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pc/adapters/ega_vga.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

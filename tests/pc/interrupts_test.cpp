@@ -2,7 +2,7 @@
 // program, and when in virtual time.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "services.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "mz_files.h"
-#include "pc/loader.h"
-#include "pc/machine.h"
+#include "pc/dos/loader.h"
+#include "pc/machine/machine.h"
 #include "pc/run.h"
 
 namespace {

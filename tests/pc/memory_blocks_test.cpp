@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/adapters/ega_vga.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 
 namespace {
 

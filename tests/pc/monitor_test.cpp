@@ -9,8 +9,8 @@
 
 #include "imaging/files.h"
 #include "pc/adapters/colours.h"
-#include "pc/machine.h"
-#include "pc/monitor.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/monitor.h"
 
 namespace {
 

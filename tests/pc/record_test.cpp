@@ -2,7 +2,7 @@
 // moment a graphics screen was on.
 #include <gtest/gtest.h>
 
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "services.h"
 
 namespace {

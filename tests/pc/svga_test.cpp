@@ -12,7 +12,7 @@
 
 #include "pc/adapters/colours.h"
 #include "pc/adapters/ega_vga.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "services.h"
 
 namespace {

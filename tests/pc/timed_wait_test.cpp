@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mz_files.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "services.h"
 #include "pc/run.h"
 

@@ -8,10 +8,10 @@
 
 #include "mz_files.h"
 #include "pc/cpu/x86_processor.h"
-#include "pc/dos.h"
-#include "pc/loader.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/loader.h"
 #include "pc/run.h"
-#include "pc/vesa_bios.h"
+#include "pc/bios/vesa_bios.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "dos/viewer_image.h"
 #include "expected_output.h"
-#include "pc/loader.h"
-#include "pc/machine.h"
+#include "pc/dos/loader.h"
+#include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
 

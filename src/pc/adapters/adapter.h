@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pc/adapters/text_page.h"
-#include "pc/screen.h"
+#include "pc/machine/screen.h"
 
 namespace pc {
 

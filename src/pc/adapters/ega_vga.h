@@ -11,7 +11,7 @@
 
 #include "pc/adapters/adapter.h"
 #include "pc/adapters/svga_chip.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 namespace pc {
 

@@ -7,7 +7,7 @@
 
 #include "pc/adapters/adapter.h"
 #include "pc/adapters/crtc6845.h"
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 namespace pc {
 

@@ -1,6 +1,6 @@
 // A text screen as the adapter's CRT controller scans it: the character and
 // attribute bytes of each cell and what the adapter makes of an attribute.
-// The adapter reads it out; the monitor (pc/monitor.h) draws the glyphs.
+// The adapter reads it out; the monitor (pc/machine/monitor.h) draws the glyphs.
 #pragma once
 #include <array>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "pc/loader.h"
-#include "pc/machine.h"
+#include "pc/dos/loader.h"
+#include "pc/machine/machine.h"
 
 struct x86emu_s;
 

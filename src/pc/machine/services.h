@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/memory.h"
-#include "pc/registers.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/registers.h"
 
 namespace pc {
 

@@ -1,10 +1,10 @@
-#include "pc/loader.h"
+#include "pc/dos/loader.h"
 
 #include <stdexcept>
 #include <string>
 
 #include "mz/mz_header.h"
-#include "pc/machine.h"
+#include "pc/machine/machine.h"
 #include "pc/run.h"
 
 namespace pc {

@@ -1,11 +1,11 @@
-#include "pc/bios.h"
+#include "pc/bios/bios.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-#include "pc/machine.h"
-#include "pc/services.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/services.h"
 
 namespace pc {
 

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "pc/adapters/svga_chip.h"
-#include "pc/registers.h"
-#include "pc/video_tables.h"
+#include "pc/machine/registers.h"
+#include "pc/bios/video_tables.h"
 
 namespace pc {
 

@@ -1,8 +1,8 @@
-#include "pc/bios_video.h"
+#include "pc/bios/bios_video.h"
 
 #include "pc/adapters/ega_vga.h"
-#include "pc/machine.h"
-#include "pc/services.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/services.h"
 
 namespace pc {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "pc/clock.h"
-#include "pc/memory.h"
+#include "pc/machine/clock.h"
+#include "pc/machine/memory.h"
 #include "pc/run.h"
 
 namespace pc {

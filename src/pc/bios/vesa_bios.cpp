@@ -1,4 +1,4 @@
-#include "pc/vesa_bios.h"
+#include "pc/bios/vesa_bios.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,8 +8,8 @@
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vbe_window.h"
-#include "pc/machine.h"
-#include "pc/services.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/services.h"
 #include "picturefile/bytes.h"
 
 namespace pc {

@@ -1,4 +1,4 @@
-#include "pc/dos_memory.h"
+#include "pc/dos/dos_memory.h"
 
 #include <algorithm>
 

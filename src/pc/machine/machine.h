@@ -10,16 +10,16 @@
 #include <optional>
 #include <stdexcept>
 
-#include "pc/bios.h"
-#include "pc/bios_video.h"
-#include "pc/clock.h"
-#include "pc/dos.h"
-#include "pc/io_bus.h"
-#include "pc/keyboard.h"
-#include "pc/memory.h"
-#include "pc/profiles.h"
-#include "pc/registers.h"
-#include "pc/vesa_bios.h"
+#include "pc/bios/bios.h"
+#include "pc/bios/bios_video.h"
+#include "pc/machine/clock.h"
+#include "pc/dos/dos.h"
+#include "pc/machine/io_bus.h"
+#include "pc/bios/keyboard.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/profiles.h"
+#include "pc/machine/registers.h"
+#include "pc/bios/vesa_bios.h"
 
 namespace pc {
 

@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/memory.h"
-#include "pc/registers.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/registers.h"
 
 namespace pc {
 

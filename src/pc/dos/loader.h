@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/memory.h"
+#include "pc/machine/memory.h"
 
 namespace pc {
 

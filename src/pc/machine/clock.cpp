@@ -1,4 +1,4 @@
-#include "pc/clock.h"
+#include "pc/machine/clock.h"
 
 #include <cmath>
 

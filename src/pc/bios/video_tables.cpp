@@ -1,4 +1,4 @@
-#include "pc/video_tables.h"
+#include "pc/bios/video_tables.h"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "pc/dos_memory.h"
-#include "pc/memory.h"
-#include "pc/registers.h"
+#include "pc/dos/dos_memory.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/registers.h"
 
 namespace pc {
 

@@ -1,11 +1,11 @@
-#include "pc/monitor.h"
+#include "pc/machine/monitor.h"
 
 #include <algorithm>
 #include <string>
 
 #include "imaging/console_font.h"
 #include "imaging/files.h"
-#include "pc/code_page_437.h"
+#include "pc/dos/code_page_437.h"
 
 namespace pc {
 namespace {

@@ -1,4 +1,4 @@
-#include "pc/keyboard.h"
+#include "pc/bios/keyboard.h"
 
 #include <algorithm>
 

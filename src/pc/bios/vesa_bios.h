@@ -8,8 +8,8 @@
 #include <span>
 
 #include "pc/adapters/svga_chip.h"
-#include "pc/memory.h"
-#include "pc/registers.h"
+#include "pc/machine/memory.h"
+#include "pc/machine/registers.h"
 
 namespace pc {
 

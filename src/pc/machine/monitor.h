@@ -16,7 +16,7 @@
 
 #include "pc/adapters/adapter.h"
 #include "pc/adapters/text_page.h"
-#include "pc/screen.h"
+#include "pc/machine/screen.h"
 
 namespace pc {
 

@@ -1,9 +1,9 @@
-#include "pc/dos.h"
+#include "pc/dos/dos.h"
 
 #include <cstdio>
 
-#include "pc/machine.h"
-#include "pc/services.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/services.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/profiles.h"
+#include "pc/machine/profiles.h"
 
 #include <algorithm>
 #include <stdexcept>
