@@ -52,14 +52,6 @@ uint16_t imageSegment(Platform&) {
 
 uint16_t viewerEnd(Platform&) { return nearOffset(viewerEndSymbol); }
 
-// Our writer stores the load image's length in the header's first field,
-// headerLong (image offset 3): the viewer's only way to know where the pixel
-// data ends, since DOS does not say how much it loaded.
-uint32_t imageLength(Platform&) {
-    const uint8_t* h = pictureHeader;
-    return h[0] | h[1] << 8 | static_cast<uint32_t>(h[2] | h[3] << 8) << 16;
-}
-
 // ---- DOS, INT 21h -----------------------------------------------------------
 
 void printText(Platform&, const char* dollarTerminated) {

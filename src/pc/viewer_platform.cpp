@@ -78,13 +78,6 @@ const uint8_t* picturePaletteBytes(Platform& p) { return imageBytes(p, 0x36); }
 uint16_t imageSegment(Platform& p) { return p.program.imageSegment; }
 uint16_t viewerEnd(Platform& p) { return static_cast<uint16_t>(p.program.headerStackSegment * 16); }
 
-// As the DOS build takes it: headerLong, the header's first field (image
-// offset 3), where our writer stores the load image's length.
-uint32_t imageLength(Platform& p) {
-    const uint8_t* h = pictureHeaderBytes(p);
-    return h[0] | h[1] << 8 | static_cast<uint32_t>(h[2] | h[3] << 8) << 16;
-}
-
 // ---- DOS -----------------------------------------------------------------------------
 
 void printText(Platform& p, const char* dollarTerminated) {

@@ -69,9 +69,11 @@ struct BankedLine {
 
 // One entry per screen line: a 16-bit offset into videoSegment on the
 // standard adapters, a BankedLine on the super VGA ones.
+// Its larger form is the one initialised, so every byte starts at zero on
+// both builds: the DOS image's constant-initialised state, the host's fresh one.
 union LineTable {
-    uint16_t offsets[LineTableEntries] = {};
-    BankedLine banked[LineTableEntries];
+    uint16_t offsets[LineTableEntries];
+    BankedLine banked[LineTableEntries] = {};
 };
 
 struct BankState {
@@ -127,7 +129,7 @@ struct Viewer {
     Platform& platform;
 
     uint16_t dataOffset = 0;  // image offset of the pixel data, set at start-up
-    uint32_t imageEnd = 0;    // image offset past the last byte read, set with it
+    uint32_t imageEnd = 0;    // image offset of the program's memory block's end, set with it
     ViewSettings settings;
     ScreenGeometry geometry;
     LineTable lineTable;

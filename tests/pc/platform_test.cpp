@@ -34,7 +34,6 @@ TEST_F(PlatformTest, ImageViewsComeFromTheLoadedImage) {
     EXPECT_EQ(picturePaletteBytes(platform)[0], 0x11);
     EXPECT_EQ(picturePaletteBytes(platform)[767], 0x77);
     EXPECT_EQ(viewerEnd(platform), pctest::PictureStackSegment * 16);
-    EXPECT_EQ(imageLength(platform), pctest::PictureDataOffset + 3);
     EXPECT_EQ(readFarWord(platform, {imageSegment(platform), pctest::PictureDataOffset}), 0x0201);
 }
 
@@ -101,7 +100,7 @@ TEST_F(PlatformTest, CountsRamAccessOutsideTheProgramAndEveryRamWrite) {
     copyFarToNear(platform, buffer, {platform.program.pspSegment, 0x80}, 2);
     readFarWord(platform, {0xA000, 0});
     EXPECT_EQ(record.ramReadsOutsideProgram, 0u);
-    readFarWord(platform, {image, static_cast<uint16_t>(imageLength(platform) - 1)});
+    readFarWord(platform, {image, static_cast<uint16_t>(platform.program.imageLength - 1)});
     EXPECT_EQ(record.ramReadsOutsideProgram, 1u) << "the byte after the image";
     readFarWord(platform, {static_cast<uint16_t>(platform.program.pspSegment - 1), 0x0F});
     EXPECT_EQ(record.ramReadsOutsideProgram, 2u) << "the byte before the PSP";

@@ -96,7 +96,6 @@ const uint8_t* pictureHeaderBytes(Platform& pc) { return pc.image.data() + Heade
 const uint8_t* picturePaletteBytes(Platform& pc) { return pc.image.data() + PaletteAt; }
 uint16_t imageSegment(Platform& pc) { return pc.imageAt; }
 uint16_t viewerEnd(Platform&) { return HeaderAndPalette; }
-uint32_t imageLength(Platform& pc) { return static_cast<uint32_t>(pc.image.size()); }
 
 // ---- DOS ----------------------------------------------------------------------
 void printText(Platform& pc, const char* text) { pc.note(std::string("print ") + text); }

@@ -40,9 +40,7 @@ void locatePixelData(Viewer& v) {
     if (end % 16 != 0) v.dataOffset = static_cast<uint16_t>(v.dataOffset + 16 - end % 16);
     uint16_t blockEnd = readFarWord(v.platform, FarAddress{programSegmentPrefix(v.platform), BlockEndAt});
     uint16_t image = imageSegment(v.platform);
-    uint32_t room = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
-    uint32_t length = imageLength(v.platform);
-    v.imageEnd = length < room ? length : room;
+    v.imageEnd = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
 }
 
 FarAddress imageAddress(Viewer& v, uint32_t imageOffset) {

@@ -15,8 +15,9 @@ uint8_t paletteComponent(const uint8_t* palette, uint16_t entry, uint8_t compone
 
 // Sets dataOffset from the viewer's own size: the pixel data lies behind the
 // viewer, rounded up to a paragraph, and its 512-byte stack. Sets imageEnd
-// from the image length, but never past the end of the program's memory
-// block: no header value sends a read beyond it.
+// to the end of the program's memory block (the PSP's word at 2): DOS does
+// not say how much of the block it loaded, and no field of the picture
+// header does for every writer, so the block is the one bound.
 void locatePixelData(Viewer&);
 
 // ---- Reading the pixel data ---------------------------------------------------

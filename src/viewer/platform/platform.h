@@ -31,10 +31,6 @@ const uint8_t* picturePaletteBytes(Platform&);
 uint16_t imageSegment(Platform&);
 // The first offset past the viewer's code and data in the image.
 uint16_t viewerEnd(Platform&);
-// The number of bytes in the load image as the picture header's first field
-// gives it; the core reads no further, nor past the program's memory block
-// (the PSP's word at 2).
-uint32_t imageLength(Platform&);
 
 // ---- DOS, INT 21h -----------------------------------------------------------
 // 09h: writes the text up to, not including, its "$".
