@@ -75,8 +75,9 @@ struct RunResult {
     // there, and writes anywhere, through far pointers (the host build's near
     // data is host memory). x86: the instructions' reads and writes; code
     // fetches and the processor's own interrupt-table and stack work for
-    // interrupts not counted. A viewer that keeps to its memory and the
-    // screen leaves both 0.
+    // interrupts not counted. A viewer that keeps to its image and the
+    // screen leaves both 0; ours reads on into its memory block only where
+    // a file's pixel data runs past its image.
     uint64_t ramReadsOutsideImage = 0, ramWrites = 0;
     // How often the program programmed the adapter's bank: bank register
     // writes through ports and VBE window moves (the BIOS's mode sets not

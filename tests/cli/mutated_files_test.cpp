@@ -211,7 +211,7 @@ TEST_P(MutatedFiles, RunEndsWithAReturnCodeOrANamedError) {
 // Headers that make the viewer decode far more than the file holds: zero
 // runs whose codes fill more than 64 KB (the next line must start behind
 // them, not inside them again), and rows of kilobytes over a few bytes of
-// data (what lies past the image reads as zeros, and only the part shown
+// data (what lies past the memory block reads as zeros, and only the part shown
 // needs them). Each once took seconds to minutes of the 386's virtual time;
 // the bounds are the virtual clock's, which the run's work sets, not the
 // host's.
@@ -238,15 +238,17 @@ mutated::Bytes wideRowsOverTenBytes(int bits, std::size_t field) {
 const SlowCase SlowCases[] = {
     // 142 KB of C0h C0h: each CPU took 4.6 and 164 s, now 0.08 and 1.1.
     {"zero runs past 64 KB", "ega", 3, zeroRuns},
-    // 200 rows of 32 KB: 7.2 s on the 386, now 0.06.
-    {"bytesPerLine 7FFFh", "vga", 1, [] { return wideRowsOverTenBytes(8, mutated::BytesPerLineField); }},
-    // 480 lines of four 4 KB plane rows: 3.6 s on the 386, now 0.06.
-    {"width 7FFFh", "vga", 1, [] { return wideRowsOverTenBytes(4, mutated::WidthField); }},
+    // 200 rows of 32 KB: 7.2 s on the 386, now 2.4, spent decoding the zeros
+    // of the program's memory block (about 590 KB) one literal at a time;
+    // rows past the block's end cost nothing.
+    {"bytesPerLine 7FFFh", "vga", 3, [] { return wideRowsOverTenBytes(8, mutated::BytesPerLineField); }},
+    // 480 lines of four 4 KB plane rows: 3.6 s on the 386, now 2.4, as above.
+    {"width 7FFFh", "vga", 3, [] { return wideRowsOverTenBytes(4, mutated::WidthField); }},
 };
 
 class SlowFiles : public selfshow_test::CommandTest {};
 
-TEST_F(SlowFiles, DrawInAboutASecondOfVirtualTime) {
+TEST_F(SlowFiles, DrawInAFewSecondsOfVirtualTime) {
     for (const SlowCase& c : SlowCases) {
         mutated::Bytes file = c.file();
         imaging::writeFileWhole(at("SLOW.EXE"), file);

@@ -125,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, InfoOfAChangedFile, testing::Values(
     ViewerChange{"ImageEndsInTheViewer", [](std::vector<uint8_t>& f) { cutTo(f, ViewerEnd + selfshowViewerImageSize - 16); }, false},
     ViewerChange{"MzEntryPoint", [](std::vector<uint8_t>& f) { flipBit(f, 0x14); }, false},
     ViewerChange{"MzStackSegment", [](std::vector<uint8_t>& f) { flipBit(f, 0x0E); }, false},
-    ViewerChange{"MzMinimumMemory", [](std::vector<uint8_t>& f) { flipBit(f, 0x0A); }, false}),
+    // The memory asked for sizes the block, which both builds read from the PSP.
+    ViewerChange{"MzMinimumMemory", [](std::vector<uint8_t>& f) { flipBit(f, 0x0A); }, true},
+    ViewerChange{"MzMaximumMemory", [](std::vector<uint8_t>& f) { flipBit(f, 0x0C); }, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {

@@ -83,16 +83,26 @@ Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
     return file;
 }
 
-// The file cut inside its pixel data, with the MZ header and headerLong
-// telling the new size, as a writer would have made it.
+// The file cut inside its pixel data, with the MZ header telling the new
+// size, as a writer would have made it, and asking for one paragraph beyond
+// the image (no extra paragraphs at all means "load high" to DOS): the viewer may read
+// its whole block, and a block that reaches to the end of memory holds what
+// earlier programs left there. The cut falls on a paragraph, so the one
+// paragraph past the image, fresh memory, is all that is read beyond it.
 Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
     uint16_t stackSegment = picturefile::readWord(file, 0x0E);
     std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
     file.resize(pixelStart + keptPixelBytes);
     auto size = static_cast<uint32_t>(file.size());
+    mz::MzHeader header = mz::mzHeaderFor(size, stackSegment);
+    header.maxExtraParagraphs = 1;
     std::span<uint8_t, mz::MzHeaderBytes> mz(file.data(), mz::MzHeaderBytes);
-    mz::storeMzHeader(mz::mzHeaderFor(size, stackSegment), mz);
-    picturefile::writeLong(file, ImageInFile + HeaderLongField, size - ImageInFile);
+    mz::storeMzHeader(header, mz);
+    return file;
+}
+
+Bytes withHeaderLong(Bytes file, uint32_t value) {
+    picturefile::writeLong(file, ImageInFile + HeaderLongField, value);
     return file;
 }
 
@@ -169,7 +179,10 @@ const std::vector<DosCase>& cases() {
         {"Width32768", "vgaonly", "vga",
          [] { return withHeaderWord(pictureFile(4, 640, 40, Raw), WidthField, 0x8000); }, KeyCode},
         {"PixelDataCut", "vgaonly", "vga",
-         [] { return withPixelDataCut(pictureFile(8, 320, 200, Raw), 320 * 90 + 17); }, KeyCode},
+         [] { return withPixelDataCut(pictureFile(8, 320, 200, Raw), 320 * 90 + 16); }, KeyCode},
+        // Writers that store 0 as the image's length: the picture is shown whole.
+        {"HeaderLongZero", "vgaonly", "vga", [] { return withHeaderLong(pictureFile(4, 640, 480, RunLength), 0); },
+         KeyCode},
         // Another build of the viewer shows the same: colour planes, and a
         // super VGA's banks through the VESA BIOS.
         {"VariantViewerVga", "vgaonly", "vga", variantViewerPicture(4, 640, 480, RunLength), KeyCode},

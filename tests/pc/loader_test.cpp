@@ -48,6 +48,44 @@ TEST_F(LoaderTest, ProgramOwnsTheBlockUpToTheVideoMemory) {
     EXPECT_EQ(at(header, 3) | at(header, 4) << 8, 0xA000 - p.pspSegment) << "size in paragraphs";
 }
 
+// The header's extra paragraphs size the block: the maximum where memory
+// holds it, never less than the minimum; the rest stays free for INT 21h 48h.
+struct BlockSize {
+    const char* name;
+    uint16_t minExtra, maxExtra;
+    uint16_t paragraphs;  // of the block, PSP included; 0: up to the video memory
+};
+
+void PrintTo(const BlockSize& b, std::ostream* os) { *os << b.name; }
+
+class ProgramBlockSize : public testing::TestWithParam<BlockSize> {};
+
+TEST_P(ProgramBlockSize, FollowsTheHeadersMinimumAndMaximum) {
+    pc::Machine machine(pc::profileNamed("vga"));
+    MzFields fields;
+    fields.minExtra = GetParam().minExtra;
+    fields.maxExtra = GetParam().maxExtra;
+    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), fields), "");  // 7 paragraphs
+    uint16_t end = machine.memory().readWord({p.pspSegment, 2});
+    uint16_t expectedEnd = GetParam().paragraphs == 0 ? 0xA000 : static_cast<uint16_t>(p.pspSegment + GetParam().paragraphs);
+    EXPECT_EQ(end, expectedEnd);
+    pc::Registers r{0x4800};
+    r.bx = 0x100;
+    machine.callVector(0x21, r);
+    if (end == 0xA000) {
+        EXPECT_EQ(r.bx, 0) << "no memory is left behind the program's block";
+    } else {
+        EXPECT_EQ(r.ax, end + 1) << "the memory behind the block is free";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Headers, ProgramBlockSize,
+                         testing::Values(BlockSize{"AllThereIs", 0, 0xFFFF, 0}, BlockSize{"JustTheImage", 0, 0, 0x17},
+                                         BlockSize{"ImageAndMaximum", 0, 0x20, 0x37},
+                                         BlockSize{"MinimumOverMaximum", 0x10, 0, 0x27},
+                                         BlockSize{"MaximumBeyondMemory", 0x100, 0xF000, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LoaderTest, EmptyTailIsJustTheCarriageReturn) {
     pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(16), {}), "");
     EXPECT_EQ(at(p.pspSegment, 0x80), 0);

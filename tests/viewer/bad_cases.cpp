@@ -19,17 +19,20 @@ void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value) {
     setField(file, field + 2, static_cast<uint16_t>(value >> 16));
 }
 
-void truncateTo(std::vector<uint8_t>& file, size_t size) {
-    file.resize(size);
-    setLong(file, LengthField, static_cast<uint32_t>(size - MzHeaderBytes));
-    uint16_t lastPage = static_cast<uint16_t>(size % 512);
-    uint16_t pages = static_cast<uint16_t>((size + 511) / 512);
-    file[2] = static_cast<uint8_t>(lastPage);
-    file[3] = static_cast<uint8_t>(lastPage >> 8);
-    file[4] = static_cast<uint8_t>(pages);
-    file[5] = static_cast<uint8_t>(pages >> 8);
+void endBlockAtImage(std::vector<uint8_t>& file) {
+    file.resize(MzHeaderBytes + (file.size() - MzHeaderBytes + 15) / 16 * 16);
+    uint16_t lastPage = static_cast<uint16_t>(file.size() % 512);
+    uint16_t pages = static_cast<uint16_t>((file.size() + 511) / 512);
+    for (auto [at, value] : {std::pair<size_t, uint16_t>{2, lastPage}, {4, pages}, {0x0A, 0}, {0x0C, 0}}) {
+        file[at] = static_cast<uint8_t>(value);
+        file[at + 1] = static_cast<uint8_t>(value >> 8);
+    }
 }
 
+void truncateTo(std::vector<uint8_t>& file, size_t size) {
+    file.resize(size);
+    endBlockAtImage(file);
+}
 
 std::vector<BadCase> badCases() {
     std::vector<BadCase> cases;

@@ -20,8 +20,11 @@ constexpr size_t LengthField = 0x03;
 void setField(std::vector<uint8_t>& file, size_t field, uint16_t value);
 void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value);
 uint32_t pixelDataStart(const std::vector<uint8_t>& file);
-// Cuts the file and mends its MZ sizes, so that DOS loads what is left, and
-// the image length in the header, so that the viewer reads no more.
+// Fills the image with zeros to a whole paragraph, mends the MZ sizes and
+// asks for no extra paragraphs: DOS then gives the program a block that ends
+// where its image does, so every read past the image is one past the block.
+void endBlockAtImage(std::vector<uint8_t>& file);
+// Cuts the file at `size`, then ends the block at the image.
 void truncateTo(std::vector<uint8_t>& file, size_t size);
 
 struct BadCase {

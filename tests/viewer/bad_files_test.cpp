@@ -1,6 +1,6 @@
 // Files whose header asks for what the format does not provide for: the run
-// must end normally, read nothing of memory outside its image and write
-// nothing into memory outside the video memory.
+// must end normally, read nothing of memory outside its block (here the
+// image's) and write nothing into memory outside the video memory.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,6 +37,7 @@ TEST_P(SpoiledHeaders, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
         // Wider than 320 pixels: 8-bit pictures take the super VGAs' modes.
         std::vector<uint8_t> file = patternFile(336, 100, c.bits, c.compression);
         c.spoil(file);
+        endBlockAtImage(file);
         pc::RunOptions options;
         options.machine = machine;
         pc::RunResult r = pc::runPicture(file, options);
@@ -56,27 +57,28 @@ INSTANTIATE_TEST_SUITE_P(AllMachines, SpoiledHeaders, testing::ValuesIn(pc::prof
                              return name;
                          });
 
-// A header whose image length runs far past what DOS loaded, with lines so
-// far apart that line 24 would start in the video ROM (its 55h AAh and
-// name): the viewer reads its own memory block beyond the image (as on
+// Lines so far apart that line 24 would start in the video ROM (its 55h AAh
+// and name): the viewer reads its own memory block beyond the image (as on
 // DOS), which holds zeros here, but nothing past the block's end. So it
-// shows what the same file shows with the length of what was loaded.
-TEST(BadFiles, ImageLengthPastTheBlockReadsNoFurtherThanTheBlock) {
+// shows what the same file shows with a block that ends at its image.
+TEST(BadFiles, LinesPastTheBlockAreNotRead) {
     constexpr uint32_t ImageStart = 0x8100;  // the PSP at 0800h, the image 100h bytes above
     constexpr uint32_t BlockEnd = 0xA0000, VideoRom = 0xC0000;
-    std::vector<uint8_t> loaded = patternFile(320, 200, 8, Compression::raw);
-    truncateTo(loaded, pixelDataStart(loaded) + 1000);
-    uint32_t data = ImageStart + (pixelDataStart(loaded) - static_cast<uint32_t>(MzHeaderBytes));
-    setField(loaded, BytesPerLineField, static_cast<uint16_t>((VideoRom - data + 23) / 24));
-    std::vector<uint8_t> overlong = loaded;
-    setLong(overlong, LengthField, 0xFFFFFFFF);
+    std::vector<uint8_t> confined = patternFile(320, 200, 8, Compression::raw);
+    truncateTo(confined, pixelDataStart(confined) + 1000);
+    uint32_t data = ImageStart + (pixelDataStart(confined) - static_cast<uint32_t>(MzHeaderBytes));
+    setField(confined, BytesPerLineField, static_cast<uint16_t>((VideoRom - data + 23) / 24));
+    std::vector<uint8_t> allMemory = confined;
+    allMemory[0x0C] = allMemory[0x0D] = 0xFF;  // the MZ maximum: all there is
     pc::RunOptions options;
     options.machine = "vga";
-    pc::RunResult expected = pc::runPicture(loaded, options);
-    pc::RunResult r = pc::runPicture(overlong, options);
+    pc::RunResult expected = pc::runPicture(confined, options);
+    pc::RunResult r = pc::runPicture(allMemory, options);
     EXPECT_EQ(r.returnCode, 13);
     EXPECT_EQ(r.ramWrites, 0u);
-    EXPECT_LE(r.ramReadsOutsideImage, BlockEnd - ImageStart - (loaded.size() - MzHeaderBytes));
+    EXPECT_GT(r.ramReadsOutsideImage, 0u) << "the block past the image is read";
+    EXPECT_LE(r.ramReadsOutsideImage, BlockEnd - ImageStart - (allMemory.size() - MzHeaderBytes));
+    EXPECT_EQ(expected.ramReadsOutsideImage, 0u);
     ASSERT_TRUE(r.screenshot && expected.screenshot);
     EXPECT_EQ(r.screenshot->pixels, expected.screenshot->pixels);
 }

@@ -1,8 +1,8 @@
-// Files whose image length (the header's first field) or MZ header
+// Files whose picture header's image length (its first field) or MZ header
 // disagrees with the file: DOS loads what the MZ header describes, the
-// viewer reads pixel data up to the image length, and each case shows what
-// that decides, on every machine, with the host build of the viewer and with
-// the file's own code.
+// viewer reads pixel data up to the end of its memory block whatever the
+// length says, and each case shows what that decides, on every machine,
+// with the host build of the viewer and with the file's own code.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,24 +63,19 @@ struct FileCase {
     std::function<void(std::vector<uint8_t>&, const Subject&)> spoil;
     // What the screen shows, by which processor ran the file.
     std::function<expected::Picture(const Subject&, pc::Cpu)> shows;
-    bool readsOnlyTheImage;  // else it reads on into its memory block, by the same amount on both
+    // Else the file's own code reads its pixel data elsewhere than the host
+    // build does.
+    bool cpusReadAlike;
 };
 
 expected::Picture whole(const Subject& s, pc::Cpu) { return s.picture; }
 expected::Picture keptLines(const Subject& s, pc::Cpu) { return blankFrom(s.picture, s.keptLines); }
-expected::Picture nothing(const Subject& s, pc::Cpu) { return blankFrom(s.picture, 0); }
 
 const FileCase Cases[] = {
-    {"image length short of the image",
-     [](auto& f, const Subject& s) { setLong(f, LengthField, s.keptDataEnd - static_cast<uint32_t>(MzHeaderBytes)); },
-     keptLines, true},
-    {"image length 0", [](auto& f, const Subject&) { setLong(f, LengthField, 0); }, nothing, true},
-    {"image length past the image", [](auto& f, const Subject&) { setLong(f, LengthField, 0xFFFFFFFF); }, whole,
-     false},
     // DOS loads no more than the MZ header describes; what the viewer then
     // reads in its block beyond the image is what DOS left there (zeros).
     {"MZ sizes short of the file", [](auto& f, const Subject& s) { describeFileSize(f, s.keptDataEnd); }, keptLines,
-     false},
+     true},
     {"MZ header of 5 paragraphs, the image behind it",
      [](auto& f, const Subject&) {
          f.insert(f.begin() + MzHeaderBytes, 16, 0);
@@ -95,7 +90,7 @@ const FileCase Cases[] = {
      [](auto& f, const Subject&) {
          setMzWord(f, MzStackSegmentAt, static_cast<uint16_t>((f.size() - MzHeaderBytes) / 16 + 0x100));
      },
-     [](const Subject& s, pc::Cpu cpu) { return cpu == pc::Cpu::X86 ? s.picture : blankFrom(s.picture, 0); }, true},
+     [](const Subject& s, pc::Cpu cpu) { return cpu == pc::Cpu::X86 ? s.picture : blankFrom(s.picture, 0); }, false},
     {"stack pointer 0", [](auto& f, const Subject&) { setMzWord(f, MzStackPointerAt, 0); }, whole, true},
 };
 
@@ -141,9 +136,43 @@ TEST_P(FileCases, ShowWhatTheFileDecidesOnBothCpus) {
                     expectOutcome(expected::screenFor(machine, c.shows(s, cpu)), r);
                     EXPECT_TRUE(r.endedInTextMode);
                     EXPECT_EQ(r.ramWrites, 0u);
-                    if (c.readsOnlyTheImage) {
-                        EXPECT_EQ(r.ramReadsOutsideImage, 0u);
-                    } else if (cpu == pc::Cpu::Native) {
+                    if (cpu == pc::Cpu::Native) {
+                        nativeReads = r.ramReadsOutsideImage;
+                    } else if (c.cpusReadAlike) {
+                        EXPECT_EQ(r.ramReadsOutsideImage, nativeReads);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The picture header's image length does not bound the pixel data: every
+// writer's file is shown whole, whatever it stores there (our writer the
+// image's length, others 0 or a figure of their own), at every depth the
+// machine shows, by both builds.
+TEST_P(FileCases, ImageLengthFieldIsNotRead) {
+    const std::string& machine = GetParam();
+    struct Size {
+        int width, height, bits;
+    };
+    for (Size size : {Size{40, 24, 1}, Size{40, 24, 2}, Size{40, 24, 3}, Size{40, 24, 4}, Size{24, 210, 8}}) {
+        if (expected::outcomeFor(machine, size.width, size.height, size.bits) != expected::Outcome::Shown) continue;
+        for (Compression compression : {Compression::raw, Compression::runLength}) {
+            Subject s = subject(size.width, size.height, size.bits, compression);
+            auto trueLength = static_cast<uint32_t>(s.file.size() - MzHeaderBytes);
+            for (uint32_t length : {0u, 108494u, trueLength / 2, trueLength, 0xFFFFFFFFu}) {
+                std::vector<uint8_t> file = s.file;
+                setLong(file, LengthField, length);
+                uint64_t nativeReads = 0;
+                for (pc::Cpu cpu : {pc::Cpu::Native, pc::Cpu::X86}) {
+                    SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(size.bits) + " bits, " +
+                                 (compression == Compression::raw ? "raw" : "rle") + ", " +
+                                 (cpu == pc::Cpu::Native ? "native" : "x86"));
+                    pc::RunResult r = testfiles::runOn(machine, file, "", "", cpu);
+                    expectOutcome(expected::screenFor(machine, s.picture), r);
+                    EXPECT_EQ(r.ramWrites, 0u);
+                    if (cpu == pc::Cpu::Native) {
                         nativeReads = r.ramReadsOutsideImage;
                     } else {
                         EXPECT_EQ(r.ramReadsOutsideImage, nativeReads);

@@ -1,6 +1,6 @@
-// How far the viewer reads its image: the length the header gives, but
-// never past the end of the program's memory block (the PSP's word at 2),
-// whatever the header says.
+// How far the viewer reads its image: to the end of the program's memory
+// block (the PSP's word at 2), whatever the image's length or the picture
+// header's length field says.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,18 +13,21 @@ namespace {
 
 struct BoundsCase {
     const char* name;
-    uint32_t imageBytes;     // what the image's length says (the fake's image)
+    uint32_t imageBytes;     // bytes loaded (the fake's image)
+    uint32_t headerLong;     // the picture header's first field, at image offset 3
     uint16_t blockEndAfter;  // the block's end, in paragraphs from the image's segment
     uint32_t readable;       // bytes the viewer may read from image offset 0
 };
 
 class ImageBounds : public testing::TestWithParam<BoundsCase> {};
 
-TEST_P(ImageBounds, StopAtTheLengthOrTheBlocksEnd) {
+TEST_P(ImageBounds, StopAtTheBlocksEnd) {
     const BoundsCase& c = GetParam();
     Platform pc;
     Viewer v{pc};
-    pc.setImage(std::vector<uint8_t>(c.imageBytes, 0x5A));
+    std::vector<uint8_t> image(c.imageBytes, 0x5A);
+    for (int i = 0; i < 4; ++i) image[3 + i] = static_cast<uint8_t>(c.headerLong >> 8 * i);
+    pc.setImage(image);
     pc.pokeWord(pc.pspAt, 0x02, static_cast<uint16_t>(pc.imageAt + c.blockEndAfter));
     locatePixelData(v);
     EXPECT_EQ(imageBytesFrom(v, 0), c.readable);
@@ -36,14 +39,16 @@ TEST_P(ImageBounds, StopAtTheLengthOrTheBlocksEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageBounds,
-    testing::Values(BoundsCase{"lengthInsideTheBlock", 0x1234, 0x200, 0x1234},
-                    BoundsCase{"lengthPastTheBlock", 0x3000, 0x200, 0x2000},
-                    BoundsCase{"lengthAtTheBlocksEnd", 0x2000, 0x200, 0x2000},
+    testing::Values(BoundsCase{"blockPastTheImage", 0x1234, 0x1234, 0x200, 0x2000},
+                    BoundsCase{"blockInsideTheImage", 0x3000, 0x3000, 0x200, 0x2000},
+                    BoundsCase{"headerLongZero", 0x1234, 0, 0x200, 0x2000},
+                    BoundsCase{"headerLongShort", 0x1234, 0x100, 0x200, 0x2000},
+                    BoundsCase{"headerLongHuge", 0x1234, 0xFFFFFFFF, 0x200, 0x2000},
                     // A block end below the image (a PSP word no DOS leaves) allows nothing.
-                    BoundsCase{"blockEndBelowTheImage", 0x1000, 0xFFF0, 0}),
+                    BoundsCase{"blockEndBelowTheImage", 0x1000, 0x1000, 0xFFF0, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A run-length row that starts past the image's end reads as its zeros, one
+// A run-length row that starts past the end of the readable block reads as its zeros, one
 // literal a byte, as the same row decoded from zeros in the image does,
 // though a header may make it 32767 bytes long.
 struct PastTheEnd {

@@ -26,12 +26,13 @@ void Dos::boot() {
     blocks_.create(FirstMemoryBlock, SystemParagraphs, MemoryEnd);
 }
 
-Dos::ProgramBlock Dos::startProgram() {
-    MemoryBlocks::Outcome block = blocks_.allocateProgramBlock();
+Dos::ProgramBlock Dos::startProgram(uint16_t least, uint16_t most) {
+    MemoryBlocks::Outcome block = blocks_.allocateProgramBlock(least, most);
+    if (block.error == MemoryBlocks::NotEnoughMemory) return {0, 0, block.paragraphs};
     if (block.error != 0) throw MachineFault("DOS has no memory block for the program");
     pspSegment_ = block.segment;
     tickVectorAtStart_ = machine_.vector(UserTickVector);
-    return {block.segment, static_cast<uint16_t>(block.segment + block.paragraphs)};
+    return {block.segment, static_cast<uint16_t>(block.segment + block.paragraphs), 0};
 }
 
 void Dos::functionService(Registers& r) {

@@ -38,12 +38,14 @@ public:
 
     // INT 20h and 21h to the kernel, all memory above its block free.
     void boot();
-    // The program DOS starts gets the largest block: its PSP takes the
-    // block's segment; `end` is the paragraph past the block.
+    // The program DOS starts gets a block sized as MemoryBlocks::
+    // allocateProgramBlock sizes it: its PSP takes the block's segment; `end`
+    // is the paragraph past the block. Where no block holds `least`
+    // paragraphs, `end` is 0 and `largest` the largest free block's size.
     struct ProgramBlock {
-        uint16_t segment, end;
+        uint16_t segment = 0, end = 0, largest = 0;
     };
-    ProgramBlock startProgram();
+    ProgramBlock startProgram(uint16_t least, uint16_t most);
 
     const std::string& output() const { return output_; }
     // The user tick vector as the program found it.

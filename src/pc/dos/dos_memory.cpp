@@ -73,12 +73,10 @@ MemoryBlocks::Outcome MemoryBlocks::allocate(uint16_t paragraphs, uint16_t owner
     }
 }
 
-// No block below the video memory holds FFFFh paragraphs: the first try
-// finds the largest size, the second takes the first block of that size.
-MemoryBlocks::Outcome MemoryBlocks::allocateProgramBlock() {
-    Outcome all = allocate(0xFFFF, SystemOwner);
-    if (all.error != NotEnoughMemory) return all;
-    Outcome block = allocate(all.paragraphs, SystemOwner);
+MemoryBlocks::Outcome MemoryBlocks::allocateProgramBlock(uint16_t least, uint16_t most) {
+    Outcome block = allocate(most, SystemOwner);
+    if (block.error == NotEnoughMemory && block.paragraphs >= least)
+        block = allocate(block.paragraphs, SystemOwner);
     if (block.error != 0) return block;
     std::optional<Header> h = read(block.segment - 1u);
     h->owner = block.segment;

@@ -33,9 +33,11 @@ public:
 
     // 48h: the first free block that is large enough, cut to size.
     Outcome allocate(uint16_t paragraphs, uint16_t owner);
-    // The largest free block, all of it, for a program that DOS starts: its
-    // PSP heads the block, which it owns.
-    Outcome allocateProgramBlock();
+    // The block for a program that DOS starts, as DOS's EXEC sizes it: `most`
+    // paragraphs where a free block holds them (first fit), else the largest
+    // free block, all of it, if it holds `least`; else NotEnoughMemory with
+    // the largest size. Its PSP heads the block, which it owns.
+    Outcome allocateProgramBlock(uint16_t least, uint16_t most);
     // 49h: 0 or an error.
     uint16_t release(uint16_t segment);
     // 4Ah: shrinks in place, or grows into the free blocks behind.

@@ -1,9 +1,11 @@
 #include "pc/dos/loader.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "mz/mz_header.h"
+#include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
 
@@ -30,12 +32,24 @@ mz::MzHeader checkedHeader(const std::vector<uint8_t>& file) {
     return h;
 }
 
-void checkMemory(uint32_t imageBytes, const mz::MzHeader& h, uint16_t imageSegment, uint16_t blockEnd) {
-    uint32_t free = (static_cast<uint32_t>(blockEnd) - imageSegment) * 16;
-    uint32_t needed = imageBytes + static_cast<uint32_t>(h.minExtraParagraphs) * 16;
-    if (needed > free)
-        throw LoadError("the program needs " + std::to_string(needed) + " bytes of memory, more than the " +
-                        std::to_string(free) + " bytes free");
+constexpr uint32_t PspParagraphs = 0x10;
+
+// The block DOS gives the program: the PSP and the image, plus at least the
+// header's minimum of extra paragraphs and at most its maximum.
+Dos::ProgramBlock allocateBlock(Machine& machine, uint32_t imageBytes, const mz::MzHeader& h) {
+    uint32_t base = PspParagraphs + (imageBytes + 15) / 16;
+    // No free block holds FFFFh paragraphs, so a larger need fails as that.
+    auto paragraphs = [](uint32_t n) { return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF)); };
+    uint16_t least = paragraphs(base + h.minExtraParagraphs);
+    uint16_t most = std::max(least, paragraphs(base + h.maxExtraParagraphs));
+    Dos::ProgramBlock block = machine.dos().startProgram(least, most);
+    if (block.end == 0) {
+        uint32_t free = block.largest > PspParagraphs ? (block.largest - PspParagraphs) * 16 : 0;
+        uint32_t needed = (base - PspParagraphs + h.minExtraParagraphs) * 16;
+        throw LoadError("the program needs " + std::to_string(needed) +
+                        " bytes of memory, more than the " + std::to_string(free) + " bytes free");
+    }
+    return block;
 }
 
 // Each relocation names a word of the image that gets the load segment added.
@@ -82,12 +96,11 @@ LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, st
     uint32_t imageBytes = h.imageEnd() - h.imageStart();
 
     LoadedProgram program;
-    Dos::ProgramBlock block = machine.dos().startProgram();
+    Dos::ProgramBlock block = allocateBlock(machine, imageBytes, h);
     program.pspSegment = block.segment;
     program.imageSegment = static_cast<uint16_t>(program.pspSegment + 0x10);
     program.imageLength = imageBytes;
     program.headerStackSegment = h.stackSegment;
-    checkMemory(imageBytes, h, program.imageSegment, block.end);
 
     buildPsp(machine, program.pspSegment, block.end, commandTail);
     std::copy(file.begin() + headerBytes, file.begin() + headerBytes + imageBytes,
