@@ -207,7 +207,6 @@ TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
     std::optional<pc::Screen> awaited = expected.screenshot;
     if (c.endsByItself) awaited.reset();
     if (awaited && c.dosboxMachine == "vgaonly") awaited = dostest::asSixteenBitCapture(*awaited);
-    if (awaited && c.dosboxMachine == "hercules") awaited = dostest::asHerculesCapture(*awaited);
     dostest::DosboxResult actual =
         dostest::runInDosbox(c.dosboxMachine, file, c.tail, awaited, Key, folder_);
     ASSERT_EQ(actual.problem, "");

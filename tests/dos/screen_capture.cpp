@@ -54,13 +54,6 @@ pc::Screen asSixteenBitCapture(const pc::Screen& screen) {
     return out;
 }
 
-pc::Screen asHerculesCapture(const pc::Screen& screen) {
-    pc::Screen out = screen;
-    for (uint32_t& rgb : out.pixels)
-        if (rgb == 0xFFFFFF) rgb = 0xAAAAAA;
-    return out;
-}
-
 std::string differences(const pc::Screen& actual, const pc::Screen& expected) {
     char text[160];
     if (actual.width != expected.width || actual.height != expected.height) {

@@ -23,10 +23,6 @@ std::optional<pc::Screen> undoubled(const pc::Screen& capture, int width, int he
 // screen as such a capture shows it (red and blue keep 5 of their 6 DAC bits).
 pc::Screen asSixteenBitCapture(const pc::Screen&);
 
-// dosbox shows the Hercules card's lit pixels in the grey of its normal
-// intensity, where the simulated PC shows white.
-pc::Screen asHerculesCapture(const pc::Screen&);
-
 // Empty when the screens are equal; else their sizes or the number of pixels
 // that differ and the first of them.
 std::string differences(const pc::Screen& actual, const pc::Screen& expected);

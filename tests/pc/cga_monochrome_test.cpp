@@ -93,6 +93,7 @@ struct BankCase {
     int untouchedLine;
     uint16_t modeControlPort;
     uint8_t graphicsWithVideoOff;
+    uint32_t lit;  // a lit dot's light
 };
 
 void PrintTo(const BankCase& c, std::ostream* os) { *os << c.profile; }
@@ -110,8 +111,8 @@ TEST_P(GraphicsBanks, InterleaveTheLines) {
     ASSERT_EQ(screen->width, c.width);
     ASSERT_EQ(screen->height, c.height);
     for (auto [y, offset] : c.lines) {
-        EXPECT_EQ(screen->at(8, y), 0xFFFFFFu) << "line " << y;
-        EXPECT_EQ(screen->at(15, y), 0xFFFFFFu) << "line " << y;
+        EXPECT_EQ(screen->at(8, y), c.lit) << "line " << y;
+        EXPECT_EQ(screen->at(15, y), c.lit) << "line " << y;
         EXPECT_EQ(screen->at(7, y), 0u) << "line " << y;
         EXPECT_EQ(screen->at(9, y), 0u) << "line " << y;
     }
@@ -129,10 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Mode 06h: even lines from B800:0000, odd ones from B800:2000, 80 bytes each.
         BankCase{"cga", [](pc::Machine& m) { m.videoBios().setMode(0x06); }, 0xB8000, 640, 200,
-                 {{0, 0}, {1, 0x2000}, {2, 80}, {199, 0x3EF0}}, 3, 0x3D8, 0x12},
-        // Line y lies at 2000h x (y mod 4) + 90 x (y div 4).
+                 {{0, 0}, {1, 0x2000}, {2, 80}, {199, 0x3EF0}}, 3, 0x3D8, 0x12, 0xFFFFFF},
+        // Line y lies at 2000h x (y mod 4) + 90 x (y div 4). The Hercules card
+        // drives no intensity in graphics: the monitor's normal grey.
         BankCase{"hercules", [](pc::Machine& m) { programHerculesGraphics(m, 0x01); }, 0xB0000, 720, 348,
-                 {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}}, 2, 0x3B8, 0x02}),
+                 {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}}, 2, 0x3B8, 0x02, 0xAAAAAA}),
     [](const auto& info) { return std::string(info.param.profile); });
 
 class HerculesTest : public testing::Test {
@@ -150,12 +152,12 @@ TEST_F(HerculesTest, PageAndStartAddressMoveTheScreen) {
     programGraphics(0x03);
     machine.memory().write(0xB8000 + 10, 0x80);
     out(0x3B8, 0x8A);
-    EXPECT_EQ(machine.adapter().render()->at(80, 0), 0xFFFFFFu);
+    EXPECT_EQ(machine.adapter().render()->at(80, 0), 0xAAAAAAu);
     out(0x3B4, 12);
     out(0x3B5, 0x00);
     out(0x3B4, 13);
     out(0x3B5, 0x05);
-    EXPECT_EQ(machine.adapter().render()->at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(machine.adapter().render()->at(0, 0), 0xAAAAAAu);
     EXPECT_EQ(machine.adapter().render()->at(80, 0), 0u);
 }
 

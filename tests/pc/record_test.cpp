@@ -44,7 +44,7 @@ TEST(Screenshot, WithoutAWaitTakenBeforeHerculesRegistersLeaveGraphics) {
     machine.io().out(0x3B8, 0x20);
     ASSERT_TRUE(machine.record().screenshot);
     EXPECT_EQ(machine.record().screenshot->width, 720);
-    EXPECT_EQ(machine.record().screenshot->at(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(machine.record().screenshot->at(0, 0), 0xAAAAAAu);
 }
 
 TEST(Screenshot, NoneWhenTheWaitBeginsInTextMode) {

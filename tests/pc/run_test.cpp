@@ -88,14 +88,16 @@ struct MonochromeCase {
     std::string machine, displayType;
     std::optional<int> videoMode;
     int width, height;
+    uint32_t lit;
 };
 
 void PrintTo(const MonochromeCase& c, std::ostream* os) { *os << c.machine; }
 
 class MonochromeRun : public testing::TestWithParam<MonochromeCase> {};
 
-// Lit pixels white, unlit black, the picture cut at the screen's edges.
-TEST_P(MonochromeRun, ShowsTheOneBitPictureLitWhite) {
+// Lit pixels white (the Hercules card's at the monochrome monitor's normal
+// grey), unlit black, the picture cut at the screen's edges.
+TEST_P(MonochromeRun, ShowsTheOneBitPictureLitAndUnlit) {
     const MonochromeCase& c = GetParam();
     pc::RunResult r = run(monochromePicture(800, 500), c.machine);
     EXPECT_EQ(r.displayType, c.displayType);
@@ -105,16 +107,16 @@ TEST_P(MonochromeRun, ShowsTheOneBitPictureLitWhite) {
     ASSERT_EQ(r.screenHeight, c.height);
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x)
-            ASSERT_EQ(r.screenshot->at(x, y), monochromeLit(x, y) ? 0xFFFFFFu : 0u) << x << "," << y;
+            ASSERT_EQ(r.screenshot->at(x, y), monochromeLit(x, y) ? c.lit : 0u) << x << "," << y;
     EXPECT_EQ(r.returnCode, 'x');
     EXPECT_TRUE(r.endedInTextMode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, MonochromeRun,
-                         testing::Values(MonochromeCase{"cga", "CGA", 0x06, 640, 200},
-                                         MonochromeCase{"hercules", "Hercules", std::nullopt, 720, 348},
-                                         MonochromeCase{"vga", "VGA", 0x12, 640, 480},
-                                         MonochromeCase{"ega", "EGA", 0x10, 640, 350}),
+                         testing::Values(MonochromeCase{"cga", "CGA", 0x06, 640, 200, 0xFFFFFF},
+                                         MonochromeCase{"hercules", "Hercules", std::nullopt, 720, 348, 0xAAAAAA},
+                                         MonochromeCase{"vga", "VGA", 0x12, 640, 480, 0xFFFFFF},
+                                         MonochromeCase{"ega", "EGA", 0x10, 640, 350, 0xFFFFFF}),
                          [](const auto& info) { return info.param.machine; });
 
 // Four colour planes; the EGA shows each palette entry as its 6-bit colour:

@@ -8,7 +8,7 @@ struct Mode {
     std::optional<int> biosMode;
     std::string displayType;
     int width = 0, height = 0;
-    enum class Colours { Monochrome, EgaPalette, EgaDefault, Dac, VgaDefault } colours{};
+    enum class Colours { Monochrome, Hercules, EgaPalette, EgaDefault, Dac, VgaDefault } colours{};
 };
 
 bool isLarge256(const Picture& p) { return p.bits > 4 && (p.width > 320 || p.height > 200); }
@@ -47,7 +47,7 @@ Mode modeFor(const std::string& profile, const Picture& p) {
     }
     if (profile == "hercules") {
         if (p.bits != 1) return {Outcome::Refused, {}, "Hercules"};
-        return {Outcome::Shown, {}, "Hercules", 720, 348, C::Monochrome};
+        return {Outcome::Shown, {}, "Hercules", 720, 348, C::Hercules};
     }
     if (profile == "ega") {
         if (p.bits > 4) return {Outcome::Refused, {}, "EGA"};
@@ -79,6 +79,8 @@ uint32_t colourOf(Mode::Colours colours, const Picture& p, uint8_t index) {
         case Mode::Colours::VgaDefault:
             // A one-bit pixel is written to all planes: colour 15 (white) or 0.
             return index ? 0xFFFFFF : 0x000000;
+        // Hercules graphics has no intensity: lit is the monochrome monitor's normal grey.
+        case Mode::Colours::Hercules: return index ? 0xAAAAAA : 0x000000;
         case Mode::Colours::EgaPalette: return rgb(egaLevel(e[0]), egaLevel(e[1]), egaLevel(e[2]));
         case Mode::Colours::Dac: return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
     }

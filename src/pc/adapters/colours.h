@@ -9,6 +9,10 @@ constexpr uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g 
 constexpr uint32_t White = 0xFFFFFF;
 constexpr uint32_t Black = 0x000000;
 
+// The monochrome monitor's two levels of light: normal and intense.
+constexpr uint32_t MonochromeNormal = 0xAAAAAA;
+constexpr uint32_t MonochromeIntense = 0xFFFFFF;
+
 // A 6-bit DAC component at full 8-bit scale.
 constexpr uint32_t dacLevel(uint8_t v) {
     v &= 0x3F;

@@ -95,15 +95,16 @@ void Monochrome::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_
 
 bool Monochrome::showsGraphics() const { return modeControl_ & Graphics; }
 
-// Hercules graphics, from page 0 at B0000h or page 1 at B8000h.
+// Hercules graphics, from page 0 at B0000h or page 1 at B8000h. The card
+// drives no intensity signal in graphics: lit dots glow at the normal level.
 std::optional<Screen> Monochrome::render() const {
     if (!showsGraphics()) return std::nullopt;
     uint32_t page = (modeControl_ & PageOne) ? HerculesPageBytes : 0;
-    return renderInterleavedBitmap(memory_, page, crtc_, (modeControl_ & VideoEnable) ? White : Black);
+    return renderInterleavedBitmap(memory_, page, crtc_, (modeControl_ & VideoEnable) ? MonochromeNormal : Black);
 }
 
 // Text from B0000h in 9-dot cells, the line-graphics characters running on
-// into the 9th dot; normal and intense dots light grey and white.
+// into the 9th dot; normal and intense dots at the monitor's two levels.
 std::optional<TextPage> Monochrome::textPage() const {
     if (showsGraphics()) return std::nullopt;
     TextPage page = scanMotorolaText(memory_, crtc_);
@@ -112,8 +113,8 @@ std::optional<TextPage> Monochrome::textPage() const {
     page.blink = modeControl_ & Blink;
     page.monochrome = true;
     if (modeControl_ & VideoEnable) {
-        page.colours[7] = 0xAAAAAA;
-        page.colours[15] = White;
+        page.colours[7] = MonochromeNormal;
+        page.colours[15] = MonochromeIntense;
     }
     return page;
 }
