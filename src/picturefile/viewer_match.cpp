@@ -5,11 +5,10 @@
 
 #include "mz/mz_header.h"
 #include "picturefile/picture_header.h"
+#include "picturefile/writer.h"
 
 namespace picturefile {
 namespace {
-
-constexpr std::size_t MzFixedFieldsEnd = 0x1C;  // past the overlay number
 
 bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b, std::size_t from, std::size_t to) {
     return std::equal(a.begin() + from, a.begin() + to, b.begin() + from);
@@ -18,8 +17,8 @@ bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b, std::size
 // The MZ header our writer gives a file of the size `mz` describes.
 bool isOurMzHeader(std::span<const uint8_t> file, const mz::MzHeader& mz, std::size_t viewerBytes) {
     std::array<uint8_t, mz::MzHeaderBytes> ours{};
-    mz::storeMzHeader(mz::mzHeaderFor(mz.describedFileSize(), static_cast<uint16_t>(viewerBytes / 16)), ours);
-    return sameBytes(file, ours, 0, MzFixedFieldsEnd);
+    mz::storeMzHeader(mzHeaderFor(mz.describedFileSize(), static_cast<uint16_t>(viewerBytes / 16)), ours);
+    return sameBytes(file, ours, 0, mz::MzFixedFieldsEnd);
 }
 
 }  // namespace

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "dos/viewer_image.h"
 #include "dosbox_fixture.h"
 #include "dosbox_run.h"
 #include "mz/mz_header.h"
 #include "pc/run.h"
-#include "picturefile/bytes.h"
 #include "picturefile/writer.h"
 #include "screen_capture.h"
 #include "test_sample.h"
@@ -79,20 +79,20 @@ std::function<Bytes()> picture(int bits, int width, int height, Compression comp
 }
 
 Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
-    picturefile::writeWord(file, ImageInFile + field, value);
+    base::writeWord(file, ImageInFile + field, value);
     return file;
 }
 
 // The file cut inside its pixel data, with the MZ header and headerLong
 // telling the new size, as a writer would have made it.
 Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
-    uint16_t stackSegment = picturefile::readWord(file, 0x0E);
+    uint16_t stackSegment = base::readWord(file, 0x0E);
     std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
     file.resize(pixelStart + keptPixelBytes);
     auto size = static_cast<uint32_t>(file.size());
     std::span<uint8_t, mz::MzHeaderBytes> mz(file.data(), mz::MzHeaderBytes);
-    mz::storeMzHeader(mz::mzHeaderFor(size, stackSegment), mz);
-    picturefile::writeLong(file, ImageInFile + HeaderLongField, size - ImageInFile);
+    mz::storeMzHeader(picturefile::mzHeaderFor(size, stackSegment), mz);
+    base::writeLong(file, ImageInFile + HeaderLongField, size - ImageInFile);
     return file;
 }
 
