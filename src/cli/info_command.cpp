@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct Field {
     std::string key;    // JSON member name
     std::string label;  // text line label
     Value value;
+    bool numberInHex = false;  // in the text only
 };
 struct Section {
     std::string key;
@@ -42,32 +44,40 @@ std::string printable(const std::string& text) {
     return out;
 }
 
+std::string hexBytes(std::span<const uint8_t> bytes) {
+    std::string out;
+    for (uint8_t b : bytes) {
+        char text[4];
+        std::snprintf(text, sizeof text, "%02X", b);
+        out += (out.empty() ? "" : " ") + std::string(text);
+    }
+    return out;
+}
+
+// A header field as the tables of the MZ and picture headers describe it:
+// a number, or bytes in hex or as text up to their first zero.
+template <typename T>
+Field headerField(const std::string& key, const std::string& label, const T& value, bool shownInHex) {
+    if constexpr (std::is_integral_v<T>)
+        return {key, label, int64_t{value}, shownInHex};
+    else
+        return {key, label, shownInHex ? hexBytes(value) : picturefile::textUpToZero(value)};
+}
+
 Section mzSection(const mz::MzHeader& mz) {
-    return {"mz", {
-        {"bytesInLastPage", "MZ bytes in last page", mz.bytesInLastPage},
-        {"pages", "MZ pages", mz.pages},
-        {"relocations", "MZ relocations", mz.relocations},
-        {"headerParagraphs", "MZ header paragraphs", mz.headerParagraphs},
-        {"minExtraParagraphs", "MZ min extra paragraphs", mz.minExtraParagraphs},
-        {"maxExtraParagraphs", "MZ max extra paragraphs", mz.maxExtraParagraphs},
-        {"stack", "MZ initial SS:SP", hexWord(mz.stackSegment) + ":" + hexWord(mz.stackPointer)},
-        {"entry", "MZ initial CS:IP", hexWord(mz.codeSegment) + ":" + hexWord(mz.instructionPointer)},
-    }};
+    Section section{"mz", {}};
+    for (const mz::MzField& f : mz::MzFields)
+        section.fields.push_back(headerField(f.key, std::string("MZ ") + f.label, mz.*f.member, f.shownInHex));
+    return section;
 }
 
 Section headerSection(const picturefile::PictureHeader& h) {
-    return {"header", {
-        {"headerLong", "header long", h.headerLong},
-        {"headerWord", "header word", h.headerWord},
-        {"dataOffset", "data offset (stored)", h.dataOffset},
-        {"width", "width", h.width},
-        {"height", "height", h.height},
-        {"bytesPerLine", "bytes per line", h.bytesPerLine},
-        {"bitsPerPixel", "bits per pixel", h.bitsPerPixel},
-        {"compression", "compression", h.compression},
-        {"coding", "coding", std::string(h.isRunLengthCoded() ? "run-length" : "raw")},
-        {"creatorTag", "creator tag", h.creatorText()},
-    }};
+    Section section{"header", {}};
+    picturefile::forEachPictureHeaderField([&](const auto& f) {
+        section.fields.push_back(headerField(f.key, f.label, h.*f.member, f.shownInHex));
+    });
+    section.fields.push_back({"coding", "coding", std::string(h.isRunLengthCoded() ? "run-length" : "raw")});
+    return section;
 }
 
 Section layoutSection(const picturefile::PictureFile& p, bool thisBuildsViewer) {
@@ -118,14 +128,7 @@ std::vector<std::string> pictureDoubts(const picturefile::PictureFile& p) {
         doubts.push_back("the entry begins with " + hexByte(p.image[0]) + ", not a near jump (E9h)");
     for (const std::string& problem : picturefile::headerProblems(p.header))
         doubts.push_back("picture header: " + problem);
-    uint32_t loaded = static_cast<uint32_t>(p.image.size());
-    if (p.header.headerLong < loaded)
-        doubts.push_back("image length " + std::to_string(p.header.headerLong) + " is short of the " +
-                         std::to_string(loaded) + " bytes DOS loads: the viewer reads no pixel data beyond it");
-    if (p.header.headerLong > loaded)
-        doubts.push_back("image length " + std::to_string(p.header.headerLong) + " is past the " +
-                         std::to_string(loaded) + " bytes DOS loads: the viewer reads on beyond the image");
-    if (p.pixelDataStart > loaded)
+    if (p.pixelDataStart > p.image.size())
         doubts.push_back("the pixel data would start at image offset " + std::to_string(p.pixelDataStart) +
                          " (MZ stack segment " + hexWord(p.mz.stackSegment) + " x 16 + 512), past the image's end");
     return doubts;
@@ -135,8 +138,10 @@ std::vector<Section> describe(const picturefile::PictureFile& p, bool thisBuilds
     return {headerSection(p.header), layoutSection(p, thisBuildsViewer), geometrySection(p), mzSection(p.mz)};
 }
 
-std::string textOf(const Value& value) {
-    if (auto* n = std::get_if<int64_t>(&value)) return std::to_string(*n);
+std::string textOf(const Field& field) {
+    const Value& value = field.value;
+    if (auto* n = std::get_if<int64_t>(&value))
+        return field.numberInHex ? hexWord(static_cast<unsigned>(*n)) : std::to_string(*n);
     if (auto* b = std::get_if<bool>(&value)) return *b ? "yes" : "no";
     return printable(std::get<std::string>(value));
 }
@@ -152,7 +157,7 @@ void printText(const std::string& name, const std::vector<Section>& sections) {
     std::cout << "file: " << name << "\n";
     for (const Section& section : sections) {
         std::cout << "\n";
-        for (const Field& f : section.fields) std::cout << f.label << ": " << textOf(f.value) << "\n";
+        for (const Field& f : section.fields) std::cout << f.label << ": " << textOf(f) << "\n";
     }
 }
 

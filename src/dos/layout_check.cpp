@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "picturefile/bytes.h"
+#include "base/little_endian.h"
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 
@@ -79,7 +79,7 @@ void checkImage(const Bytes& image, const Symbols& symbols, Check& check) {
     if (image.size() < 0x336) return;
     uint32_t start = symbol(symbols, "startViewerProgram", check);
     check.expectEqual(image[0], 0xE9, "the byte at 0 (near jump)");
-    check.expectEqual((3 + picturefile::readWord(image, 1)) & 0xFFFF, start,
+    check.expectEqual((3 + base::readWord(image, 1)) & 0xFFFF, start,
                       "the entry jump's target");
     check.expectEqual(symbol(symbols, "pictureHeader", check), 0x03, "pictureHeader");
     check.expectEqual(symbol(symbols, "picturePalette", check), 0x36, "picturePalette");
@@ -100,7 +100,7 @@ void checkWrittenFile(const Bytes& image, Check& check) {
     picture.height = 1;
     picture.pixels.assign(8, 1);
     Bytes file = picturefile::writePictureFile(picture, picturefile::Compression::raw, image);
-    auto word = [&](std::size_t at) { return picturefile::readWord(file, at); };
+    auto word = [&](std::size_t at) { return base::readWord(file, at); };
     uint32_t size = static_cast<uint32_t>(file.size());
     check.expect(file[0] == 'M' && file[1] == 'Z', "written file lacks the MZ signature");
     check.expectEqual(word(0x02), size % 512, "MZ bytes in last page");
@@ -114,7 +114,7 @@ void checkWrittenFile(const Bytes& image, Check& check) {
     check.expectEqual(word(0x14), 0, "MZ IP");
     check.expectEqual(word(0x16), 0, "MZ CS");
     check.expectEqual(word(0x18), 0x40, "MZ relocation table offset");
-    check.expectEqual(picturefile::readLong(file, 64 + 3), size - 64,
+    check.expectEqual(base::readLong(file, 64 + 3), size - 64,
                       "headerLong (the load image's length)");
     check.expect(std::equal(image.begin() + 0x336, image.end(), file.begin() + 64 + 0x336) &&
                      std::equal(image.begin(), image.begin() + 3, file.begin() + 64),

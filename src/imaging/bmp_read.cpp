@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "imaging/decoders.h"
-#include "picturefile/bytes.h"
 
 namespace imaging {
 namespace {
@@ -24,16 +24,16 @@ struct Header {
 
 Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b) {
     if (b.size() < FileHeaderBytes + 4) refuse(path, "BMP header cut short");
-    uint32_t infoBytes = picturefile::readLong(b, 14);
+    uint32_t infoBytes = base::readLong(b, 14);
     if (infoBytes == 12) refuse(path, "OS/2 bitmaps are not read; save it as a Windows BMP");
     if (infoBytes < 40 || b.size() < FileHeaderBytes + 40) refuse(path, "bad BMP header");
     Header h;
-    h.width = static_cast<int32_t>(picturefile::readLong(b, 18));
-    h.height = static_cast<int32_t>(picturefile::readLong(b, 22));
+    h.width = static_cast<int32_t>(base::readLong(b, 18));
+    h.height = static_cast<int32_t>(base::readLong(b, 22));
     h.topDown = h.height < 0;
     if (h.topDown) h.height = -h.height;
-    h.bits = picturefile::readWord(b, 28);
-    uint32_t compression = picturefile::readLong(b, 30);
+    h.bits = base::readWord(b, 28);
+    uint32_t compression = base::readLong(b, 30);
     if (h.width <= 0 || h.height <= 0) refuse(path, "bad BMP header: no pixels");
     if (h.bits != 1 && h.bits != 4 && h.bits != 8 && h.bits != 24 && h.bits != 32)
         refuse(path, "BMP of " + std::to_string(h.bits) + " bits a pixel is not read (1, 4, 8, 24 or 32)");
@@ -43,10 +43,10 @@ Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b
     refuseTooLarge(path, h.width, h.height);
     h.paletteAt = FileHeaderBytes + infoBytes;
     if (h.bits <= 8) {
-        uint32_t used = picturefile::readLong(b, 46);
+        uint32_t used = base::readLong(b, 46);
         h.colours = used == 0 || used > (1u << h.bits) ? std::size_t{1} << h.bits : used;
     }
-    h.pixelsAt = picturefile::readLong(b, 10);
+    h.pixelsAt = base::readLong(b, 10);
     return h;
 }
 

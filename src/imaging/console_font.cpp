@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/little_endian.h"
 #include "imaging/files.h"
 
 namespace imaging {
@@ -21,10 +22,6 @@ std::vector<uint8_t> readDecompressed(const std::filesystem::path& path) {
     gzclose(in);
     if (failed) throw FileError(path.string() + ": cannot read (damaged gzip data)");
     return bytes;
-}
-
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
-    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
 }
 
 // One UTF-8 sequence from `at`; false where the bytes are not one.
@@ -59,13 +56,13 @@ ConsoleFont ConsoleFont::load(const std::filesystem::path& path) {
         glyphBytes = b[3];
         font.height_ = b[3];
         bitmapsAt = 4;
-    } else if (b.size() >= 32 && le32(b, 0) == 0x864AB572) {
-        if (!(le32(b, 12) & 1)) throw bad("the font has no Unicode table");
-        if (le32(b, 28) != 8) throw bad("the font is not 8 dots wide");
-        glyphs = le32(b, 16);
-        glyphBytes = le32(b, 20);
-        font.height_ = static_cast<int>(le32(b, 24));
-        bitmapsAt = le32(b, 8);
+    } else if (b.size() >= 32 && base::readLong(b, 0) == 0x864AB572) {
+        if (!(base::readLong(b, 12) & 1)) throw bad("the font has no Unicode table");
+        if (base::readLong(b, 28) != 8) throw bad("the font is not 8 dots wide");
+        glyphs = base::readLong(b, 16);
+        glyphBytes = base::readLong(b, 20);
+        font.height_ = static_cast<int>(base::readLong(b, 24));
+        bitmapsAt = base::readLong(b, 8);
         psf2 = true;
         if (glyphBytes != static_cast<uint32_t>(font.height_) || glyphs > 0x10000) throw bad("damaged PSF header");
     } else {
@@ -88,7 +85,7 @@ ConsoleFont ConsoleFont::load(const std::filesystem::path& path) {
                 if (!inSequence) font.glyphOf_.try_emplace(c, g);
             } else {
                 if (at + 2 > b.size()) throw bad("the Unicode table ends early");
-                char32_t c = b[at] | b[at + 1] << 8;
+                char32_t c = base::readWord(b, at);
                 at += 2;
                 if (c == 0xFFFF) break;
                 if (c == 0xFFFE) { inSequence = true; continue; }

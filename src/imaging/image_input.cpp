@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "imaging/decoders.h"
 #include "imaging/files.h"
 
@@ -119,8 +120,8 @@ Probe probe(const std::filesystem::path& path) {
     case Format::jpeg: return {format, probeJpeg(path)};
     case Format::gif:
         if (b.size() < 10) refuse(path, "bad GIF: header cut short");
-        refuseTooLarge(path, b[6] | b[7] << 8, b[8] | b[9] << 8);
-        return {format, ImageInfo{b[6] | b[7] << 8, b[8] | b[9] << 8, true}};
+        refuseTooLarge(path, base::readWord(b, 6), base::readWord(b, 8));
+        return {format, ImageInfo{base::readWord(b, 6), base::readWord(b, 8), true}};
     case Format::bmp: return {format, probeBmp(path, b)};
     case Format::pcx: return {format, probePcx(path, b)};
     }

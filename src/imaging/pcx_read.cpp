@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "imaging/decoders.h"
-#include "picturefile/bytes.h"
 
 namespace imaging {
 namespace {
@@ -47,8 +47,8 @@ Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b
     h.runLength = b[2] == 1;
     h.bits = b[3];
     h.planes = b[65];
-    h.bytesPerLine = picturefile::readWord(b, 66);
-    int xmin = picturefile::readWord(b, 4), ymin = picturefile::readWord(b, 6), xmax = picturefile::readWord(b, 8), ymax = picturefile::readWord(b, 10);
+    h.bytesPerLine = base::readWord(b, 66);
+    int xmin = base::readWord(b, 4), ymin = base::readWord(b, 6), xmax = base::readWord(b, 8), ymax = base::readWord(b, 10);
     if (xmax < xmin || ymax < ymin) refuse(path, "bad PCX header: its window ends before it starts");
     h.width = xmax - xmin + 1;
     h.height = ymax - ymin + 1;

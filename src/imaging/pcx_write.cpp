@@ -3,8 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "imaging/files.h"
-#include "picturefile/bytes.h"
 
 namespace imaging {
 namespace {
@@ -30,18 +30,18 @@ void writePcx(const std::filesystem::path& path, const PaletteImage& image) {
     out[1] = 5;
     out[2] = 1;
     out[3] = 8;
-    picturefile::writeWord(out, 8, static_cast<uint16_t>(image.width - 1));
-    picturefile::writeWord(out, 10, static_cast<uint16_t>(image.height - 1));
-    picturefile::writeWord(out, 12, 72);
-    picturefile::writeWord(out, 14, 72);
+    base::writeWord(out, 8, static_cast<uint16_t>(image.width - 1));
+    base::writeWord(out, 10, static_cast<uint16_t>(image.height - 1));
+    base::writeWord(out, 12, 72);
+    base::writeWord(out, 14, 72);
     for (std::size_t i = 0; i < 16 && i < image.palette.size(); ++i) {
         out[16 + 3 * i] = image.palette[i].red;
         out[17 + 3 * i] = image.palette[i].green;
         out[18 + 3 * i] = image.palette[i].blue;
     }
     out[65] = 1;
-    picturefile::writeWord(out, 66, static_cast<uint16_t>(bytesPerLine));
-    picturefile::writeWord(out, 68, 1);  // colour, not grey
+    base::writeWord(out, 66, static_cast<uint16_t>(bytesPerLine));
+    base::writeWord(out, 68, 1);  // colour, not grey
     std::vector<uint8_t> line(bytesPerLine, 0);
     for (int y = 0; y < image.height; ++y) {
         std::copy_n(image.indices.begin() + std::ptrdiff_t(y) * image.width, image.width, line.begin());

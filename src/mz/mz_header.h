@@ -1,13 +1,10 @@
-// The DOS MZ executable header in front of the load image.
-//
-//   00h "MZ"          02h bytes in last page   04h pages of 512 bytes
-//   06h relocations   08h header paragraphs    0Ah min extra  0Ch max extra
-//   0Eh SS            10h SP                   12h checksum
-//   14h IP            16h CS                   18h relocation table offset
-//   1Ah overlay       1Ch..3Fh zero (our files have a 64-byte header)
+// The DOS MZ executable header in front of the load image: the words of
+// MzFields from 02h to 1Bh behind the "MZ" signature, then (in our files, whose
+// header is 64 bytes) zeros to 3Fh.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <stdexcept>
 
@@ -45,14 +42,39 @@ struct MzHeader {
     uint32_t imageEnd() const { return describedFileSize(); }
 };
 
+// One word of the header: where it lies, and how `info` names and shows it.
+struct MzField {
+    std::size_t offset;
+    uint16_t MzHeader::*member;
+    const char* key;    // JSON member name
+    const char* label;  // text label, behind "MZ "
+    bool shownInHex;    // segments, offsets and the checksum
+};
+
+// Every field, in the header's order: what reading, writing and `info` go by.
+inline constexpr MzField MzFields[] = {
+    {0x02, &MzHeader::bytesInLastPage, "bytesInLastPage", "bytes in last page", false},
+    {0x04, &MzHeader::pages, "pages", "pages", false},  // of 512 bytes
+    {0x06, &MzHeader::relocations, "relocations", "relocations", false},
+    {0x08, &MzHeader::headerParagraphs, "headerParagraphs", "header paragraphs", false},
+    {0x0A, &MzHeader::minExtraParagraphs, "minExtraParagraphs", "min extra paragraphs", false},
+    {0x0C, &MzHeader::maxExtraParagraphs, "maxExtraParagraphs", "max extra paragraphs", false},
+    {0x0E, &MzHeader::stackSegment, "stackSegment", "initial SS", true},
+    {0x10, &MzHeader::stackPointer, "stackPointer", "initial SP", true},
+    {0x12, &MzHeader::checksum, "checksum", "checksum", true},
+    {0x14, &MzHeader::instructionPointer, "instructionPointer", "initial IP", true},
+    {0x16, &MzHeader::codeSegment, "codeSegment", "initial CS", true},
+    {0x18, &MzHeader::relocationTableOffset, "relocationTableOffset", "relocation table offset", true},
+    {0x1A, &MzHeader::overlay, "overlay", "overlay", false},
+};
+
+// Past the last field: the least header DOS reads.
+inline constexpr std::size_t MzFixedFieldsEnd = MzFields[std::size(MzFields) - 1].offset + 2;
+
 // Reads the header and checks it as DOS does before loading: the signature
 // ("MZ", or "ZM" as DOS also takes it), a header that lies in the file, sizes
 // that do not go beyond the file. Throws HeaderError.
 MzHeader readMzHeader(std::span<const uint8_t> file);
-
-// The header of a file of `fileSize` bytes (64-byte header included) whose
-// stack starts at image paragraph `stackSegment`.
-MzHeader mzHeaderFor(uint32_t fileSize, uint16_t stackSegment);
 
 // The 64 header bytes.
 void storeMzHeader(const MzHeader&, std::span<uint8_t, MzHeaderBytes> out);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/little_endian.h"
 #include "pc/machine/services.h"
 #include "picturefile/picture_header.h"
 #include "picturefile/stack_area.h"
@@ -225,11 +226,12 @@ uint16_t readFarWord(Platform& p, FarAddress from) {
     uint8_t bytes[2];
     p.machine.readBlock(farPointer(from), bytes, 2);
     p.machine.finishOperation(cost::Instruction);
-    return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    return base::readWord(bytes);
 }
 
 void writeFarWord(Platform& p, FarAddress to, uint16_t value) {
-    const uint8_t bytes[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+    uint8_t bytes[2];
+    base::writeWord(bytes, 0, value);
     p.machine.writeBlock(farPointer(to), bytes, 2);
     p.machine.finishOperation(cost::Instruction);
 }

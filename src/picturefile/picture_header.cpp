@@ -2,33 +2,39 @@
 
 #include <algorithm>
 
-#include "picturefile/bytes.h"
+#include "base/little_endian.h"
 
 namespace picturefile {
 namespace {
 
-constexpr std::size_t ReservedOffset = 0x15;
-constexpr std::size_t CreatorTagOffset = 0x1D;
+void load(uint16_t& value, std::span<const uint8_t> image, std::size_t at) { value = base::readWord(image, at); }
+void load(uint32_t& value, std::span<const uint8_t> image, std::size_t at) { value = base::readLong(image, at); }
+template <std::size_t N>
+void load(std::array<uint8_t, N>& value, std::span<const uint8_t> image, std::size_t at) {
+    std::copy_n(image.begin() + at, N, value.begin());
+}
+
+void store(uint16_t value, std::span<uint8_t> image, std::size_t at) { base::writeWord(image, at, value); }
+void store(uint32_t value, std::span<uint8_t> image, std::size_t at) { base::writeLong(image, at, value); }
+template <std::size_t N>
+void store(const std::array<uint8_t, N>& value, std::span<uint8_t> image, std::size_t at) {
+    std::copy(value.begin(), value.end(), image.begin() + at);
+}
+
+// The fields fill the header up to the palette.
+static_assert(std::get<std::tuple_size_v<decltype(PictureHeaderFields)> - 1>(PictureHeaderFields).offset +
+                  CreatorTagBytes == PaletteOffset);
 
 }  // namespace
 
-std::string PictureHeader::creatorText() const {
-    auto end = std::find(creatorTag.begin(), creatorTag.end(), uint8_t{0});
-    return std::string(creatorTag.begin(), end);
+std::string textUpToZero(std::span<const uint8_t> bytes) {
+    auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
+    return std::string(bytes.begin(), end);
 }
 
 PictureHeader readPictureHeader(std::span<const uint8_t> image) {
     PictureHeader h;
-    h.headerLong = readLong(image, 0x03);
-    h.headerWord = readWord(image, 0x07);
-    h.dataOffset = readWord(image, 0x09);
-    h.width = readWord(image, 0x0B);
-    h.height = readWord(image, 0x0D);
-    h.bytesPerLine = readWord(image, 0x0F);
-    h.bitsPerPixel = readWord(image, 0x11);
-    h.compression = readWord(image, 0x13);
-    std::copy_n(image.begin() + ReservedOffset, h.reserved.size(), h.reserved.begin());
-    std::copy_n(image.begin() + CreatorTagOffset, h.creatorTag.size(), h.creatorTag.begin());
+    forEachPictureHeaderField([&](const auto& f) { load(h.*f.member, image, f.offset); });
     return h;
 }
 
@@ -42,16 +48,7 @@ Palette readPalette(std::span<const uint8_t> image) {
 }
 
 void storePictureHeader(const PictureHeader& h, std::span<uint8_t> image) {
-    writeLong(image, 0x03, h.headerLong);
-    writeWord(image, 0x07, h.headerWord);
-    writeWord(image, 0x09, h.dataOffset);
-    writeWord(image, 0x0B, h.width);
-    writeWord(image, 0x0D, h.height);
-    writeWord(image, 0x0F, h.bytesPerLine);
-    writeWord(image, 0x11, h.bitsPerPixel);
-    writeWord(image, 0x13, h.compression);
-    std::copy(h.reserved.begin(), h.reserved.end(), image.begin() + ReservedOffset);
-    std::copy(h.creatorTag.begin(), h.creatorTag.end(), image.begin() + CreatorTagOffset);
+    forEachPictureHeaderField([&](const auto& f) { store(h.*f.member, image, f.offset); });
 }
 
 void storePalette(const Palette& palette, std::span<uint8_t> image) {

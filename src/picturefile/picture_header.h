@@ -1,22 +1,13 @@
-// The picture header and palette at the start of the load image.
-//
-//   image offset  size  field
-//   0000h          3    entry jump (the viewer's; never read as data)
-//   0003h          4    headerLong: the load image's length in bytes
-//   0007h          2    headerWord: 0 in our files
-//   0009h          2    dataOffset as stored (the viewer computes its own)
-//   000Bh          2    width          000Dh 2 height
-//   000Fh          2    bytesPerLine   0011h 2 bitsPerPixel
-//   0013h          2    compression: 2 run-length coded, anything else raw
-//   0015h          8    reserved, zero
-//   001Dh         25    creator tag, ASCII, zero-filled
-//   0036h        768    palette: 256 x red, green, blue (0..255)
+// The picture header and palette at the start of the load image: the entry
+// jump (the viewer's, 0000h..0002h, never read as data), the fields of
+// PictureHeaderFields from 0003h, and the palette at 0036h.
 #pragma once
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <tuple>
 
 #include "picturefile/indexed_image.h"
 
@@ -43,15 +34,52 @@ struct PictureHeader {
     std::array<uint8_t, CreatorTagBytes> creatorTag{};
 
     bool isRunLengthCoded() const { return compression == RunLengthCompression; }
-    // The tag's text up to its first zero byte.
-    std::string creatorText() const;
 };
+
+// One field of the header: where it lies in the load image (a little-endian
+// word or long, or bytes as they are), and how `info` names and shows it.
+template <typename Value>
+struct PictureHeaderField {
+    std::size_t offset;
+    Value PictureHeader::*member;
+    const char* key;    // JSON member name
+    const char* label;  // text label
+    bool shownInHex;    // bytes: in hex, not as text up to the first zero
+};
+
+// Every field, in the header's order: what reading, writing and `info` go by.
+inline constexpr std::tuple PictureHeaderFields{
+    // the load image's length as our writer stores it; the viewer does not read it
+    PictureHeaderField<uint32_t>{0x03, &PictureHeader::headerLong, "headerLong", "header long", false},
+    PictureHeaderField<uint16_t>{0x07, &PictureHeader::headerWord, "headerWord", "header word", false},  // 0 in ours
+    // as stored: the viewer computes its own
+    PictureHeaderField<uint16_t>{0x09, &PictureHeader::dataOffset, "dataOffset", "data offset (stored)", false},
+    PictureHeaderField<uint16_t>{0x0B, &PictureHeader::width, "width", "width", false},
+    PictureHeaderField<uint16_t>{0x0D, &PictureHeader::height, "height", "height", false},
+    PictureHeaderField<uint16_t>{0x0F, &PictureHeader::bytesPerLine, "bytesPerLine", "bytes per line", false},
+    PictureHeaderField<uint16_t>{0x11, &PictureHeader::bitsPerPixel, "bitsPerPixel", "bits per pixel", false},
+    // 2 run-length coded, anything else raw
+    PictureHeaderField<uint16_t>{0x13, &PictureHeader::compression, "compression", "compression", false},
+    PictureHeaderField<std::array<uint8_t, 8>>{0x15, &PictureHeader::reserved, "reserved", "reserved", true},  // zero
+    // ASCII, zero-filled
+    PictureHeaderField<std::array<uint8_t, CreatorTagBytes>>{0x1D, &PictureHeader::creatorTag, "creatorTag",
+                                                             "creator tag", false},
+};
+
+// Calls `visit` with each field of PictureHeaderFields in turn.
+template <typename Visit>
+void forEachPictureHeaderField(Visit&& visit) {
+    std::apply([&](const auto&... field) { (visit(field), ...); }, PictureHeaderFields);
+}
 
 // Both read from / store into a load image of at least PictureAreaEnd bytes.
 PictureHeader readPictureHeader(std::span<const uint8_t> image);
 Palette readPalette(std::span<const uint8_t> image);
 void storePictureHeader(const PictureHeader&, std::span<uint8_t> image);
 void storePalette(const Palette&, std::span<uint8_t> image);
+
+// Bytes as text up to their first zero.
+std::string textUpToZero(std::span<const uint8_t> bytes);
 
 // A creator tag holding `text`, cut to 25 bytes and zero-filled.
 std::array<uint8_t, CreatorTagBytes> creatorTagOf(const std::string& text);

@@ -5,11 +5,11 @@
 
 #include "mz/mz_header.h"
 #include "picturefile/picture_header.h"
+#include "picturefile/writer.h"
 
 namespace picturefile {
 namespace {
 
-constexpr std::size_t MzFixedFieldsEnd = 0x1C;  // past the overlay number
 // The minimum and maximum extra paragraphs: they size the memory block, which
 // both builds read from the PSP, so they may be anything.
 constexpr std::size_t MzMemoryFields = 0x0A, MzMemoryFieldsEnd = 0x0E;
@@ -22,8 +22,8 @@ bool sameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b, std::size
 // the memory it asks for.
 bool isOurMzHeader(std::span<const uint8_t> file, const mz::MzHeader& mz, std::size_t viewerBytes) {
     std::array<uint8_t, mz::MzHeaderBytes> ours{};
-    mz::storeMzHeader(mz::mzHeaderFor(mz.describedFileSize(), static_cast<uint16_t>(viewerBytes / 16)), ours);
-    return sameBytes(file, ours, 0, MzMemoryFields) && sameBytes(file, ours, MzMemoryFieldsEnd, MzFixedFieldsEnd);
+    mz::storeMzHeader(mzHeaderFor(mz.describedFileSize(), static_cast<uint16_t>(viewerBytes / 16)), ours);
+    return sameBytes(file, ours, 0, MzMemoryFields) && sameBytes(file, ours, MzMemoryFieldsEnd, mz::MzFixedFieldsEnd);
 }
 
 }  // namespace

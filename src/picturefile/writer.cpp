@@ -5,7 +5,6 @@
 #include <string>
 
 #include "picturefile/line_packing.h"
-#include "mz/mz_header.h"
 #include "picturefile/picture_header.h"
 #include "picturefile/run_length.h"
 #include "picturefile/stack_area.h"
@@ -13,7 +12,8 @@
 namespace picturefile {
 namespace {
 
-constexpr uint32_t LargestFile = 0xFFFFu * 512u;  // what the MZ page count can describe
+constexpr uint32_t PageBytes = 512;
+constexpr uint32_t LargestFile = 0xFFFFu * PageBytes;  // what the MZ page count can describe
 
 void checkViewerImage(std::span<const uint8_t> viewer) {
     // The viewer addresses its image, stack included, within one 64 KB segment.
@@ -44,7 +44,7 @@ void checkImage(const IndexedImage& image) {
 PictureHeader headerFor(const IndexedImage& image, Compression compression,
                         uint32_t pixelDataStart, uint32_t imageLength) {
     PictureHeader h;
-    h.headerLong = imageLength;  // the viewer on DOS takes its image's end from here
+    h.headerLong = imageLength;  // as the format has it; the viewer does not read it
     h.headerWord = 0;
     h.dataOffset = static_cast<uint16_t>(pixelDataStart);
     h.width = static_cast<uint16_t>(image.width);
@@ -57,6 +57,22 @@ PictureHeader headerFor(const IndexedImage& image, Compression compression,
 }
 
 }  // namespace
+
+mz::MzHeader mzHeaderFor(uint32_t fileSize, uint16_t stackSegment) {
+    mz::MzHeader header;
+    header.bytesInLastPage = static_cast<uint16_t>(fileSize % PageBytes);
+    header.pages = static_cast<uint16_t>((fileSize + PageBytes - 1) / PageBytes);
+    header.relocations = 0;
+    header.headerParagraphs = mz::MzHeaderBytes / 16;
+    header.minExtraParagraphs = 0;  // the stack lies inside the image
+    header.maxExtraParagraphs = 0xFFFF;
+    header.stackSegment = stackSegment;
+    header.stackPointer = StackAreaBytes;  // the top of the stack area
+    header.instructionPointer = 0;
+    header.codeSegment = 0;
+    header.relocationTableOffset = mz::MzHeaderBytes;  // empty table at the header's end
+    return header;
+}
 
 std::vector<uint8_t> encodePixelData(const IndexedImage& image, Compression compression) {
     LineLayout layout = storedLineLayout(image.width, image.bitsPerPixel);
@@ -96,8 +112,7 @@ std::vector<uint8_t> writePictureFile(const IndexedImage& image, Compression com
     storePalette(image.palette, loadImage);
     file.insert(file.end(), pixelData.begin(), pixelData.end());
 
-    mz::MzHeader mz = mz::mzHeaderFor(static_cast<uint32_t>(file.size()),
-                              static_cast<uint16_t>(viewerImage.size() / 16));
+    mz::MzHeader mz = mzHeaderFor(static_cast<uint32_t>(file.size()), static_cast<uint16_t>(viewerImage.size() / 16));
     mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     return file;
 }

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "mz/mz_header.h"
 #include "picturefile/indexed_image.h"
 
 namespace picturefile {
@@ -18,6 +19,10 @@ enum class Compression { raw, runLength };
 // viewer image of the wrong shape.
 std::vector<uint8_t> writePictureFile(const IndexedImage&, Compression,
                                       std::span<const uint8_t> viewerImage);
+
+// The MZ header of a picture file of `fileSize` bytes (64-byte header
+// included) whose stack area starts at image paragraph `stackSegment`.
+mz::MzHeader mzHeaderFor(uint32_t fileSize, uint16_t stackSegment);
 
 // The pixel data of `image` as the file stores it.
 std::vector<uint8_t> encodePixelData(const IndexedImage&, Compression);

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "picturefile/bytes.h"
+#include "base/little_endian.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 

@@ -5,18 +5,18 @@
 #include <random>
 #include <span>
 
+#include "base/little_endian.h"
 #include "dos/viewer_image.h"
 #include "mz/mz_header.h"
-#include "picturefile/bytes.h"
 #include "picturefile/stack_area.h"
 
 namespace mutated {
 namespace {
 
 using picturefile::Compression;
-using picturefile::readWord;
-using picturefile::writeLong;
-using picturefile::writeWord;
+using base::readWord;
+using base::writeLong;
+using base::writeWord;
 constexpr std::size_t ImageStart = mz::MzHeaderBytes;
 
 // std::mt19937's sequence is the same everywhere; the library's

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <tuple>
 
+#include "base/little_endian.h"
 #include "dos/viewer_image.h"
-#include "picturefile/bytes.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -91,8 +91,8 @@ void flipBit(std::vector<uint8_t>& file, std::size_t at) { file.at(at) ^= 0x01; 
 // Cuts the file, and its MZ sizes, to `size` bytes.
 void cutTo(std::vector<uint8_t>& file, std::size_t size) {
     file.resize(size);
-    picturefile::writeWord(file, 0x02, static_cast<uint16_t>(size % 512));
-    picturefile::writeWord(file, 0x04, static_cast<uint16_t>((size + 511) / 512));
+    base::writeWord(file, 0x02, static_cast<uint16_t>(size % 512));
+    base::writeWord(file, 0x04, static_cast<uint16_t>((size + 511) / 512));
 }
 
 class InfoOfAChangedFile : public CommandTest, public testing::WithParamInterface<ViewerChange> {};
@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, InfoOfAChangedFile, testing::Values(
 
 TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
-    picturefile::writeWord(file, 64 + 0x0B, 0);  // width 0
+    base::writeWord(file, 64 + 0x0B, 0);  // width 0
     selfshow_test::writeBytes(at("zero.exe"), file);
     selfshow_test::Outcome o = selfshow({"info", at("zero.exe")});
     EXPECT_EQ(o.status, 0) << o.err;
@@ -150,7 +150,7 @@ std::vector<uint8_t> windowsStyleStub() {
     file[1] = 'Z';
     for (auto [at, value] : {std::pair{0x02, 0x0090}, {0x04, 3}, {0x08, 4}, {0x0C, 0xFFFF}, {0x10, 0x00B8},
                              {0x18, 0x0040}, {0x3C, 0x0080}})
-        picturefile::writeWord(file, at, static_cast<uint16_t>(value));
+        base::writeWord(file, at, static_cast<uint16_t>(value));
     // push cs; pop ds; mov dx, 000Eh; mov ah, 09h; int 21h; mov ax, 4C01h; int 21h
     const uint8_t code[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x01, 0x4C, 0xCD, 0x21};
     std::copy(std::begin(code), std::end(code), file.begin() + 0x40);
@@ -168,8 +168,7 @@ TEST_F(CommandTest, InfoWarnsOfAFileThatIsNoPictureAndRunGoesOnAsDosWould) {
     std::string warning = "selfshow: " + at("stub.exe") + ": warning: does not look like a picture: ";
     for (const char* found : {"the entry begins with 0Eh, not a near jump (E9h)",
                               "picture header: bits per pixel 8307 is not one of 1, 2, 3, 4, 8",
-                              "picture header: width 52556 is outside 1 to 32767",
-                              "image length 162791438 is past the 1104 bytes DOS loads"})
+                              "picture header: width 52556 is outside 1 to 32767"})
         EXPECT_NE(o.err.find(warning + found), std::string::npos) << found << "\n" << o.err;
     EXPECT_NE(o.out.find("\nwidth: 52556\n"), std::string::npos) << o.out;
 
@@ -177,7 +176,7 @@ TEST_F(CommandTest, InfoWarnsOfAFileThatIsNoPictureAndRunGoesOnAsDosWould) {
     EXPECT_EQ(o.status, 0) << o.err;
     nlohmann::json warnings = nlohmann::json::parse(o.out)["warnings"];
     ASSERT_TRUE(warnings.is_array()) << o.out;
-    EXPECT_EQ(warnings.size(), 4u) << o.out;
+    EXPECT_EQ(warnings.size(), 3u) << o.out;
     EXPECT_EQ(warnings[0], "the entry begins with 0Eh, not a near jump (E9h)");
 
     o = selfshow({"run", at("stub.exe")});
@@ -186,21 +185,30 @@ TEST_F(CommandTest, InfoWarnsOfAFileThatIsNoPictureAndRunGoesOnAsDosWould) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST_F(CommandTest, InfoHasNoWarningForAPicture) {
+// The viewer does not read the header's first field (the image length our
+// writer stores), so a file whose field says otherwise is a picture all the same.
+TEST_F(CommandTest, InfoHasNoWarningForAPictureWhateverItsImageLengthSays) {
     imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
     ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("ours.exe"), "--rle"}).status, 0);
-    selfshow_test::Outcome o = selfshow({"info", "--json", at("ours.exe")});
-    EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.err, "");
-    EXPECT_EQ(nlohmann::json::parse(o.out)["warnings"], nlohmann::json::array());
+    std::vector<uint8_t> file = imaging::readWholeFile(at("ours.exe"));
+    for (uint32_t headerLong : {base::readLong(file, 64 + 3), 0u, 100u, 0xFFFFFFFFu}) {
+        base::writeLong(file, 64 + 3, headerLong);
+        selfshow_test::writeBytes(at("ours.exe"), file);
+        selfshow_test::Outcome o = selfshow({"info", "--json", at("ours.exe")});
+        EXPECT_EQ(o.status, 0) << headerLong;
+        EXPECT_EQ(o.err, "") << headerLong;
+        nlohmann::json json = nlohmann::json::parse(o.out);
+        EXPECT_EQ(json["warnings"], nlohmann::json::array()) << headerLong;
+        EXPECT_EQ(json["header"]["headerLong"], headerLong);
+    }
 }
 
 TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
     file.resize(file.size() - 10);
     uint32_t size = static_cast<uint32_t>(file.size());
-    picturefile::writeWord(file, 0x02, static_cast<uint16_t>(size % 512));  // MZ bytes in last page
-    picturefile::writeWord(file, 0x04, static_cast<uint16_t>((size + 511) / 512));  // pages
+    base::writeWord(file, 0x02, static_cast<uint16_t>(size % 512));  // MZ bytes in last page
+    base::writeWord(file, 0x04, static_cast<uint16_t>((size + 511) / 512));  // pages
     selfshow_test::writeBytes(at("short.exe"), file);
     selfshow_test::Outcome o = selfshow({"extract", at("short.exe"), "-o", at("out.png")});
     EXPECT_EQ(o.status, 0) << o.err;

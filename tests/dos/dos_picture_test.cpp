@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "dos/viewer_image.h"
 #include "dosbox_fixture.h"
 #include "dosbox_run.h"
 #include "mz/mz_header.h"
 #include "pc/run.h"
-#include "picturefile/bytes.h"
 #include "picturefile/writer.h"
 #include "screen_capture.h"
 #include "test_sample.h"
@@ -79,7 +79,7 @@ std::function<Bytes()> picture(int bits, int width, int height, Compression comp
 }
 
 Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
-    picturefile::writeWord(file, ImageInFile + field, value);
+    base::writeWord(file, ImageInFile + field, value);
     return file;
 }
 
@@ -90,11 +90,11 @@ Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
 // earlier programs left there. The cut falls on a paragraph, so the one
 // paragraph past the image, fresh memory, is all that is read beyond it.
 Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
-    uint16_t stackSegment = picturefile::readWord(file, 0x0E);
+    uint16_t stackSegment = base::readWord(file, 0x0E);
     std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
     file.resize(pixelStart + keptPixelBytes);
     auto size = static_cast<uint32_t>(file.size());
-    mz::MzHeader header = mz::mzHeaderFor(size, stackSegment);
+    mz::MzHeader header = picturefile::mzHeaderFor(size, stackSegment);
     header.maxExtraParagraphs = 1;
     std::span<uint8_t, mz::MzHeaderBytes> mz(file.data(), mz::MzHeaderBytes);
     mz::storeMzHeader(header, mz);
@@ -102,7 +102,7 @@ Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
 }
 
 Bytes withHeaderLong(Bytes file, uint32_t value) {
-    picturefile::writeLong(file, ImageInFile + HeaderLongField, value);
+    base::writeLong(file, ImageInFile + HeaderLongField, value);
     return file;
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "picturefile/bytes.h"
+#include "base/little_endian.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "mz/mz_header.h"
@@ -88,7 +88,7 @@ class BadMzHeader : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(BadMzHeader, IsRefused) {
     std::vector<uint8_t> file = goodFile();
-    writeWord(file, GetParam().fileOffset, GetParam().value);
+    base::writeWord(file, GetParam().fileOffset, GetParam().value);
     std::string error = readError(file);
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
 }
@@ -156,7 +156,7 @@ TEST(BadFile, DamagedFilesGiveAPictureOrAFormatError) {
         patchImageWord(file, 0x13, static_cast<uint16_t>(1 + random() % 2));
         file.resize(file.size() - random() % 200);
         if (random() % 4 != 0)  // mostly a file cut short whose header says so
-            mz::storeMzHeader(mz::mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
+            mz::storeMzHeader(mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
                           std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
         try {
             DecodedPicture decoded = decodePicture(readPictureFile(file));

@@ -133,7 +133,7 @@ TEST(Layout, PixelDataEndingEarlyGivesColourZeroAndIsCounted) {
     std::fill(image.pixels.begin(), image.pixels.end(), 7);
     std::vector<uint8_t> file = writePictureFile(image, Compression::raw, viewerImageOf(1024));
     file.resize(file.size() - 15);  // the last line and a half
-    mz::MzHeader mz = mz::mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16);
+    mz::MzHeader mz = mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16);
     mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     DecodedPicture decoded = decodePicture(readPictureFile(file));
     EXPECT_EQ(decoded.extent.bytesMissing, 15u);
@@ -151,7 +151,7 @@ TEST(Layout, MeasuringFindsWhereTheCodedLinesEnd) {
     std::vector<uint8_t> file = writePictureFile(image, Compression::runLength, viewerImageOf(1024));
     std::size_t coded = readPictureFile(file).pixelData().size();
     file.insert(file.end(), 100, 0x41);  // behind the coded lines, inside the image
-    mz::storeMzHeader(mz::mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
+    mz::storeMzHeader(mzHeaderFor(static_cast<uint32_t>(file.size()), 1024 / 16),
                   std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     PictureFile read = readPictureFile(file);
     PixelDataExtent extent = measurePixelData(read);

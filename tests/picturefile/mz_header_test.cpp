@@ -2,6 +2,7 @@
 
 #include "picturefile/format_error.h"
 #include "mz/mz_header.h"
+#include "picturefile/writer.h"
 
 using namespace picturefile;
 
@@ -17,7 +18,7 @@ class MzSizes : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(MzSizes, FollowThePageRule) {
     const SizeCase& c = GetParam();
-    mz::MzHeader mz = mz::mzHeaderFor(c.fileSize, 0x276);
+    mz::MzHeader mz = mzHeaderFor(c.fileSize, 0x276);
     EXPECT_EQ(mz.bytesInLastPage, c.bytesInLastPage);
     EXPECT_EQ(mz.pages, c.pages);
     EXPECT_EQ(mz.describedFileSize(), c.fileSize);
@@ -31,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, MzSizes, testing::Values(
     SizeCase{1000, 488, 2}));
 
 TEST(MzHeader, OurFieldsAndTheirOffsets) {
-    mz::MzHeader mz = mz::mzHeaderFor(317856, 0x0276);
+    mz::MzHeader mz = mzHeaderFor(317856, 0x0276);
     std::array<uint8_t, mz::MzHeaderBytes> bytes;
     bytes.fill(0xAA);
     mz::storeMzHeader(mz, bytes);
@@ -46,7 +47,7 @@ TEST(MzHeader, OurFieldsAndTheirOffsets) {
 }
 
 TEST(MzHeader, ReadsBackWhatIsStored) {
-    mz::MzHeader mz = mz::mzHeaderFor(5000, 0x1234);
+    mz::MzHeader mz = mzHeaderFor(5000, 0x1234);
     std::vector<uint8_t> file(5000);
     mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     mz::MzHeader back = mz::readMzHeader(file);
@@ -59,7 +60,7 @@ TEST(MzHeader, ReadsBackWhatIsStored) {
 
 TEST(MzHeader, BytesBehindTheDescribedSizeAreNotPartOfTheImage) {
     std::vector<uint8_t> file(3000);
-    mz::storeMzHeader(mz::mzHeaderFor(2000, 0x10), std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
+    mz::storeMzHeader(mzHeaderFor(2000, 0x10), std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
     EXPECT_EQ(mz::readMzHeader(file).imageEnd(), 2000u);
 }
 

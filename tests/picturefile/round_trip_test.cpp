@@ -87,7 +87,7 @@ TEST_P(RoundTrip, FileFollowsTheLayoutRules) {
     EXPECT_EQ(h.bitsPerPixel, bits());
     EXPECT_EQ(h.bytesPerLine, bits() == 8 ? image.width : (image.width + 7) / 8);
     EXPECT_EQ(h.compression, compression() == Compression::runLength ? 2 : 1);
-    EXPECT_EQ(h.creatorText(), "selfshow " SELFSHOW_VERSION);
+    EXPECT_EQ(textUpToZero(h.creatorTag), "selfshow " SELFSHOW_VERSION);
     EXPECT_EQ(h.reserved, (std::array<uint8_t, 8>{}));
     if (compression() == Compression::raw) {
         EXPECT_EQ(read.pixelData().size(), lineLayoutOf(h).lineBytes() * image.height);

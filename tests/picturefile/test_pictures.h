@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "mz/mz_header.h"
-#include "picturefile/bytes.h"
 #include "picturefile/indexed_image.h"
 
 namespace testing_pictures {
@@ -35,7 +35,7 @@ inline picturefile::IndexedImage patternImage(int width, int height, int bitsPer
 
 // Writes a word at image offset `at` of a picture file.
 inline void patchImageWord(std::vector<uint8_t>& file, std::size_t at, uint16_t value) {
-    picturefile::writeWord(file, mz::MzHeaderBytes + at, value);
+    base::writeWord(file, mz::MzHeaderBytes + at, value);
 }
 
 }  // namespace testing_pictures

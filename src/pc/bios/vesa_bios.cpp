@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/little_endian.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vbe_window.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/services.h"
-#include "picturefile/bytes.h"
 
 namespace pc {
 
@@ -43,7 +43,7 @@ void VesaBios::writeRom(const Profile& profile, std::span<uint8_t> rom) {
                                std::to_string(ModeListRoom) + " words fits the ROM");
     std::copy(std::begin(OemString), std::end(OemString), rom.begin() + OemStringAt);
     for (size_t i = 0; i < profile.vesa->modeList.size(); ++i)
-        picturefile::writeWord(rom, ModeListAt + 2 * i, profile.vesa->modeList[i]);
+        base::writeWord(rom, ModeListAt + 2 * i, profile.vesa->modeList[i]);
     if (profile.vesa->windowFunction) rom[WindowFunctionAt] = RetFar;
 }
 
@@ -66,12 +66,12 @@ void VesaBios::controllerInfo(Registers& r) {
     uint8_t buffer[256] = {};
     std::span<uint8_t> block(buffer);
     std::memcpy(buffer, "VESA", 4);
-    picturefile::writeWord(block, 0x04, 0x0102);
-    picturefile::writeWord(block, 0x06, OemStringAt);
-    picturefile::writeWord(block, 0x08, RomSegment);
-    picturefile::writeWord(block, 0x0E, ModeListAt);
-    picturefile::writeWord(block, 0x10, RomSegment);
-    picturefile::writeWord(block, 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
+    base::writeWord(block, 0x04, 0x0102);
+    base::writeWord(block, 0x06, OemStringAt);
+    base::writeWord(block, 0x08, RomSegment);
+    base::writeWord(block, 0x0E, ModeListAt);
+    base::writeWord(block, 0x10, RomSegment);
+    base::writeWord(block, 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
     storeBlock(machine_.memory(), {r.es, r.di}, buffer, sizeof buffer);
     r.ax = Supported;
 }
@@ -87,19 +87,19 @@ void VesaBios::modeInfo(Registers& r) {
     }
     uint8_t buffer[256] = {};
     std::span<uint8_t> block(buffer);
-    picturefile::writeWord(block, 0x00, 0x001B);
+    base::writeWord(block, 0x00, 0x001B);
     buffer[0x02] = 0x07;
-    picturefile::writeWord(block, 0x04,
+    base::writeWord(block, 0x04,
                            settings_->reportedGranularityKilobytes.value_or(settings_->granularityKilobytes));
-    picturefile::writeWord(block, 0x06, 64);
-    picturefile::writeWord(block, 0x08, 0xA000);
+    base::writeWord(block, 0x06, 64);
+    base::writeWord(block, 0x08, 0xA000);
     if (settings_->windowFunction) {
-        picturefile::writeWord(block, 0x0C, WindowFunctionAt);
-        picturefile::writeWord(block, 0x0E, RomSegment);
+        base::writeWord(block, 0x0C, WindowFunctionAt);
+        base::writeWord(block, 0x0E, RomSegment);
     }
-    picturefile::writeWord(block, 0x10, 640);
-    picturefile::writeWord(block, 0x12, 640);
-    picturefile::writeWord(block, 0x14, settings_->yResolution);
+    base::writeWord(block, 0x10, 640);
+    base::writeWord(block, 0x12, 640);
+    base::writeWord(block, 0x14, settings_->yResolution);
     buffer[0x16] = 8;
     buffer[0x17] = 16;
     buffer[0x18] = 1;

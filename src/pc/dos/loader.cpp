@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/little_endian.h"
 #include "mz/mz_header.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
@@ -14,10 +15,6 @@ namespace pc {
 namespace {
 
 constexpr size_t MaxTail = 126;
-
-uint16_t wordAt(const std::vector<uint8_t>& file, size_t at) {
-    return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-}
 
 mz::MzHeader checkedHeader(const std::vector<uint8_t>& file) {
     mz::MzHeader h;
@@ -58,13 +55,11 @@ void relocate(Machine& machine, const std::vector<uint8_t>& file, const mz::MzHe
     MemoryBus& memory = machine.memory();
     for (uint16_t i = 0; i < h.relocations; ++i) {
         size_t entry = h.relocationTableOffset + static_cast<size_t>(i) * 4;
-        uint32_t at = wordAt(file, entry) + static_cast<uint32_t>(wordAt(file, entry + 2)) * 16;
+        uint32_t at = base::readWord(file, entry) + static_cast<uint32_t>(base::readWord(file, entry + 2)) * 16;
         if (at + 2 > imageBytes)
             throw LoadError("relocation " + std::to_string(i) + " points outside the load image");
         uint8_t* word = memory.ram(static_cast<uint32_t>(imageSegment) * 16 + at);
-        uint16_t value = static_cast<uint16_t>((word[0] | word[1] << 8) + imageSegment);
-        word[0] = static_cast<uint8_t>(value);
-        word[1] = static_cast<uint8_t>(value >> 8);
+        base::writeWord(word, 0, static_cast<uint16_t>(base::readWord(word) + imageSegment));
     }
 }
 
@@ -75,8 +70,7 @@ void buildPsp(Machine& machine, uint16_t psp, uint16_t blockEnd, std::string_vie
     std::fill(p, p + 0x100, 0);
     p[0x00] = 0xCD;
     p[0x01] = 0x20;
-    p[0x02] = static_cast<uint8_t>(blockEnd);
-    p[0x03] = static_cast<uint8_t>(blockEnd >> 8);
+    base::writeWord(p, 0x02, blockEnd);
     p[0x50] = 0xCD;
     p[0x51] = 0x21;
     p[0x52] = 0xCB;
