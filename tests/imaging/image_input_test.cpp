@@ -9,11 +9,16 @@
 #include "imaging/files.h"
 #include "imaging/gif_write.h"
 #include "imaging/image_input.h"
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 using imaging::PngColour;
+
+class ImageInput : public testing::Test {
+protected:
+    testsupport::ScratchFolder dir;
+};
 
 PngColour pixel(const imaging::RgbImage& image, int x, int y) {
     const uint8_t* p = image.rgb.data() + 3 * (std::size_t(y) * image.width + x);
@@ -65,7 +70,7 @@ struct TrueColourCase {
     bool interlaced;
 };
 
-class PngColourTypes : public ScratchDir, public ::testing::WithParamInterface<TrueColourCase> {};
+class PngColourTypes : public ImageInput, public ::testing::WithParamInterface<TrueColourCase> {};
 
 TEST_P(PngColourTypes, ReadAsTheColoursWritten) {
     const TrueColourCase& c = GetParam();
@@ -111,7 +116,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TrueColourCase{"rgba16interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using ImageInput = ScratchDir;
 
 int blend(int colour, int alpha, int background) { return (colour * alpha + background * (255 - alpha) + 127) / 255; }
 
@@ -318,7 +322,7 @@ std::vector<uint8_t> jpegBytes(const std::filesystem::path& scratch) {
 
 void put(const std::filesystem::path& p, const std::vector<uint8_t>& b) { imaging::writeFileWhole(p, b); }
 
-class BadInputs : public ScratchDir, public ::testing::WithParamInterface<BadInput> {};
+class BadInputs : public ImageInput, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(BadInputs, AreRefusedNamingTheFile) {
     std::filesystem::path path = dir / "input";
