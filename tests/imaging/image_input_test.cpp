@@ -9,6 +9,7 @@
 #include "imaging/files.h"
 #include "imaging/gif_write.h"
 #include "imaging/image_input.h"
+#include "picturefile/bytes.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -234,21 +235,18 @@ TEST_F(ImageInput, GifGivesItsFirstFrameExactly) {
 // A Windows bitmap made byte by byte: bottom line first unless topDown.
 std::vector<uint8_t> bmp(int width, int height, int bits, int compression, const std::vector<uint32_t>& palette,
                          const std::vector<std::vector<uint8_t>>& linesTopFirst, bool topDown = false) {
-    auto put32 = [](std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-    };
     std::vector<uint8_t> b(54, 0);
     b[0] = 'B';
     b[1] = 'M';
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(width));
-    put32(b, 22, uint32_t(topDown ? -height : height));
+    picturefile::writeLong(b, 14, 40);
+    picturefile::writeLong(b, 18, uint32_t(width));
+    picturefile::writeLong(b, 22, uint32_t(topDown ? -height : height));
     b[26] = 1;
     b[28] = uint8_t(bits);
-    put32(b, 30, uint32_t(compression));
-    put32(b, 46, uint32_t(palette.size()));
+    picturefile::writeLong(b, 30, uint32_t(compression));
+    picturefile::writeLong(b, 46, uint32_t(palette.size()));
     for (uint32_t c : palette) b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
-    put32(b, 10, uint32_t(b.size()));
+    picturefile::writeLong(b, 10, uint32_t(b.size()));
     for (int i = 0; i < height; ++i) {
         std::vector<uint8_t> line = linesTopFirst[topDown ? i : height - 1 - i];
         line.resize((line.size() + 3) / 4 * 4, 0);

@@ -1,33 +1,28 @@
 #include "bad_cases.h"
 
+#include "picturefile/bytes.h"
+
 namespace badcases {
 
 using picturefile::Compression;
 
 void setField(std::vector<uint8_t>& file, size_t field, uint16_t value) {
-    file[MzHeaderBytes + field] = static_cast<uint8_t>(value);
-    file[MzHeaderBytes + field + 1] = static_cast<uint8_t>(value >> 8);
+    picturefile::writeWord(file, MzHeaderBytes + field, value);
 }
 
 uint32_t pixelDataStart(const std::vector<uint8_t>& file) {
-    uint32_t ss = file[0x0E] | file[0x0F] << 8;
-    return static_cast<uint32_t>(MzHeaderBytes + ss * 16 + 512);
+    return static_cast<uint32_t>(MzHeaderBytes + picturefile::readWord(file, 0x0E) * 16 + 512);
 }
 
 void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value) {
-    setField(file, field, static_cast<uint16_t>(value));
-    setField(file, field + 2, static_cast<uint16_t>(value >> 16));
+    picturefile::writeLong(file, MzHeaderBytes + field, value);
 }
 
 void truncateTo(std::vector<uint8_t>& file, size_t size) {
     file.resize(size);
     setLong(file, LengthField, static_cast<uint32_t>(size - MzHeaderBytes));
-    uint16_t lastPage = static_cast<uint16_t>(size % 512);
-    uint16_t pages = static_cast<uint16_t>((size + 511) / 512);
-    file[2] = static_cast<uint8_t>(lastPage);
-    file[3] = static_cast<uint8_t>(lastPage >> 8);
-    file[4] = static_cast<uint8_t>(pages);
-    file[5] = static_cast<uint8_t>(pages >> 8);
+    picturefile::writeWord(file, 2, static_cast<uint16_t>(size % 512));  // bytes in the last page
+    picturefile::writeWord(file, 4, static_cast<uint16_t>((size + 511) / 512));  // pages
 }
 
 
