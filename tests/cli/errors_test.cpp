@@ -2,6 +2,7 @@
 // option, and no output file left behind.
 #include <gtest/gtest.h>
 
+#include "base/little_endian.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -45,10 +46,7 @@ private:
     // 32767 x 32767: a gigapixel no loadable picture could code.
     static std::vector<uint8_t> hugePicture() {
         std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);
-        for (size_t field : {0x0B, 0x0D, 0x0F}) {  // width, height, bytes per line
-            file[64 + field] = 0xFF;
-            file[64 + field + 1] = 0x7F;
-        }
+        for (size_t field : {0x0B, 0x0D, 0x0F}) base::writeWord(file, 64 + field, 0x7FFF);  // width, height, bytes per line
         return file;
     }
     static std::vector<uint8_t> truncatedPicture() {

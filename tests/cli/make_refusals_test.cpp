@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/little_endian.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -49,9 +50,10 @@ Bytes pcx(uint16_t width, uint16_t height, uint8_t planes, uint16_t bytesPerLine
     Bytes b(128 + data.size(), 0);
     std::copy(data.begin(), data.end(), b.begin() + 128);
     b[0] = 0x0A, b[1] = 5, b[2] = 1, b[3] = planes == 1 ? 8 : 1;
-    b[8] = uint8_t(width - 1), b[9] = uint8_t((width - 1) >> 8);
-    b[10] = uint8_t(height - 1), b[11] = uint8_t((height - 1) >> 8);
-    b[65] = planes, b[66] = uint8_t(bytesPerLine), b[67] = uint8_t(bytesPerLine >> 8);
+    base::writeWord(b, 8, uint16_t(width - 1));
+    base::writeWord(b, 10, uint16_t(height - 1));
+    b[65] = planes;
+    base::writeWord(b, 66, bytesPerLine);
     return b;
 }
 

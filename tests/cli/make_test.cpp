@@ -28,7 +28,7 @@ std::vector<uint32_t> photo() {
 }
 
 uint16_t headerWord(const std::string& file, std::size_t at) {
-    return static_cast<uint16_t>(uint8_t(file[64 + at]) | uint8_t(file[64 + at + 1]) << 8);
+    return base::readWord(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), 64 + at);
 }
 
 struct TargetCase {

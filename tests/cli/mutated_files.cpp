@@ -9,6 +9,7 @@
 #include "dos/viewer_image.h"
 #include "mz/mz_header.h"
 #include "picturefile/stack_area.h"
+#include "support/pattern_image.h"
 
 namespace mutated {
 namespace {
@@ -230,10 +231,6 @@ constexpr Mutation Mutations[] = {
     {spoilMzField, true},     {spoilMzStack, false},   {spoilRelocations, true},
 };
 
-uint8_t bandColour(int x, int y, int bits) {
-    return static_cast<uint8_t>(((x + y) / (1 + y % 4) + x / 7) % (1 << bits));
-}
-
 }  // namespace
 
 Layout layoutOf(const Bytes& file) {
@@ -242,17 +239,8 @@ Layout layoutOf(const Bytes& file) {
 }
 
 Bytes pictureFile(int bits, Compression compression, int width, int height) {
-    picturefile::IndexedImage image;
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bits;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) image.pixels.push_back(bandColour(x, y, bits));
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 91 + 60),
-                            static_cast<uint8_t>(255 - i * 13)};
     std::span<const uint8_t> viewer(selfshowViewerImage, static_cast<std::size_t>(selfshowViewerImageSize));
-    return picturefile::writePictureFile(image, compression, viewer);
+    return picturefile::writePictureFile(testsupport::patternImage(width, height, bits), compression, viewer);
 }
 
 void setHeaderWord(Bytes& file, std::size_t field, uint16_t value) { writeWord(file, ImageStart + field, value); }

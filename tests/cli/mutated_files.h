@@ -36,8 +36,7 @@ struct Layout {
 };
 Layout layoutOf(const Bytes& file);
 
-// A picture of diagonal bands of every colour of the depth, with runs of
-// several lengths, as our writer stores it with this build's viewer.
+// The pattern picture, as our writer stores it with this build's viewer.
 Bytes pictureFile(int bits, picturefile::Compression, int width, int height);
 
 // Image offsets (as in the picture header) of the fields the viewer reads.

@@ -7,6 +7,7 @@
 #include "base/little_endian.h"
 #include "dos/viewer_image.h"
 #include "selfshow_process.h"
+#include "support/pattern_image.h"
 #include "test_inputs.h"
 
 using selfshow_test::CommandTest;
@@ -214,7 +215,9 @@ TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("ends 10 bytes early"), std::string::npos) << o.err;
     imaging::PaletteImage back = imaging::readPalettePng(at("out.png"));
-    EXPECT_EQ(back.indices[24 * 6 - 11], (24 * 6 - 11) % 256);
+    std::vector<uint8_t> sent = testsupport::patternImage(24, 6, 8).pixels;
+    ASSERT_NE(sent[24 * 6 - 10], 0) << "the pattern tells a lost pixel from colour zero";
+    EXPECT_EQ(back.indices[24 * 6 - 11], sent[24 * 6 - 11]);
     EXPECT_EQ(back.indices[24 * 6 - 10], 0);
 }
 

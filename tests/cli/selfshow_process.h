@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
+
 namespace selfshow_test {
 
 struct Outcome {
@@ -33,13 +35,6 @@ inline std::string fileText(const std::filesystem::path& path) {
 
 class CommandTest : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "selfshow-cli-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::filesystem::path path(const std::string& name) const { return folder_ / name; }
     std::string at(const std::string& name) const { return path(name).string(); }
 
@@ -67,7 +62,7 @@ protected:
     }
 
 private:
-    std::filesystem::path folder_;
+    testsupport::ScratchFolder folder_;
 };
 
 }  // namespace selfshow_test

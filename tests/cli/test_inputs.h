@@ -6,6 +6,7 @@
 #include "imaging/files.h"
 #include "imaging/png.h"
 #include "picturefile/writer.h"
+#include "support/pattern_image.h"
 
 namespace selfshow_test {
 
@@ -33,13 +34,8 @@ inline void writeText(const std::string& path, const std::string& text) {
 // A picture file of another writer's layout: a stand-in viewer image of
 // `viewerSize` bytes (never run).
 inline std::vector<uint8_t> foreignPictureFile(std::size_t viewerSize, int bits) {
-    picturefile::IndexedImage image;
-    image.width = 24;
-    image.height = 6;
-    image.bitsPerPixel = bits;
-    for (int i = 0; i < 24 * 6; ++i) image.pixels.push_back(static_cast<uint8_t>(i % (1 << bits)));
     std::vector<uint8_t> viewer(viewerSize, 0x90);
-    return picturefile::writePictureFile(image, picturefile::Compression::raw, viewer);
+    return picturefile::writePictureFile(testsupport::patternImage(24, 6, bits), picturefile::Compression::raw, viewer);
 }
 
 }  // namespace selfshow_test

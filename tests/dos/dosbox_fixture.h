@@ -2,18 +2,17 @@
 // missing, with a folder of its own for the drive, captures and logs.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "dosbox_run.h"
+#include "support/scratch_folder.h"
 
 namespace dostest {
 
@@ -21,19 +20,9 @@ class DosboxTest : public testing::Test {
 protected:
     void SetUp() override {
         if (!dosboxAvailable()) GTEST_SKIP() << "dosbox, Xvfb or xdotool not installed";
-        std::string pattern = (std::filesystem::temp_directory_path() / "selfshow-dos-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
     }
     // A failed run's folder stays for a look at its captures and logs.
-    void TearDown() override {
-        if (folder_.empty()) return;
-        if (HasFailure())
-            std::cerr << "dosbox run kept in " << folder_ << "\n";
-        else
-            std::filesystem::remove_all(folder_);
-    }
-    std::filesystem::path folder_;
+    testsupport::ScratchFolder folder_;
 };
 
 inline std::vector<uint8_t> readFileBytes(const std::filesystem::path& path) {

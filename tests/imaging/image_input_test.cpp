@@ -9,11 +9,17 @@
 #include "imaging/files.h"
 #include "imaging/gif_write.h"
 #include "imaging/image_input.h"
-#include "scratch_dir.h"
+#include "base/little_endian.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
 using imaging::PngColour;
+
+class ImageInput : public testing::Test {
+protected:
+    testsupport::ScratchFolder dir;
+};
 
 PngColour pixel(const imaging::RgbImage& image, int x, int y) {
     const uint8_t* p = image.rgb.data() + 3 * (std::size_t(y) * image.width + x);
@@ -65,7 +71,7 @@ struct TrueColourCase {
     bool interlaced;
 };
 
-class PngColourTypes : public ScratchDir, public ::testing::WithParamInterface<TrueColourCase> {};
+class PngColourTypes : public ImageInput, public ::testing::WithParamInterface<TrueColourCase> {};
 
 TEST_P(PngColourTypes, ReadAsTheColoursWritten) {
     const TrueColourCase& c = GetParam();
@@ -111,7 +117,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TrueColourCase{"rgba16interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-using ImageInput = ScratchDir;
 
 int blend(int colour, int alpha, int background) { return (colour * alpha + background * (255 - alpha) + 127) / 255; }
 
@@ -230,21 +235,18 @@ TEST_F(ImageInput, GifGivesItsFirstFrameExactly) {
 // A Windows bitmap made byte by byte: bottom line first unless topDown.
 std::vector<uint8_t> bmp(int width, int height, int bits, int compression, const std::vector<uint32_t>& palette,
                          const std::vector<std::vector<uint8_t>>& linesTopFirst, bool topDown = false) {
-    auto put32 = [](std::vector<uint8_t>& b, std::size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-    };
     std::vector<uint8_t> b(54, 0);
     b[0] = 'B';
     b[1] = 'M';
-    put32(b, 14, 40);
-    put32(b, 18, uint32_t(width));
-    put32(b, 22, uint32_t(topDown ? -height : height));
+    base::writeLong(b, 14, 40);
+    base::writeLong(b, 18, uint32_t(width));
+    base::writeLong(b, 22, uint32_t(topDown ? -height : height));
     b[26] = 1;
     b[28] = uint8_t(bits);
-    put32(b, 30, uint32_t(compression));
-    put32(b, 46, uint32_t(palette.size()));
+    base::writeLong(b, 30, uint32_t(compression));
+    base::writeLong(b, 46, uint32_t(palette.size()));
     for (uint32_t c : palette) b.insert(b.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), 0});
-    put32(b, 10, uint32_t(b.size()));
+    base::writeLong(b, 10, uint32_t(b.size()));
     for (int i = 0; i < height; ++i) {
         std::vector<uint8_t> line = linesTopFirst[topDown ? i : height - 1 - i];
         line.resize((line.size() + 3) / 4 * 4, 0);
@@ -318,7 +320,7 @@ std::vector<uint8_t> jpegBytes(const std::filesystem::path& scratch) {
 
 void put(const std::filesystem::path& p, const std::vector<uint8_t>& b) { imaging::writeFileWhole(p, b); }
 
-class BadInputs : public ScratchDir, public ::testing::WithParamInterface<BadInput> {};
+class BadInputs : public ImageInput, public ::testing::WithParamInterface<BadInput> {};
 
 TEST_P(BadInputs, AreRefusedNamingTheFile) {
     std::filesystem::path path = dir / "input";

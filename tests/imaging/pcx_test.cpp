@@ -6,7 +6,7 @@
 #include "imaging/files.h"
 #include "imaging/image_input.h"
 #include "imaging/pcx_write.h"
-#include "scratch_dir.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -142,7 +142,10 @@ std::vector<uint8_t> header8(int width, int height, int bytesPerLine) {
     return h;
 }
 
-using PcxFile = ScratchDir;
+class PcxFile : public testing::Test {
+protected:
+    testsupport::ScratchFolder dir;
+};
 
 TEST_F(PcxFile, RunGoesOnAcrossOddLineEnds) {
     std::vector<uint8_t> bytes = header8(3, 2, 3);

@@ -4,6 +4,7 @@
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/machine/machine.h"
+#include "base/little_endian.h"
 #include "services.h"
 
 namespace {
@@ -78,7 +79,7 @@ TEST_P(Services, StartModeAndFunctionalityState) {
     EXPECT_EQ(after.al(), 0x1B);
     EXPECT_EQ(state[0x04], c.startMode);
     EXPECT_EQ(state[0x05], 80) << "columns";
-    EXPECT_EQ(state[0x1E] | state[0x1F] << 8, 0x3D4) << "CRTC port";
+    EXPECT_EQ(base::readWord(state, 0x1E), 0x3D4) << "CRTC port";
     EXPECT_EQ(state[0x25], 0x08) << "display combination: VGA, colour display";
     EXPECT_EQ(state[0x00], 0x00);
     EXPECT_EQ(machine.memory().read(pc::FarPointer{pctest::BufferSegment, 0x30}.linear()), 0xEE)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/machine/machine.h"
+#include "support/hercules.h"
 
 namespace {
 
@@ -71,19 +72,6 @@ TEST(MonochromeStatus, MdaNeverSetsBit7) {
 
 // ---- One-bit graphics -----------------------------------------------------------
 
-// The 720 by 348 values: 45 characters of 16 dots, 87 rows of 4 lines.
-void programHerculesGraphics(pc::Machine& machine, uint8_t configuration) {
-    static constexpr uint8_t crtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02,
-                                         0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
-    machine.io().out(0x3BF, configuration);
-    machine.io().out(0x3B8, 0x02);
-    for (uint8_t r = 0; r < 12; ++r) {
-        machine.io().out(0x3B4, r);
-        machine.io().out(0x3B5, crtc[r]);
-    }
-    machine.io().out(0x3B8, 0x0A);
-}
-
 struct BankCase {
     const char* profile;
     void (*enterGraphics)(pc::Machine&);
@@ -133,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{0, 0}, {1, 0x2000}, {2, 80}, {199, 0x3EF0}}, 3, 0x3D8, 0x12, 0xFFFFFF},
         // Line y lies at 2000h x (y mod 4) + 90 x (y div 4). The Hercules card
         // drives no intensity in graphics: the monitor's normal grey.
-        BankCase{"hercules", [](pc::Machine& m) { programHerculesGraphics(m, 0x01); }, 0xB0000, 720, 348,
+        BankCase{"hercules", [](pc::Machine& m) { testsupport::programHerculesGraphics(m, 0x01); }, 0xB0000, 720, 348,
                  {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}}, 2, 0x3B8, 0x02, 0xAAAAAA}),
     [](const auto& info) { return std::string(info.param.profile); });
 
@@ -142,7 +130,7 @@ protected:
     HerculesTest() : machine(pc::profileNamed("hercules")) {}
 
     void out(uint16_t port, uint8_t value) { machine.io().out(port, value); }
-    void programGraphics(uint8_t configuration) { programHerculesGraphics(machine, configuration); }
+    void programGraphics(uint8_t configuration) { testsupport::programHerculesGraphics(machine, configuration); }
 
     pc::Machine machine;
 };

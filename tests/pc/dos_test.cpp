@@ -154,9 +154,8 @@ std::vector<Block> chain(pc::Machine& machine) {
     std::vector<Block> blocks;
     uint16_t at = pc::Dos::FirstMemoryBlock;
     for (int guard = 0; guard < 100; ++guard) {
-        auto byte = [&](uint16_t offset) { return machine.memory().read(at * 16u + offset); };
-        Block b{at, static_cast<char>(byte(0)), static_cast<uint16_t>(byte(1) | byte(2) << 8),
-                static_cast<uint16_t>(byte(3) | byte(4) << 8)};
+        pc::MemoryBus& memory = machine.memory();
+        Block b{at, static_cast<char>(memory.read(at * 16u)), memory.readWord({at, 1}), memory.readWord({at, 3})};
         blocks.push_back(b);
         if (b.type != 'M') break;
         at = static_cast<uint16_t>(at + 1 + b.size);

@@ -5,6 +5,7 @@
 #include "pc/dos/loader.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ TEST_F(LoaderTest, PspCarriesTheCommandTail) {
 // header in the paragraph before the PSP, its end in the PSP's word at 2.
 TEST_F(LoaderTest, ProgramOwnsTheBlockUpToTheVideoMemory) {
     pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), {}), "");
-    EXPECT_EQ(at(p.pspSegment, 0x02) | at(p.pspSegment, 0x03) << 8, 0xA000);
+    EXPECT_EQ(machine.memory().readWord({p.pspSegment, 0x02}), 0xA000);
     auto header = static_cast<uint16_t>(p.pspSegment - 1);
     EXPECT_EQ(at(header, 0), 'Z');
-    EXPECT_EQ(at(header, 1) | at(header, 2) << 8, p.pspSegment) << "owner";
-    EXPECT_EQ(at(header, 3) | at(header, 4) << 8, 0xA000 - p.pspSegment) << "size in paragraphs";
+    EXPECT_EQ(machine.memory().readWord({header, 1}), p.pspSegment) << "owner";
+    EXPECT_EQ(machine.memory().readWord({header, 3}), 0xA000 - p.pspSegment) << "size in paragraphs";
 }
 
 // The header's extra paragraphs size the block: the maximum where memory
@@ -137,8 +138,7 @@ struct Refusal {
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 std::vector<uint8_t> withWord(std::vector<uint8_t> file, size_t at, uint16_t value) {
-    file[at] = static_cast<uint8_t>(value);
-    file[at + 1] = static_cast<uint8_t>(value >> 8);
+    base::writeWord(file, at, value);
     return file;
 }
 

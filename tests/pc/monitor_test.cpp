@@ -11,6 +11,7 @@
 #include "pc/adapters/colours.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ std::vector<uint8_t> psf1Glyph(const std::string& file, uint16_t codePoint) {
     size_t at = 4 + static_cast<size_t>(glyphs) * height;
     for (int g = 0; g < glyphs; ++g) {
         bool sequence = false;
-        for (uint16_t c; (c = static_cast<uint16_t>(b[at] | b[at + 1] << 8)) != 0xFFFF; at += 2) {
+        for (uint16_t c; (c = base::readWord(b, at)) != 0xFFFF; at += 2) {
             if (c == 0xFFFE) sequence = true;
             if (c == codePoint && !sequence) return {b.begin() + 4 + g * height, b.begin() + 4 + (g + 1) * height};
         }

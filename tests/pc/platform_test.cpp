@@ -4,6 +4,7 @@
 #include "mz_files.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/viewer_platform.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -132,7 +133,6 @@ protected:
         : machine(pc::profileNamed(GetParam())),
           platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")} {}
 
-    uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
     const std::vector<uint8_t>& memory() { return static_cast<pc::EgaVga&>(machine.adapter()).memory(); }
 
     pc::Machine machine;
@@ -145,8 +145,8 @@ TEST_P(SuperVgaPlatformTest, WindowMovesThroughInt10AndTheWindowFunction) {
     ASSERT_EQ(readVbeControllerInfo(platform, info), 0x004F);
     setVbeMode(platform, 0x101);
     readVbeModeInfo(platform, 0x101, info);
-    int shift = word(info + 0x04) == 4 ? 4 : 0;
-    FarAddress function{word(info + 0x0E), word(info + 0x0C)};
+    int shift = base::readWord(info, 0x04) == 4 ? 4 : 0;
+    FarAddress function{base::readWord(info, 0x0E), base::readWord(info, 0x0C)};
     setVbeWindow(platform, static_cast<uint16_t>(3 << shift));
     writeFarWord(platform, {0xA000, 0x10}, 0x1234);
     EXPECT_EQ(memory()[3 * 0x10000 + 0x10], 0x34);

@@ -4,6 +4,7 @@
 
 #include "pc/machine/machine.h"
 #include "services.h"
+#include "support/hercules.h"
 
 namespace {
 
@@ -32,13 +33,7 @@ TEST(Screenshot, WithoutAWaitTakenBeforeTheBiosLeavesGraphics) {
 // the BIOS: the screenshot shows the graphics as they were just before.
 TEST(Screenshot, WithoutAWaitTakenBeforeHerculesRegistersLeaveGraphics) {
     pc::Machine machine(pc::profileNamed("hercules"));
-    static constexpr uint8_t crtc[12] = {0x35, 0x2D, 0x2E, 0x07, 0x5B, 0x02, 0x57, 0x57, 0x02, 0x03, 0x00, 0x00};
-    machine.io().out(0x3BF, 0x01);
-    for (uint8_t r = 0; r < 12; ++r) {
-        machine.io().out(0x3B4, r);
-        machine.io().out(0x3B5, crtc[r]);
-    }
-    machine.io().out(0x3B8, 0x0A);
+    testsupport::programHerculesGraphics(machine, 0x01);
     machine.memory().write(0xB0000, 0x80);
     machine.io().out(0x3BF, 0x00);
     machine.io().out(0x3B8, 0x20);

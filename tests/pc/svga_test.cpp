@@ -13,12 +13,14 @@
 #include "pc/adapters/colours.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/machine/machine.h"
+#include "base/little_endian.h"
 #include "services.h"
 
 namespace {
 
 using pc::Machine;
 using pctest::interrupt;
+using base::readWord;
 
 // A VBE call with ES:DI at a block in guest memory that holds EEh before:
 // AX afterwards and the 256 bytes of the block, with the byte behind it.
@@ -230,8 +232,7 @@ void selectVesaInt10(Machine& m, uint8_t bank, int shift) {
 }
 void selectVesaFarCall(Machine& m, uint8_t bank, int shift) {
     std::vector<uint8_t> info = vbeCall(m, 0x4F01, 0x101).block;
-    pc::FarPointer function{static_cast<uint16_t>(info[0x0E] | info[0x0F] << 8),
-                            static_cast<uint16_t>(info[0x0C] | info[0x0D] << 8)};
+    pc::FarPointer function{readWord(info, 0x0E), readWord(info, 0x0C)};
     pc::Registers r{0x4F05, 0x0000, 0, static_cast<uint16_t>(bank << shift)};
     m.callFar(function, r);
 }
@@ -417,21 +418,19 @@ TEST(AtiBankRegister, KeepsItsOtherBits) {
 
 // ---- The VESA BIOS ------------------------------------------------------------------
 
-uint16_t word(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-
 TEST(VesaBios, ControllerInformationLeadsToItsModeList) {
     Machine machine(pc::profileNamed("vesa"));
     VbeAnswer answer = vbeCall(machine, 0x4F00);
     ASSERT_EQ(answer.ax, 0x004F);
-    const uint8_t* block = answer.block.data();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 4), "VESA");
+    const std::vector<uint8_t>& block = answer.block;
+    EXPECT_EQ(std::string(block.begin(), block.begin() + 4), "VESA");
     EXPECT_EQ(block[0x20], 0) << "the block's reserved part cleared";
     EXPECT_EQ(block[256], 0xEE) << "nothing beyond the 256 bytes";
-    EXPECT_EQ(word(block + 0x04), 0x0102);
-    EXPECT_EQ(word(block + 0x12), 8) << "512 KB in 64 KB blocks";
-    pc::FarPointer oem{word(block + 0x08), word(block + 0x06)};
+    EXPECT_EQ(readWord(block, 0x04), 0x0102);
+    EXPECT_EQ(readWord(block, 0x12), 8) << "512 KB in 64 KB blocks";
+    pc::FarPointer oem{readWord(block, 0x08), readWord(block, 0x06)};
     EXPECT_NE(machine.readByte(oem), 0) << "an OEM string";
-    pc::FarPointer list{word(block + 0x10), word(block + 0x0E)};
+    pc::FarPointer list{readWord(block, 0x10), readWord(block, 0x0E)};
     EXPECT_EQ(list.segment, 0xC000) << "in the video BIOS's own memory";
     std::vector<uint16_t> modes;
     for (uint16_t mode = 0; (mode = machine.memory().readWord(list.plus(modes.size() * 2))) != 0xFFFF;)
@@ -454,22 +453,22 @@ TEST_P(VesaModeInfo, DescribesMode101) {
     Machine machine(pc::profileNamed(c.profile));
     VbeAnswer answer = vbeCall(machine, 0x4F01, 0x101);
     ASSERT_EQ(answer.ax, 0x004F);
-    const uint8_t* info = answer.block.data();
-    EXPECT_EQ(word(info + 0x00) & 0x19, 0x19) << "supported, colour, graphics";
+    const std::vector<uint8_t>& info = answer.block;
+    EXPECT_EQ(readWord(info, 0x00) & 0x19, 0x19) << "supported, colour, graphics";
     EXPECT_EQ(info[0x02] & 0x07, 0x07) << "window A present, readable, writable";
-    EXPECT_EQ(word(info + 0x04), c.granularity);
-    EXPECT_EQ(word(info + 0x06), 64);
-    EXPECT_EQ(word(info + 0x08), 0xA000);
-    pc::FarPointer function{word(info + 0x0E), word(info + 0x0C)};
+    EXPECT_EQ(readWord(info, 0x04), c.granularity);
+    EXPECT_EQ(readWord(info, 0x06), 64);
+    EXPECT_EQ(readWord(info, 0x08), 0xA000);
+    pc::FarPointer function{readWord(info, 0x0E), readWord(info, 0x0C)};
     if (c.windowFunction) {
         EXPECT_EQ(function.segment, 0xC000);
         EXPECT_EQ(machine.readByte(function), 0xCB) << "the far call returns";
     } else {
         EXPECT_EQ(function, (pc::FarPointer{0, 0}));
     }
-    EXPECT_EQ(word(info + 0x10), 640);
-    EXPECT_EQ(word(info + 0x12), 640);
-    EXPECT_EQ(word(info + 0x14), 480);
+    EXPECT_EQ(readWord(info, 0x10), 640);
+    EXPECT_EQ(readWord(info, 0x12), 640);
+    EXPECT_EQ(readWord(info, 0x14), 480);
     EXPECT_EQ(info[0x19], 8);
     EXPECT_EQ(info[0x1B], 4) << "packed pixels";
 }
@@ -492,13 +491,13 @@ TEST(VesaBios, AnswersFromItsTablesWhateverTheySay) {
     profile.vesa = &tables;
     Machine machine(profile);
     VbeAnswer controller = vbeCall(machine, 0x4F00);
-    pc::FarPointer at{word(controller.block.data() + 0x10), word(controller.block.data() + 0x0E)};
+    pc::FarPointer at{readWord(controller.block, 0x10), readWord(controller.block, 0x0E)};
     EXPECT_EQ(machine.memory().readWord(at), 0x0100);
     EXPECT_EQ(machine.memory().readWord(at.plus(2)), 0x0101);
     EXPECT_EQ(machine.memory().readWord(at.plus(4)), 0x0000) << "the ROM behind the list";
     VbeAnswer info = vbeCall(machine, 0x4F01, 0x101);
-    EXPECT_EQ(word(info.block.data() + 0x04), 0);
-    EXPECT_EQ(word(info.block.data() + 0x14), 350);
+    EXPECT_EQ(readWord(info.block, 0x04), 0);
+    EXPECT_EQ(readWord(info.block, 0x14), 350);
     interrupt(machine, 0x10, {0x4F02, 0x101});
     interrupt(machine, 0x10, {0x4F05, 0x0000, 0, 16});
     std::optional<pc::Screen> screen = machine.adapter().render();

@@ -20,6 +20,7 @@
 #include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
+#include "support/pattern_image.h"
 
 namespace {
 
@@ -109,23 +110,6 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"unsupported_service", {"21h", "3Dh"}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.program; });
 
-// Bands of every colour with runs of several lengths, so a byte out of
-// place shows on the screen.
-picturefile::IndexedImage bands(int bits, int width, int height) {
-    picturefile::IndexedImage image;
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bits;
-    image.pixels.resize(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.at(x, y) = static_cast<uint8_t>(((x + 2 * y) / 5 + x / 64) % (1 << bits));
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = {static_cast<uint8_t>(i * 29), static_cast<uint8_t>(255 - i),
-                            static_cast<uint8_t>(i * 7 + 40)};
-    return image;
-}
-
 struct VariantCase {
     std::string name, machine;
     int bits, width, height;
@@ -150,7 +134,7 @@ TEST_P(VariantViewer, RunsItsOwnCodeAndShowsWhatThisBuildShows) {
     Bytes variant = readFile(SELFSHOW_VARIANT_VIEWER_IMAGE);
     ASSERT_FALSE(std::equal(variant.begin(), variant.end(), ours.begin(), ours.end()))
         << "the variant build came out as this build's viewer";
-    picturefile::IndexedImage image = bands(c.bits, c.width, c.height);
+    picturefile::IndexedImage image = testsupport::patternImage(c.width, c.height, c.bits);
 
     pc::RunResult expected =
         runWith(picturefile::writePictureFile(image, c.compression, ours), c.machine, pc::Cpu::Native);

@@ -6,11 +6,12 @@
 #include "mz/mz_header.h"
 #include "picturefile/reader.h"
 #include "picturefile/writer.h"
+#include "support/pattern_image.h"
 #include "test_pictures.h"
 
 using namespace picturefile;
 using testing_pictures::patchImageWord;
-using testing_pictures::patternImage;
+using testsupport::patternImage;
 using testing_pictures::viewerImageOf;
 
 namespace {

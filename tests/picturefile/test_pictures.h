@@ -1,11 +1,10 @@
-// Pictures and viewer images for the tests.
+// Viewer images and header patches for the tests.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "base/little_endian.h"
 #include "mz/mz_header.h"
-#include "picturefile/indexed_image.h"
 
 namespace testing_pictures {
 
@@ -15,21 +14,6 @@ inline std::vector<uint8_t> viewerImageOf(std::size_t size) {
     std::vector<uint8_t> image(size);
     for (std::size_t i = 0; i < size; ++i) image[i] = static_cast<uint8_t>(i * 7 + 3);
     image[0] = 0xE9;
-    return image;
-}
-
-// Every index of the depth appears; neighbours differ, runs appear too.
-inline picturefile::IndexedImage patternImage(int width, int height, int bitsPerPixel) {
-    picturefile::IndexedImage image;
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = bitsPerPixel;
-    int colours = 1 << bitsPerPixel;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.pixels.push_back(static_cast<uint8_t>(x < width / 3 ? y % colours : (x * 5 + y * 3) % colours));
-    for (int i = 0; i < 256; ++i)
-        image.palette[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 3)};
     return image;
 }
 

@@ -1,22 +1,21 @@
 #include "bad_cases.h"
 
+#include "base/little_endian.h"
+
 namespace badcases {
 
 using picturefile::Compression;
 
 void setField(std::vector<uint8_t>& file, size_t field, uint16_t value) {
-    file[MzHeaderBytes + field] = static_cast<uint8_t>(value);
-    file[MzHeaderBytes + field + 1] = static_cast<uint8_t>(value >> 8);
+    base::writeWord(file, MzHeaderBytes + field, value);
 }
 
 uint32_t pixelDataStart(const std::vector<uint8_t>& file) {
-    uint32_t ss = file[0x0E] | file[0x0F] << 8;
-    return static_cast<uint32_t>(MzHeaderBytes + ss * 16 + 512);
+    return static_cast<uint32_t>(MzHeaderBytes + base::readWord(file, 0x0E) * 16 + 512);
 }
 
 void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value) {
-    setField(file, field, static_cast<uint16_t>(value));
-    setField(file, field + 2, static_cast<uint16_t>(value >> 16));
+    base::writeLong(file, MzHeaderBytes + field, value);
 }
 
 void endBlockAtImage(std::vector<uint8_t>& file) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "test_files.h"
 
 namespace {
@@ -138,8 +139,7 @@ TEST(PaddedLines, StepByTheStoredLength) {
             }
             std::vector<uint8_t> file = pictureFile(stored, compression);
             constexpr size_t WidthInFile = 64 + 0x0B;
-            file[WidthInFile] = static_cast<uint8_t>(c.width);
-            file[WidthInFile + 1] = static_cast<uint8_t>(c.width >> 8);
+            base::writeWord(file, WidthInFile, static_cast<uint16_t>(c.width));
             expectRunShows(c.machine, shown, file);
         }
     }

@@ -8,6 +8,7 @@
 
 #include "draw/draw.h"
 #include "fake_platform.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ Bytes codedLine(int k, int length) {
     return coded;
 }
 
-void setHeaderWord(Bytes& image, size_t at, uint16_t value) {
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 struct CopyCase {
     const char* name;
     BankedLine first;
@@ -67,11 +63,11 @@ TEST_P(BankedCopy, StoresSplitAtTheWindowsEnd) {
     Viewer v{pc};
 
     Bytes image(DataOffset, 0);
-    setHeaderWord(image, 0x0B, static_cast<uint16_t>(c.bytesPerLine));  // width
-    setHeaderWord(image, 0x0D, 2);                                      // height
-    setHeaderWord(image, 0x0F, static_cast<uint16_t>(c.bytesPerLine));
-    setHeaderWord(image, 0x11, 8);
-    setHeaderWord(image, 0x13, runLength ? 2 : 0);
+    base::writeWord(image, 0x0B, static_cast<uint16_t>(c.bytesPerLine));  // width
+    base::writeWord(image, 0x0D, 2);                                      // height
+    base::writeWord(image, 0x0F, static_cast<uint16_t>(c.bytesPerLine));
+    base::writeWord(image, 0x11, 8);
+    base::writeWord(image, 0x13, runLength ? 2 : 0);
     for (int k = 0; k < 2; ++k) {
         Bytes data = runLength ? codedLine(k, c.bytesPerLine) : decodedLine(k, c.bytesPerLine);
         image.insert(image.end(), data.begin(), data.end());

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "fake_platform.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -147,12 +148,12 @@ TEST_P(VesaBanks, WindowPositionInGranularityUnits) {
     Viewer v{pc};
     v.settings.displayType = DisplayVESA;
     pc.vbeResult = 0x004F;
-    setWord(pc.modeInfo, 0x04, c.granularity);
-    setWord(pc.modeInfo, 0x06, 64);
-    setWord(pc.modeInfo, 0x0C, c.function.offset);
-    setWord(pc.modeInfo, 0x0E, c.function.segment);
-    setWord(pc.modeInfo, 0x10, 640);
-    setWord(pc.modeInfo, 0x14, 480);
+    base::writeWord(pc.modeInfo, 0x04, c.granularity);
+    base::writeWord(pc.modeInfo, 0x06, 64);
+    base::writeWord(pc.modeInfo, 0x0C, c.function.offset);
+    base::writeWord(pc.modeInfo, 0x0E, c.function.segment);
+    base::writeWord(pc.modeInfo, 0x10, 640);
+    base::writeWord(pc.modeInfo, 0x14, 480);
     ASSERT_TRUE(setDisplayMode(v));
     pc.log.clear();
     selectBank(v, c.bank);
@@ -174,9 +175,9 @@ TEST(VesaBanks, FirstCallAfterTheModeSetProgramsBank0) {
     Viewer v{pc};
     v.settings.displayType = DisplayVESA;
     pc.vbeResult = 0x004F;
-    setWord(pc.modeInfo, 0x04, 64);
-    setWord(pc.modeInfo, 0x06, 64);
-    setWord(pc.modeInfo, 0x14, 480);
+    base::writeWord(pc.modeInfo, 0x04, 64);
+    base::writeWord(pc.modeInfo, 0x06, 64);
+    base::writeWord(pc.modeInfo, 0x14, 480);
     selectBank(v, 0);
     ASSERT_TRUE(setDisplayMode(v));
     pc.log.clear();

@@ -11,6 +11,7 @@
 
 #include "display/display.h"
 #include "fake_platform.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ std::vector<uint8_t> text(const char* s) { return std::vector<uint8_t>(s, s + st
 // A VBE BIOS whose block points at `modes`.
 void offerVbe(Platform& pc, uint16_t result, const std::vector<uint16_t>& modes) {
     pc.vbeResult = result;
-    setWord(pc.controllerInfo, 0x0E, ModeListOffset);
-    setWord(pc.controllerInfo, 0x10, ModeListSegment);
+    base::writeWord(pc.controllerInfo, 0x0E, ModeListOffset);
+    base::writeWord(pc.controllerInfo, 0x10, ModeListSegment);
     for (size_t i = 0; i < modes.size(); ++i)
         pc.pokeWord(ModeListSegment, static_cast<uint16_t>(ModeListOffset + 2 * i), modes[i]);
 }

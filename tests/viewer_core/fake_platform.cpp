@@ -44,11 +44,6 @@ void Platform::pokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
     poke(segment, offset, {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
 }
 
-void setWord(std::array<uint8_t, 256>& block, uint8_t at, uint16_t value) {
-    block[at] = static_cast<uint8_t>(value);
-    block[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
 void Platform::note(std::string what) { log.push_back(FakeEvent{std::move(what), 0, 0, {}}); }
 
 void Platform::store(FarAddress to, const uint8_t* bytes, uint16_t count) {

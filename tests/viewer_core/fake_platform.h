@@ -87,4 +87,3 @@ struct Platform {
     uint8_t attributeIndex = 0;
 };
 
-void setWord(std::array<uint8_t, 256>& block, uint8_t at, uint16_t value);

@@ -7,6 +7,7 @@
 
 #include "display/display.h"
 #include "fake_platform.h"
+#include "base/little_endian.h"
 
 namespace {
 
@@ -20,10 +21,10 @@ void fillTable(Viewer& v) {
 // in 64 KB steps.
 void offerVesaMode(Platform& pc, uint16_t pitch, uint16_t lines) {
     pc.vbeResult = 0x004F;
-    setWord(pc.modeInfo, 0x04, 64);
-    setWord(pc.modeInfo, 0x06, 64);
-    setWord(pc.modeInfo, 0x10, pitch);
-    setWord(pc.modeInfo, 0x14, lines);
+    base::writeWord(pc.modeInfo, 0x04, 64);
+    base::writeWord(pc.modeInfo, 0x06, 64);
+    base::writeWord(pc.modeInfo, 0x10, pitch);
+    base::writeWord(pc.modeInfo, 0x14, lines);
 }
 
 // Line y of a 640-byte pitch starts at linear address 640 y; only a line
@@ -170,8 +171,8 @@ TEST(VesaGranularityShift, Log2OfWindowOverGranularity) {
         Viewer v{pc};
         v.settings.displayType = DisplayVESA;
         offerVesaMode(pc, 640, 480);
-        setWord(pc.modeInfo, 0x04, c.granularity);
-        setWord(pc.modeInfo, 0x06, c.size);
+        base::writeWord(pc.modeInfo, 0x04, c.granularity);
+        base::writeWord(pc.modeInfo, 0x06, c.size);
         ASSERT_TRUE(setDisplayMode(v));
         EXPECT_EQ(v.banks.granularityShift, c.shift) << c.size << "/" << c.granularity;
     }

@@ -16,6 +16,7 @@
 #include "imaging/png.h"
 #include "screen_capture.h"
 #include "selfshow_process.h"
+#include "support/scratch_folder.h"
 #include "test_inputs.h"
 #include "virtual_display.h"
 #include "window/run_window.h"
@@ -47,16 +48,6 @@ pc::Screen sampled(const pc::Screen& window, int width, int height) {
 
 class WindowRun : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "selfshow-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(folder_);
-        else std::cerr << "kept " << folder_ << " (logs)\n";
-    }
-
     static bool displayToolsInstalled() {
         return dostest::isInstalled("Xvfb") && dostest::isInstalled("xdotool") && dostest::isInstalled("import");
     }
@@ -119,7 +110,7 @@ protected:
         return last;
     }
 
-    fs::path folder_;
+    testsupport::ScratchFolder folder_;  // a failed run's logs stay
     std::optional<dostest::VirtualDisplay> display_;
 };
 
