@@ -112,9 +112,9 @@ struct VideoRegisters {
         : "esi", "memory", "cc");
 }
 
-uint16_t videoBios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                   const void* buffer = nullptr) {
-    VideoRegisters r{ax, bx, cx, dx, nearOffset(buffer)};
+// The calls that need no more than AX, BX and a buffer take them in registers.
+uint16_t videoBios(uint16_t ax, uint16_t bx = 0, const void* buffer = nullptr) {
+    VideoRegisters r{ax, bx, 0, 0, nearOffset(buffer)};
     callVideoBios(r);
     return r.ax;
 }
@@ -126,7 +126,7 @@ void setVideoMode(Platform&, uint8_t mode) { videoBios(mode); }
 uint8_t getVideoMode(Platform&) { return static_cast<uint8_t>(videoBios(0x0F00)); }
 
 uint8_t readFunctionalityState(Platform&, uint8_t* buffer64) {
-    return static_cast<uint8_t>(videoBios(0x1B00, 0, 0, 0, buffer64));
+    return static_cast<uint8_t>(videoBios(0x1B00, 0, buffer64));
 }
 
 void setPaletteRegister(Platform&, uint8_t reg, uint8_t value) {
@@ -134,7 +134,8 @@ void setPaletteRegister(Platform&, uint8_t reg, uint8_t value) {
 }
 
 void setDacRegister(Platform&, uint8_t reg, uint8_t red, uint8_t green, uint8_t blue) {
-    videoBios(0x1010, reg, static_cast<uint16_t>(green << 8 | blue), static_cast<uint16_t>(red << 8));
+    VideoRegisters r{0x1010, reg, static_cast<uint16_t>(green << 8 | blue), static_cast<uint16_t>(red << 8), 0};
+    callVideoBios(r);
 }
 
 uint16_t readEgaInformation(Platform&) {
@@ -146,16 +147,20 @@ uint16_t readEgaInformation(Platform&) {
 // ---- VESA BIOS Extension ------------------------------------------------------
 
 uint16_t readVbeControllerInfo(Platform&, uint8_t* buffer256) {
-    return videoBios(0x4F00, 0, 0, 0, buffer256);
+    return videoBios(0x4F00, 0, buffer256);
 }
 
 void readVbeModeInfo(Platform&, uint16_t mode, uint8_t* buffer256) {
-    videoBios(0x4F01, 0, mode, 0, buffer256);
+    VideoRegisters r{0x4F01, 0, mode, 0, nearOffset(buffer256)};
+    callVideoBios(r);
 }
 
 void setVbeMode(Platform&, uint16_t mode) { videoBios(0x4F02, mode); }
 
-void setVbeWindow(Platform&, uint16_t position) { videoBios(0x4F05, 0, 0, position); }
+void setVbeWindow(Platform&, uint16_t position) {
+    VideoRegisters r{0x4F05, 0, 0, position, 0};
+    callVideoBios(r);
+}
 
 // The window function takes 4F05h's registers (BX 0: set window A, DX the
 // position) and may change any of them.
@@ -193,18 +198,20 @@ uint32_t readTickCount(Platform&) {
 
 // ---- Ports --------------------------------------------------------------------
 
+// The port reaches DX by a 16-bit move: gcc's own load of all of EDX takes
+// three bytes more in 16-bit code, and most ports are constants.
 uint8_t inByte(Platform&, uint16_t port) {
     uint8_t value;
-    asm volatile("inb %w1, %b0" : "=a"(value) : "Nd"(port));
+    asm volatile("movw %w1, %%dx\n\tinb %%dx, %b0" : "=a"(value) : "ri"(port) : "edx");
     return value;
 }
 
 void outByte(Platform&, uint16_t port, uint8_t value) {
-    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
+    asm volatile("movw %w1, %%dx\n\toutb %b0, %%dx" : : "a"(value), "ri"(port) : "edx");
 }
 
 void outWord(Platform&, uint16_t port, uint16_t value) {
-    asm volatile("outw %w0, %w1" : : "a"(value), "Nd"(port));
+    asm volatile("movw %w1, %%dx\n\toutw %w0, %%dx" : : "a"(value), "ri"(port) : "edx");
 }
 
 // ---- Memory outside the program's data --------------------------------------

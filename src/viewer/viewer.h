@@ -9,7 +9,8 @@
 #include "platform/platform.h"
 
 // The super VGA codes are the BIOS or VBE mode number of that adapter's
-// 640 by 480, 256-colour mode.
+// 640 by 480, 256-colour mode; they, and VGA's below them, are higher than
+// the other adapters' codes.
 enum DisplayType : int16_t {
     DisplayNone = -1,
     DisplayCGA = 1,

@@ -1,13 +1,14 @@
 #include "control/messages.h"
 
-#define LINE(text) text "\r\n$"
+#define LINE(text) text "$"
 
 const char noAdapterMessage[] = "No graphics card available\r\n$";
 const char refusalMessage[] = "Inappropriate video card.\r\n$";
 
 namespace {
 
-// Each line is its own "$"-terminated text; a "$" follows the last.
+// Each line is its own "$"-terminated text, printed between the indent and
+// the line end; a "$" follows the last.
 const char helpText[] =
     LINE("Command line display overrides:")
     LINE("/CGA - CGA card")
@@ -27,6 +28,7 @@ const char helpText[] =
     LINE("/FAD - Fade in and out (VGA only)")
     "$";
 const char helpIndent[] = "       $";
+const char lineEnd[] = "\r\n$";
 
 }  // namespace
 
@@ -34,6 +36,7 @@ void printHelp(Viewer& v) {
     for (const char* line = helpText; *line != '$';) {
         printText(v.platform, helpIndent);
         printText(v.platform, line);
+        printText(v.platform, lineEnd);
         while (*line++ != '$') {
         }
     }

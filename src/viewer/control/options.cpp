@@ -8,16 +8,21 @@ constexpr uint16_t TailLengthAt = 0x80;
 constexpr uint8_t TailCopyBytes = 128;  // the length byte and up to 127 characters
 constexpr int16_t OptionStep = 4;
 
+// The adapters first, in the order of their display types below. No name is
+// a prefix of another, so the order of trying them decides nothing; "?" is a
+// one-character name and "/W" a two-character one.
 enum class Option : uint8_t {
-    Cga, Ega, Vga, Hercules, Version, KeepGraphics, Paradise, Ati, Trident, Tseng,
-    Help, Wait, Key, Oak, Fade, Vesa, None
+    Cga, Ega, Vga, Hercules, Paradise, Ati, Trident, Tseng, Oak, Vesa,
+    Version, KeepGraphics, Help, Wait, Key, Fade, None
 };
 
-// In the order they are tried; "?" is a one-character name of its own and
-// "/W" a two-character one.
-constexpr char OptionNames[][5] = {"/CGA", "/EGA", "/VGA", "/HER", "/VER", "/DIS",
-                                   "/PAR", "/ATI", "/TRI", "/TNG", "?",    "/W",
-                                   "/KEY", "/OAK", "/FAD", "/VSA"};
+constexpr char OptionNames[][5] = {"/CGA", "/EGA", "/VGA", "/HER", "/PAR", "/ATI",
+                                   "/TRI", "/TNG", "/OAK", "/VSA", "/VER", "/DIS",
+                                   "?",    "/W",   "/KEY", "/FAD"};
+constexpr int16_t AdapterTypes[] = {DisplayCGA,      DisplayEGA, DisplayVGA,
+                                    DisplayHercules, DisplayParadise, DisplayATI,
+                                    DisplayTrident8900, DisplayTsengET4000, DisplayOak,
+                                    DisplayVESA};
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
@@ -66,28 +71,28 @@ void readWaitTime(Viewer& v, const uint8_t* at) {
     endProgram(v.platform, 0);
 }
 
+// The super VGA types follow VGA in the display type codes.
 void apply(Viewer& v, Option option, const uint8_t* at) {
     ViewSettings& s = v.settings;
+    if (option < Option::Version) {
+        int16_t type = AdapterTypes[static_cast<uint8_t>(option)];
+        if (type > DisplayVGA) {
+            chooseSuperVga(v, type);
+        } else {
+            chooseAdapter(v, type);
+        }
+        return;
+    }
     switch (option) {
-        case Option::Cga: chooseAdapter(v, DisplayCGA); break;
-        case Option::Ega: chooseAdapter(v, DisplayEGA); break;
-        case Option::Vga: chooseAdapter(v, DisplayVGA); break;
-        case Option::Hercules: chooseAdapter(v, DisplayHercules); break;
         case Option::Version: endWithVersion(v);
         case Option::KeepGraphics: s.keepGraphics = 0xFF; break;
-        case Option::Paradise: chooseSuperVga(v, DisplayParadise); break;
-        case Option::Ati: chooseSuperVga(v, DisplayATI); break;
-        case Option::Trident: chooseSuperVga(v, DisplayTrident8900); break;
-        case Option::Tseng: chooseSuperVga(v, DisplayTsengET4000); break;
         case Option::Help:
             printHelp(v);
             endWithVersion(v);
         case Option::Wait: readWaitTime(v, at); break;
         case Option::Key: s.keyInterrupts = 0xFFFF; break;
-        case Option::Oak: chooseSuperVga(v, DisplayOak); break;
         case Option::Fade: s.fadeEnabled = 0xFF; break;
-        case Option::Vesa: chooseSuperVga(v, DisplayVESA); break;
-        case Option::None: break;
+        default: break;
     }
 }
 

@@ -30,11 +30,11 @@ void findAdapter(Viewer& v) {
     if (type != DisplayVGA) v.settings.bankedLines = 0xFF;
 }
 
-// Only a DAC fades, and a one-bit picture keeps the mode's own colours.
+// Only a DAC fades: VGA's and the super VGA types', whose codes follow those
+// of the other adapters. A one-bit picture keeps the mode's own colours.
 bool fadingApplies(Viewer& v) {
-    int16_t type = v.settings.displayType;
-    return v.settings.fadeEnabled && type != DisplayCGA && type != DisplayEGA &&
-           type != DisplayHercules && pictureBitsPerPixel(v) != 1;
+    return v.settings.fadeEnabled && v.settings.displayType >= DisplayVGA &&
+           pictureBitsPerPixel(v) != 1;
 }
 
 }  // namespace

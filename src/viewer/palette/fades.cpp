@@ -27,26 +27,22 @@ void computeLevels(Viewer& v, int16_t offset) {
     }
 }
 
+// Steps through the levels from `first` on by `step`, one shown per step.
+void fade(Viewer& v, int16_t first, int16_t step) {
+    int16_t offset = first;
+    for (int16_t k = 0; k < FadeSteps; ++k, offset = static_cast<int16_t>(offset + step)) {
+        computeLevels(v, offset);
+        showWorkingPalette(v);
+    }
+}
+
 }  // namespace
 
-// From black: the first step shows the black the mode set loaded, the last
-// the picture's own colours.
-void fadeIn(Viewer& v) {
-    clearWorkingPalette(v);
-    for (int16_t k = 0; k < FadeSteps; ++k) {
-        showWorkingPalette(v);
-        if (k < FadeSteps - 1) computeLevels(v, static_cast<int16_t>(FadeSteps - 2 - k));
-    }
-}
+// From black (every component less 255), the picture's own colours last.
+void fadeIn(Viewer& v) { fade(v, FadeSteps - 1, -1); }
 
 // To black: the first step shows the colours already on the screen.
-void fadeOut(Viewer& v) {
-    computeLevels(v, 0);
-    for (int16_t k = 0; k < FadeSteps; ++k) {
-        showWorkingPalette(v);
-        if (k < FadeSteps - 1) computeLevels(v, static_cast<int16_t>(k + 1));
-    }
-}
+void fadeOut(Viewer& v) { fade(v, 0, 1); }
 
 void clearWorkingPalette(Viewer& v) {
     uint8_t* working = v.scratch.workingPalette;

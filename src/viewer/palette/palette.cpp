@@ -31,9 +31,11 @@ const uint8_t* vgaSourcePalette(Viewer& v) {
 
 }  // namespace
 
-uint8_t egaColour(uint8_t red, uint8_t green, uint8_t blue) {
-    return static_cast<uint8_t>(egaChannel(red, 0x04, 0x20) | egaChannel(green, 0x02, 0x10) |
-                                egaChannel(blue, 0x01, 0x08));
+uint8_t egaColour(const uint8_t* rgb) {
+    uint8_t colour = 0;
+    for (uint8_t c = 0; c < 3; ++c)
+        colour |= egaChannel(rgb[c], static_cast<uint8_t>(0x04 >> c), static_cast<uint8_t>(0x20 >> c));
+    return colour;
 }
 
 void loadSixteenColours(Viewer& v) {
@@ -41,12 +43,7 @@ void loadSixteenColours(Viewer& v) {
     if (v.settings.displayType != DisplayVGA) {
         // The EGA has no DAC to fade, so it always shows the picture's colours.
         const uint8_t* palette = picturePaletteBytes(pc);
-        for (uint8_t n = 0; n < 16; ++n) {
-            setPaletteRegister(pc, n,
-                               egaColour(paletteComponent(palette, n, 0),
-                                         paletteComponent(palette, n, 1),
-                                         paletteComponent(palette, n, 2)));
-        }
+        for (uint8_t n = 0; n < 16; ++n) setPaletteRegister(pc, n, egaColour(palette + n * 3));
         return;
     }
     const uint8_t* palette = vgaSourcePalette(v);

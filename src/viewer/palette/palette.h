@@ -15,8 +15,9 @@ void fadeOut(Viewer&);
 // black again before anything shows it.
 void clearWorkingPalette(Viewer&);
 
-// The EGA's 6-bit rgbRGB colour nearest to an 8-bit red, green and blue.
-uint8_t egaColour(uint8_t red, uint8_t green, uint8_t blue);
+// The EGA's 6-bit rgbRGB colour nearest to an 8-bit red, green and blue
+// (three bytes in that order).
+uint8_t egaColour(const uint8_t* rgb);
 
 // Lets a vertical retrace in progress finish; never waits for one to begin.
 void waitForRetraceEnd(Viewer&);

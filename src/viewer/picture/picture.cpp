@@ -36,8 +36,7 @@ uint8_t paletteComponent(const uint8_t* palette, uint16_t entry, uint8_t compone
 
 void locatePixelData(Viewer& v) {
     uint16_t end = viewerEnd(v.platform);
-    v.dataOffset = static_cast<uint16_t>(end + StackAreaBytes);
-    if (end % 16 != 0) v.dataOffset = static_cast<uint16_t>(v.dataOffset + 16 - end % 16);
+    v.dataOffset = static_cast<uint16_t>(((end + 15) & ~15u) + StackAreaBytes);
     uint16_t blockEnd = readFarWord(v.platform, FarAddress{programSegmentPrefix(v.platform), BlockEndAt});
     uint16_t image = imageSegment(v.platform);
     v.imageEnd = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
