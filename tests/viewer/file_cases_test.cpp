@@ -62,13 +62,13 @@ struct FileCase {
     const char* name;
     std::function<void(std::vector<uint8_t>&, const Subject&)> spoil;
     // What the screen shows, by which processor ran the file.
-    std::function<expected::Picture(const Subject&, pc::Cpu)> shows;
+    std::function<expected::Picture(const Subject&, cli::CpuChoice)> shows;
     bool readsOnlyTheImage;  // else it reads on into its memory block, by the same amount on both
 };
 
-expected::Picture whole(const Subject& s, pc::Cpu) { return s.picture; }
-expected::Picture keptLines(const Subject& s, pc::Cpu) { return blankFrom(s.picture, s.keptLines); }
-expected::Picture nothing(const Subject& s, pc::Cpu) { return blankFrom(s.picture, 0); }
+expected::Picture whole(const Subject& s, cli::CpuChoice) { return s.picture; }
+expected::Picture keptLines(const Subject& s, cli::CpuChoice) { return blankFrom(s.picture, s.keptLines); }
+expected::Picture nothing(const Subject& s, cli::CpuChoice) { return blankFrom(s.picture, 0); }
 
 const FileCase Cases[] = {
     {"image length short of the image",
@@ -95,7 +95,7 @@ const FileCase Cases[] = {
      [](auto& f, const Subject&) {
          setMzWord(f, MzStackSegmentAt, static_cast<uint16_t>((f.size() - MzHeaderBytes) / 16 + 0x100));
      },
-     [](const Subject& s, pc::Cpu cpu) { return cpu == pc::Cpu::X86 ? s.picture : blankFrom(s.picture, 0); }, true},
+     [](const Subject& s, cli::CpuChoice cpu) { return cpu == cli::CpuChoice::X86 ? s.picture : blankFrom(s.picture, 0); }, true},
     {"stack pointer 0", [](auto& f, const Subject&) { setMzWord(f, MzStackPointerAt, 0); }, whole, true},
 };
 
@@ -133,17 +133,17 @@ TEST_P(FileCases, ShowWhatTheFileDecidesOnBothCpus) {
                 std::vector<uint8_t> file = s.file;
                 c.spoil(file, s);
                 uint64_t nativeReads = 0;
-                for (pc::Cpu cpu : {pc::Cpu::Native, pc::Cpu::X86}) {
+                for (cli::CpuChoice cpu : {cli::CpuChoice::Native, cli::CpuChoice::X86}) {
                     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size.bits) + " bits, " +
                                  (compression == Compression::raw ? "raw" : "rle") + ", " +
-                                 (cpu == pc::Cpu::Native ? "native" : "x86"));
+                                 (cpu == cli::CpuChoice::Native ? "native" : "x86"));
                     pc::RunResult r = testfiles::runOn(machine, file, "", "", cpu);
                     expectOutcome(expected::screenFor(machine, c.shows(s, cpu)), r);
                     EXPECT_TRUE(r.endedInTextMode);
                     EXPECT_EQ(r.ramWrites, 0u);
                     if (c.readsOnlyTheImage) {
                         EXPECT_EQ(r.ramReadsOutsideImage, 0u);
-                    } else if (cpu == pc::Cpu::Native) {
+                    } else if (cpu == cli::CpuChoice::Native) {
                         nativeReads = r.ramReadsOutsideImage;
                     } else {
                         EXPECT_EQ(r.ramReadsOutsideImage, nativeReads);

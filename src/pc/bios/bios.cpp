@@ -33,7 +33,8 @@ void Bios::powerOn() {
                                                       {TimeOfDayVector, TimeOfDayRoutine}};
     for (auto [vector, routine] : entries) machine_.setVector(vector, routine);
     machine_.defineRoutine(TimerRoutine, Machine::Return::Iret, [this](Registers& r) { timerInterrupt(r); });
-    machine_.defineRoutine(VideoRoutine, Machine::Return::Iret, [this](Registers& r) { machine_.videoBios().service(r); });
+    machine_.defineRoutine(VideoRoutine, Machine::Return::Iret,
+                           [this](Registers& r) { machine_.videoBios().service(r); });
     machine_.defineRoutine(KeyboardRoutine, Machine::Return::Iret, [this](Registers& r) { keyboardService(r); });
     machine_.defineRoutine(TimeOfDayRoutine, Machine::Return::Iret, [this](Registers& r) { timeOfDayService(r); });
 
