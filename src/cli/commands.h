@@ -7,13 +7,13 @@
 
 #include "maker/colours.h"
 #include "maker/targets.h"
-#include "pc/run.h"
+#include "run_choice.h"
 
 namespace cli {
 
 struct RunArguments {
     std::string machine = "vesa";
-    pc::Cpu cpu = pc::Cpu::Auto;
+    CpuChoice cpu = CpuChoice::Auto;
     std::optional<std::string> keys;
     std::optional<std::string> screenshot;
     std::optional<std::string> report;

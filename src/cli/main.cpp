@@ -12,10 +12,10 @@ namespace {
 
 using namespace cli;
 
-// --cpu's word as the number of its pc::Cpu, or the problem.
+// --cpu's word as the number of its CpuChoice, or the problem.
 std::string cpuNamed(std::string& word) {
-    const std::map<std::string, pc::Cpu> cpus = {
-        {"native", pc::Cpu::Native}, {"x86", pc::Cpu::X86}, {"auto", pc::Cpu::Auto}};
+    const std::map<std::string, CpuChoice> cpus = {
+        {"native", CpuChoice::Native}, {"x86", CpuChoice::X86}, {"auto", CpuChoice::Auto}};
     auto found = cpus.find(word);
     if (found == cpus.end()) return "unknown processor '" + word + "' (native, x86 or auto)";
     word = std::to_string(static_cast<int>(found->second));

@@ -7,6 +7,7 @@
 #include "imaging/png.h"
 #include "pc/run.h"
 #include "preview_sheet.h"
+#include "run_choice.h"
 
 namespace cli {
 namespace {
@@ -46,7 +47,7 @@ pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file
     pc::RunOptions options;
     options.machine = machine;
     try {
-        return pc::runPicture(file, options);
+        return pc::runPicture(file, chooseCpu(options, CpuChoice::Auto, file));
     } catch (const pc::LoadError& e) {
         throw CommandError(picture, e.what());
     }

@@ -13,7 +13,7 @@
 #include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "record.h"
-#include "dos/this_builds_viewer.h"
+#include "run_choice.h"
 #include "window/run_window.h"
 
 namespace cli {
@@ -36,10 +36,10 @@ std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script)
     }
 }
 
-pc::RunResult runOnSimulatedPc(const std::string& picture, pc::RunOptions options) {
+pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions& options, CpuChoice cpu) {
     std::vector<uint8_t> file = imaging::readWholeFile(picture);
     try {
-        return pc::runPicture(file, options);
+        return pc::runPicture(file, chooseCpu(options, cpu, file));
     } catch (const pc::LoadError& e) {
         throw CommandError(picture, e.what());
     } catch (const pc::MachineFault& e) {
@@ -62,14 +62,15 @@ std::unique_ptr<pc::RunWatcher> windowFor(const RunArguments& a) {
 
 // The recording's file is created before the run and appears once the run
 // has ended well: a run that fails leaves none.
-pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, const std::string& path) {
+pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, CpuChoice cpu,
+                          const std::string& path) {
     refuseOutputOverInput(picture, path, "--record");
     pc::TextFonts fonts;
     Recording recording(fonts);
     options.watcher = &recording;
     pc::RunResult result;
     imaging::writeFileWhole(path, [&](std::FILE* out) {
-        result = runOnSimulatedPc(picture, options);
+        result = runOnSimulatedPc(picture, options, cpu);
         recording.write(out, path);
     });
     return result;
@@ -131,15 +132,14 @@ int runCommand(const RunArguments& a) {
     options.commandTail = joinDosTail(a.dosTail);
     checkMachine(a.machine);
     options.machine = a.machine;
-    options.cpu = a.cpu;
     options.keys = parseKeys(a.keys);
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
     options.watcher = shown.get();
 
-    pc::RunResult result = a.record ? runRecorded(a.picture, options, *a.record)
-                                    : runOnSimulatedPc(a.picture, options);
+    pc::RunResult result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
+                                    : runOnSimulatedPc(a.picture, options, a.cpu);
     writeDosOutput(result.output);
     if (a.screenshot) saveScreenshot(result, *a.screenshot);
     if (a.report) saveReport(result, *a.report);

@@ -1,6 +1,5 @@
 #include "pc/run.h"
 
-#include "dos/this_builds_viewer.h"
 #include "pc/cpu/x86_processor.h"
 #include "pc/viewer_platform.h"
 #include "viewer.h"
@@ -32,7 +31,7 @@ void startKeyboard(Machine& machine, const std::vector<ScriptedKey>& keys) {
     machine.finishOperation(0);
 }
 
-RunResult resultOf(Machine& machine, std::string displayType, uint8_t returnCode) {
+RunResult resultOf(Machine& machine, uint8_t returnCode) {
     // A program that ends in graphics leaves its last screen as the screenshot.
     machine.screenAboutToChange();
     RunRecord& record = machine.record();
@@ -41,7 +40,6 @@ RunResult resultOf(Machine& machine, std::string displayType, uint8_t returnCode
     r.returnCode = returnCode;
     r.output = machine.dos().output();
     r.machine = std::string(machine.profile().name);
-    r.displayType = std::move(displayType);
     r.videoMode = machine.videoBios().lastGraphicsMode();
     r.screenshot = record.screenshot;
     if (r.screenshot) {
@@ -58,49 +56,64 @@ RunResult resultOf(Machine& machine, std::string displayType, uint8_t returnCode
     r.keysLeftInBuffer = machine.keyboardBuffer().contents();
     r.fadeInSteps = record.fadeInSteps.value_or(record.loadsSinceVideoWrite);
     r.fadeOutSteps = record.fadeOutSteps;
-    r.cpu = "native";
     return r;
 }
 
-RunResult runNative(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    Machine machine(profile, options.timeLimit);
-    Platform platform{machine, loadProgram(machine, exeFile, options.commandTail)};
-    startKeyboard(machine, options.keys);
-    Viewer viewer{platform};
-    platform.viewer = &viewer;
-    if (options.watcher) options.watcher->started(machine);
-    try {
-        runViewer(viewer);
-    } catch (const ProgramEnded& end) {
-        if (options.watcher) options.watcher->ended(machine);
-        RunResult r = resultOf(machine, displayTypeName(viewer.settings.displayType), end.returnCode);
-        r.cpu = "native";
-        return r;
+// The host build of the viewer on the machine's platform operations.
+class NativeCpu {
+public:
+    NativeCpu(Machine& machine, const LoadedProgram& program, const RunOptions&)
+        : platform_{machine, program}, viewer_{platform_} {
+        platform_.viewer = &viewer_;
     }
-}
+    void run() { runViewer(viewer_); }
+    void report(RunResult& r) const {
+        r.cpu = "native";
+        r.displayType = displayTypeName(viewer_.settings.displayType);
+    }
 
-// The display type that this build's viewer left in its state; another
-// viewer's is not known.
-std::string displayTypeLeftBy(Machine& machine, const LoadedProgram& program, const std::vector<uint8_t>& exeFile) {
-    if (!dos::carriesThisBuildsViewer(exeFile)) return "unknown";
-    FarPointer at{program.imageSegment, static_cast<uint16_t>(dos::thisBuildsDisplayTypeOffset())};
-    return displayTypeName(static_cast<int16_t>(machine.memory().readWord(at)));
-}
+private:
+    Platform platform_;
+    Viewer viewer_;
+};
 
-// The file's own code as DOS starts it.
-RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
+// The file's own code on the simulated 386, as DOS starts it.
+class X86Cpu {
+public:
+    X86Cpu(Machine& machine, const LoadedProgram& program, const RunOptions& options)
+        : machine_(machine), imageSegment_(program.imageSegment), displayTypeAt_(options.displayTypeAt),
+          processor_(machine, program) {}
+    void run() { processor_.run(); }
+    void report(RunResult& r) const {
+        r.cpu = "x86";
+        r.instructions = processor_.instructions();
+        r.displayType = displayTypeAt_ ? displayTypeName(static_cast<int16_t>(
+                                             machine_.memory().readWord({imageSegment_, *displayTypeAt_})))
+                                       : "unknown";
+    }
+
+private:
+    Machine& machine_;
+    uint16_t imageSegment_;
+    std::optional<uint16_t> displayTypeAt_;
+    X86Processor processor_;
+};
+
+// A run on either CPU: `CpuPart` starts on the loaded machine, runs the program
+// until DOS ends it, and adds to the result what only it knows.
+template <class CpuPart>
+RunResult runOn(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
     Machine machine(profile, options.timeLimit);
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
     startKeyboard(machine, options.keys);
-    X86Processor processor(machine, program);
+    CpuPart cpu(machine, program, options);
     if (options.watcher) options.watcher->started(machine);
     try {
-        processor.run();
+        cpu.run();
     } catch (const ProgramEnded& end) {
         if (options.watcher) options.watcher->ended(machine);
-        RunResult r = resultOf(machine, displayTypeLeftBy(machine, program, exeFile), end.returnCode);
-        r.cpu = "x86";
-        r.instructions = processor.instructions();
+        RunResult r = resultOf(machine, end.returnCode);
+        cpu.report(r);
         return r;
     }
     throw MachineFault("the program's run ended without DOS ending it");
@@ -108,12 +121,9 @@ RunResult runOnProcessor(const std::vector<uint8_t>& exeFile, const RunOptions& 
 
 }  // namespace
 
-// Auto runs natively what the host build of this build's viewer runs alike,
-// and gives the simulated 386 every other file.
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    bool native = options.cpu == Cpu::Native ||
-                  (options.cpu == Cpu::Auto && dos::carriesThisBuildsViewer(exeFile));
-    return native ? runNative(exeFile, options, profile) : runOnProcessor(exeFile, options, profile);
+    return options.cpu == Cpu::Native ? runOn<NativeCpu>(exeFile, options, profile)
+                                      : runOn<X86Cpu>(exeFile, options, profile);
 }
 
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {

@@ -42,14 +42,16 @@ public:
     virtual void ended(Machine&) = 0;
 };
 
-// What runs the program: the host build of the viewer (native), the file's
-// own code on the simulated 386 (x86), or native when the file carries this
-// build's viewer and x86 otherwise (auto).
-enum class Cpu { Native, X86, Auto };
+// What runs the program: the host build of the viewer (native), or the
+// file's own code on the simulated 386 (x86).
+enum class Cpu { Native, X86 };
 
 struct RunOptions {
     std::string machine = "vesa";
-    Cpu cpu = Cpu::Auto;
+    Cpu cpu = Cpu::Native;
+    // x86: where in its load image the program keeps the viewer's display
+    // type (a 16-bit word), when that is known; the result names it.
+    std::optional<uint16_t> displayTypeAt;
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
@@ -60,7 +62,7 @@ struct RunResult {
     int returnCode = 0;
     std::string output;  // bytes the viewer wrote through DOS, CR LF kept
     std::string machine;
-    std::string displayType;  // the viewer's final displayType by name
+    std::string displayType;  // the viewer's final displayType by name, "unknown" where it cannot be read
     std::optional<int> videoMode;  // the graphics mode set through the BIOS that took effect
     // The screen when the viewer began its wait (first INT 16h/00h or INT
     // 21h/25h on vector 1Ch), else just before it left graphics mode or

@@ -128,7 +128,7 @@ constexpr int TickEntryInstructions = 30;
 // the program that no BIOS or DOS routine occupies.
 FarAddress tickEntry(Platform& p) {
     FarPointer at{p.program.imageSegment, viewerEnd(p)};
-    p.machine.defineRoutine(at, [&p](Registers&) {
+    p.machine.defineRoutine(at, Machine::Return::Iret, [&p](Registers&) {
         p.machine.spend(cost::Instruction * TickEntryInstructions);
         tickHandler(*p.viewer);
     });

@@ -1,12 +1,14 @@
 // The command's own pieces: the DOS tail, code page 437 text, JSON
-// documents, PNG <-> picture.
+// documents, PNG <-> picture, the CPU a run takes.
 #include <gtest/gtest.h>
 
 #include "command_error.h"
+#include "dos/this_builds_viewer.h"
 #include "dos_tail.h"
 #include "json.h"
 #include "pc/dos/code_page_437.h"
 #include "picture_conversion.h"
+#include "run_choice.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -121,5 +123,45 @@ TEST_P(PngOfPicture, HasTheColoursThatTheDepthUses) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, PngOfPicture, testing::Values(
     PaletteCase{1, 1, 2}, PaletteCase{2, 2, 4}, PaletteCase{3, 4, 8}, PaletteCase{4, 4, 16}, PaletteCase{8, 8, 256}));
+
+// Auto runs natively only a file that carries this build's viewer (another
+// writer's viewer of the same size does not); an explicit CPU is taken as
+// it is. Only this build's viewer has a known place for its display type.
+struct ChoiceCase {
+    const char* name;
+    bool ours;
+    cli::CpuChoice choice;
+    pc::Cpu cpu;
+};
+
+class RunChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(RunChoice, TakesTheCpuAndKnowsTheDisplayTypeOnlyOfThisBuildsViewer) {
+    const ChoiceCase& c = GetParam();
+    std::span<const uint8_t> viewer = dos::thisBuildsViewerImage();
+    picturefile::IndexedImage image;
+    image.width = image.height = 4;
+    image.bitsPerPixel = 8;
+    image.pixels.assign(16, 1);
+    std::vector<uint8_t> file = c.ours ? picturefile::writePictureFile(image, picturefile::Compression::raw, viewer)
+                                       : selfshow_test::foreignPictureFile(viewer.size(), 8);
+    pc::RunOptions options;
+    options.machine = "ega";
+    pc::RunOptions chosen = cli::chooseCpu(options, c.choice, file);
+    EXPECT_EQ(chosen.cpu, c.cpu);
+    EXPECT_EQ(chosen.machine, "ega");
+    if (c.ours) {
+        EXPECT_EQ(chosen.displayTypeAt, dos::thisBuildsDisplayTypeOffset());
+    } else {
+        EXPECT_FALSE(chosen.displayTypeAt.has_value());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RunChoice, testing::Values(
+    ChoiceCase{"OursAuto", true, cli::CpuChoice::Auto, pc::Cpu::Native},
+    ChoiceCase{"OursX86", true, cli::CpuChoice::X86, pc::Cpu::X86},
+    ChoiceCase{"ForeignAuto", false, cli::CpuChoice::Auto, pc::Cpu::X86},
+    ChoiceCase{"ForeignNative", false, cli::CpuChoice::Native, pc::Cpu::Native}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -19,7 +19,7 @@ protected:
 
     // Installs a handler on INT 1Ch that counts its calls.
     void hookUserTick() {
-        machine.defineRoutine(handler, [this](pc::Registers&) { ++userTicks; });
+        machine.defineRoutine(handler, pc::Machine::Return::Iret, [this](pc::Registers&) { ++userTicks; });
         pctest::setVector(machine, 0x1C, handler);
     }
 
@@ -64,7 +64,7 @@ TEST_F(InterruptsTest, UserTickHandlerRunsThroughTheVectorTable) {
 // The handler starts with interrupts off, and may turn them on.
 TEST_F(InterruptsTest, HandlerRunsWithInterruptsDisabled) {
     std::vector<bool> enabledOnEntry;
-    machine.defineRoutine(handler, [&](pc::Registers&) { enabledOnEntry.push_back(machine.interruptsEnabled()); });
+    machine.defineRoutine(handler, pc::Machine::Return::Iret, [&](pc::Registers&) { enabledOnEntry.push_back(machine.interruptsEnabled()); });
     pctest::setVector(machine, 0x1C, handler);
     work(pc::milliseconds(120));
     ASSERT_EQ(enabledOnEntry.size(), 2u);

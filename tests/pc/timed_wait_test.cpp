@@ -23,7 +23,7 @@ protected:
     // Hooks INT 1Ch with a handler that, like the viewer's, turns interrupts
     // on first; its first call then runs for `firstCallTime` of virtual time.
     void hook(Nanoseconds firstCallTime) {
-        machine.defineRoutine(handler, [this, firstCallTime](pc::Registers&) {
+        machine.defineRoutine(handler, pc::Machine::Return::Iret, [this, firstCallTime](pc::Registers&) {
             ++depth;
             deepest = std::max(deepest, depth);
             calls.push_back(machine.now());

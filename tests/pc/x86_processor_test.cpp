@@ -3,6 +3,7 @@
 // flag, the charge of repeated string instructions, and faults.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -49,6 +50,8 @@ Bytes hook(uint8_t vector) { return {0x0E, 0x1F, 0xBA, 0x00, 0x01, 0xB8, vector,
 
 class X86ProcessorTest : public testing::Test {
 protected:
+    using Body = std::function<void(pc::Registers&)>;
+
     // Runs `code` on `profile` until it ends, with the machine's DOS behind
     // INT 21h, INT 61h (keeps the registers as the program had them) and the
     // test's own `routines` behind routines of the machine. The return code,
@@ -57,7 +60,7 @@ protected:
         machine.emplace(pc::profileNamed(profile));
         pc::LoadedProgram program = pc::loadProgram(*machine, pctest::mzFile(image(std::move(code)), {}), "");
         define(0x61, [this](pc::Registers& r) { probed = r; });
-        for (auto& [vector, routine] : routines) define(vector, routine);
+        for (const TestRoutine& t : routines) define(t.vector, t.body, t.returns);
         processor.emplace(*machine, program);
         try {
             processor->run();
@@ -70,15 +73,22 @@ protected:
     }
 
     // Each vector's routine at its own address in the BIOS segment.
-    void define(uint8_t vector, pc::Machine::Routine routine) {
-        pc::FarPointer at{0xF000, static_cast<uint16_t>(0xE000 + vector * 4)};
-        machine->defineRoutine(at, std::move(routine));
+    void define(uint8_t vector, Body body, pc::Machine::Return returns = pc::Machine::Return::Iret) {
+        pc::FarPointer at = routineFor(vector);
+        machine->defineRoutine(at, returns, std::move(body));
         machine->setVector(vector, at);
     }
 
     uint16_t counter() { return machine->memory().readWord({LoadSegment, 0x280}); }
 
-    std::vector<std::pair<uint8_t, pc::Machine::Routine>> routines;
+    static pc::FarPointer routineFor(uint8_t vector) { return {0xF000, static_cast<uint16_t>(0xE000 + vector * 4)}; }
+
+    struct TestRoutine {
+        uint8_t vector;
+        Body body;
+        pc::Machine::Return returns = pc::Machine::Return::Iret;
+    };
+    std::vector<TestRoutine> routines;
     std::optional<pc::Machine> machine;
     std::optional<pc::X86Processor> processor;
     pc::Registers probed;
@@ -88,11 +98,11 @@ protected:
 // The routine takes BX and gives AX = BX + 1 with CF and ZF set: the caller
 // sees them after its INT, and EAX keeps its upper half.
 TEST_F(X86ProcessorTest, IntToARoutineGivesResultsAndFlagsBack) {
-    routines.emplace_back(0x60, [](pc::Registers& r) {
-        r.ax = static_cast<uint16_t>(r.bx + 1);
-        r.setCarry(true);
-        r.setZero(true);
-    });
+    routines.push_back({0x60, [](pc::Registers& r) {
+                            r.ax = static_cast<uint16_t>(r.bx + 1);
+                            r.setCarry(true);
+                            r.setZero(true);
+                        }});
     Bytes code = {
         0x66, 0xB8, 0x00, 0x00, 0x11, 0x11,  // mov eax,11110000h
         0xBB, 0x78, 0x56,                    // mov bx,5678h
@@ -124,6 +134,36 @@ TEST_F(X86ProcessorTest, FarCallToTheWindowFunctionReturnsByRetf) {
     EXPECT_EQ(probed.ax, pc::VesaBios::Supported);
     EXPECT_EQ(machine->record().bankSwitches, 1u);
 }
+
+// A routine reached by a far call goes back as it was defined to, whatever
+// byte its address holds: RETF to a plain far call, IRET to PUSHF and a far
+// call, which takes the pushed flags too. Either way the stack comes back
+// as it was.
+struct EnteredReturnCase {
+    const char* name;
+    pc::Machine::Return returns;
+    bool pushesFlags;
+};
+
+class EnteredRoutine : public X86ProcessorTest, public testing::WithParamInterface<EnteredReturnCase> {};
+
+TEST_P(EnteredRoutine, GoesBackAsDefined) {
+    constexpr uint8_t Vector = 0x62;
+    routines.push_back({Vector, [](pc::Registers& r) { r.bx = 0x1234; }, GetParam().returns});
+    pc::FarPointer at = routineFor(Vector);
+    Bytes call = {0x9A, static_cast<uint8_t>(at.offset), static_cast<uint8_t>(at.offset >> 8),
+                  static_cast<uint8_t>(at.segment), static_cast<uint8_t>(at.segment >> 8)};  // call far at
+    if (GetParam().pushesFlags) call.insert(call.begin(), 0x9C);                              // pushf
+    Bytes code = Bytes{0x89, 0xE6} + call + Bytes{0x89, 0xE7};  // mov si,sp ... mov di,sp
+    ASSERT_EQ(run(code + Probe + Exit), 0) << faultMessage;
+    EXPECT_EQ(probed.bx, 0x1234);
+    EXPECT_EQ(probed.di, probed.si);
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, EnteredRoutine,
+                         testing::Values(EnteredReturnCase{"Retf", pc::Machine::Return::Retf, false},
+                                         EnteredReturnCase{"Iret", pc::Machine::Return::Iret, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The program's own handler runs as guest code on each tick, whether the
 // BIOS's timer routine calls it (1Ch) or it replaces the timer's (08h). The

@@ -26,16 +26,17 @@ constexpr Nanoseconds LiveKeyPoll = milliseconds(10);
 void Bios::powerOn() {
     MemoryBus& memory = machine_.memory();
     for (int n = 0; n < 256; ++n) machine_.setVector(static_cast<uint8_t>(n), DummyReturn);
-    machine_.defineRoutine(DummyReturn, [](Registers&) {});
+    machine_.defineRoutine(DummyReturn, Machine::Return::Iret, [](Registers&) {});
     const std::pair<uint8_t, FarPointer> entries[] = {{TimerVector, TimerRoutine},
                                                       {VideoVector, VideoRoutine},
                                                       {KeyboardVector, KeyboardRoutine},
                                                       {TimeOfDayVector, TimeOfDayRoutine}};
     for (auto [vector, routine] : entries) machine_.setVector(vector, routine);
-    machine_.defineRoutine(TimerRoutine, [this](Registers& r) { timerInterrupt(r); });
-    machine_.defineRoutine(VideoRoutine, [this](Registers& r) { machine_.videoBios().service(r); });
-    machine_.defineRoutine(KeyboardRoutine, [this](Registers& r) { keyboardService(r); });
-    machine_.defineRoutine(TimeOfDayRoutine, [this](Registers& r) { timeOfDayService(r); });
+    machine_.defineRoutine(TimerRoutine, Machine::Return::Iret, [this](Registers& r) { timerInterrupt(r); });
+    machine_.defineRoutine(VideoRoutine, Machine::Return::Iret,
+                           [this](Registers& r) { machine_.videoBios().service(r); });
+    machine_.defineRoutine(KeyboardRoutine, Machine::Return::Iret, [this](Registers& r) { keyboardService(r); });
+    machine_.defineRoutine(TimeOfDayRoutine, Machine::Return::Iret, [this](Registers& r) { timeOfDayService(r); });
 
     bool monochrome = machine_.profile().startMode == 0x07;
     memory.writeWord({BiosData, EquipmentWord}, monochrome ? MonochromeVideo : ColourVideo);

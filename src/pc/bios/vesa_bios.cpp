@@ -31,7 +31,8 @@ VesaBios::VesaBios(Machine& machine, const Profile& profile)
     if (auto* egaVga = dynamic_cast<EgaVga*>(&machine_.adapter())) window_ = dynamic_cast<VbeWindow*>(egaVga->chip());
     if (!window_) throw std::logic_error(std::string(profile.name) + ": a VESA BIOS needs the VBE window chip");
     if (settings_->windowFunction)
-        machine_.defineRoutine({RomSegment, WindowFunctionAt}, [this](Registers& r) { windowControl(r); });
+        machine_.defineRoutine({RomSegment, WindowFunctionAt}, Machine::Return::Retf,
+                               [this](Registers& r) { windowControl(r); });
 }
 
 // The window routine's body is the simulator's; a RETF stands for it. What

@@ -13,7 +13,6 @@ namespace {
 // (the BIOS's timer routine calling INT 1Ch, a hardware tick on INT 08h): a
 // return address in the BIOS ROM's segment that no routine uses.
 constexpr FarPointer ReturnStub{0xF000, 0xFFE0};
-constexpr uint8_t RetFar = 0xCB;
 
 std::string exceptionName(uint8_t number) {
     switch (number) {
@@ -103,23 +102,22 @@ void X86Processor::callInterruptRoutine() {
     Machine::Routine routine = *machine_.routineAt(routineAt_);  // a copy: the routine may redefine itself
     Registers r = registers();
     syncInterruptFlag();
-    routine(r);
+    routine.body(r);
     giveResults(r);
     setFlagsFrom(r);
 }
 
 // A routine reached by a jump or a far call (an interrupt chained to, the
-// VBE window function) returns as the byte at its address says: RETF there
-// makes it a far-call routine, anything else an interrupt routine.
+// VBE window function) returns as it was defined to: by RETF, or by IRET,
+// which takes the flags from the stack as well.
 void X86Processor::callEnteredRoutine() {
     Machine::Routine routine = *machine_.routineAt(routineAt_);
-    bool farCall = memory_.read(routineAt_) == RetFar;
     Registers r = registers();
     syncInterruptFlag();
-    routine(r);
+    routine.body(r);
     giveResults(r);
     uint16_t ip = pop(), cs = pop();
-    if (!farCall) emu_->x86.R_EFLG = (emu_->x86.R_EFLG & 0xFFFF0000u) | pop() | F_ALWAYS_ON;
+    if (routine.returns == Machine::Return::Iret) emu_->x86.R_EFLG = (emu_->x86.R_EFLG & 0xFFFF0000u) | pop() | F_ALWAYS_ON;
     jumpTo({cs, ip});
     setFlagsFrom(r);
 }

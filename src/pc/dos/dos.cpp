@@ -21,8 +21,8 @@ Dos::Dos(Machine& machine) : machine_(machine), blocks_(machine.memory()) {}
 void Dos::boot() {
     machine_.setVector(TerminateVector, TerminateRoutine);
     machine_.setVector(FunctionVector, FunctionRoutine);
-    machine_.defineRoutine(TerminateRoutine, [this](Registers& r) { terminateService(r); });
-    machine_.defineRoutine(FunctionRoutine, [this](Registers& r) { functionService(r); });
+    machine_.defineRoutine(TerminateRoutine, Machine::Return::Iret, [this](Registers& r) { terminateService(r); });
+    machine_.defineRoutine(FunctionRoutine, Machine::Return::Iret, [this](Registers& r) { functionService(r); });
     blocks_.create(FirstMemoryBlock, SystemParagraphs, MemoryEnd);
 }
 

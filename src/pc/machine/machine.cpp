@@ -273,7 +273,9 @@ void Machine::setVector(uint8_t number, FarPointer handler) {
     memory_.writeWord({0, static_cast<uint16_t>(at + 2)}, handler.segment);
 }
 
-void Machine::defineRoutine(FarPointer at, Routine routine) { routines_[at.linear()] = std::move(routine); }
+void Machine::defineRoutine(FarPointer at, Return returns, std::function<void(Registers&)> body) {
+    routines_[at.linear()] = Routine{returns, std::move(body)};
+}
 
 void Machine::callVector(uint8_t number, Registers& registers) { runCodeAt(vector(number), registers, number); }
 
@@ -281,7 +283,7 @@ void Machine::callFar(FarPointer at, Registers& registers) { runCodeAt(at, regis
 
 void Machine::runCodeAt(FarPointer at, Registers& registers, int vectorNumber) {
     auto it = routines_.find(at.linear());
-    if (it != routines_.end()) it->second(registers);
+    if (it != routines_.end()) it->second.body(registers);
     else if (processor_ && vectorNumber >= 0) processor_->runInterruptHandler(at, registers);
     else noCodeAt(at, vectorNumber);
 }

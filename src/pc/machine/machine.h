@@ -189,8 +189,14 @@ public:
     FarPointer vector(uint8_t number);
     void setVector(uint8_t number, FarPointer handler);
     // Code at a far address: a BIOS routine, or a handler of the program.
-    using Routine = std::function<void(Registers&)>;
-    void defineRoutine(FarPointer at, Routine routine);
+    // It says how it goes back when the processor reaches it by a jump or a
+    // far call: IRET (an interrupt's handler) or RETF (a far-call entry).
+    enum class Return { Iret, Retf };
+    struct Routine {
+        Return returns;
+        std::function<void(Registers&)> body;
+    };
+    void defineRoutine(FarPointer at, Return returns, std::function<void(Registers&)> body);
     // An INT: runs the handler that vector `number` holds now with these
     // registers, which it reads and changes.
     void callVector(uint8_t number, Registers& registers);
