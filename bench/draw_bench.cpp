@@ -94,9 +94,9 @@ void drawPictureOnVga(benchmark::State& state, int width, int height, int bits,
     drawPictureOn(state, "vga", DisplayVGA, width, height, bits, compression);
 }
 
-// Page-aligned, as the simulated adapter's memory and any large allocation
-// are: a buffer 16 bytes into its page sends glibc's memcpy to `rep movsb`,
-// many times slower, and the yardstick with it.
+// memcpy at its best is the yardstick, so its buffers are page-aligned: two
+// vectors, 16 bytes into their pages, have had glibc take `rep movsb` at a
+// fraction of its speed.
 struct PageAlignedBytes {
     explicit PageAlignedBytes(size_t size)
         : bytes(static_cast<uint8_t*>(std::aligned_alloc(4096, (size + 4095) / 4096 * 4096)), &std::free) {
@@ -107,9 +107,9 @@ struct PageAlignedBytes {
 };
 
 // The frame's bytes copied as `lines` blocks of `lineBytes` each (one block:
-// the whole frame at once).
-// The length is hidden from the compiler, which would otherwise inline a
-// known one as `rep movsq`; the adapters' copies go to glibc's memcpy.
+// the whole frame at once). The length is hidden from the compiler, which
+// would inline a known one as `rep movsq`; the adapters' copies, like these,
+// go to glibc's memcpy.
 void memcpyOfTheSameBytes(benchmark::State& state, int64_t lineBytes, int64_t lines) {
     size_t bytes = static_cast<size_t>(lineBytes * lines);
     PageAlignedBytes from(bytes), to(bytes);
