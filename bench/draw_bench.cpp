@@ -1,14 +1,16 @@
 // How fast drawPicture puts pictures into the simulated VGA's and super VGAs'
-// memory, beside
-// memcpy of the same bytes and a plain byte-at-a-time decoder; and how much
-// memory `selfshow run --screenshot` takes for a 640 by 480 picture.
+// memory, beside a plain byte-at-a-time decoder storing into the same
+// adapter and memcpy of the same bytes (whole and in screen lines); and how
+// much memory `selfshow run --screenshot` takes for a 640 by 480 picture.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -92,44 +94,126 @@ void drawPictureOnVga(benchmark::State& state, int width, int height, int bits,
     drawPictureOn(state, "vga", DisplayVGA, width, height, bits, compression);
 }
 
-void memcpyOfTheSameBytes(benchmark::State& state, int64_t bytes) {
-    std::vector<uint8_t> from(static_cast<size_t>(bytes), 0x5A), to(static_cast<size_t>(bytes));
+// memcpy at its best is the yardstick, so its buffers are page-aligned: two
+// vectors, 16 bytes into their pages, have had glibc take `rep movsb` at a
+// fraction of its speed.
+struct PageAlignedBytes {
+    explicit PageAlignedBytes(size_t size)
+        : bytes(static_cast<uint8_t*>(std::aligned_alloc(4096, (size + 4095) / 4096 * 4096)), &std::free) {
+        std::memset(bytes.get(), 0x5A, size);
+    }
+    std::unique_ptr<uint8_t, decltype(&std::free)> bytes;
+    uint8_t* data() const { return bytes.get(); }
+};
+
+// The frame's bytes copied as `lines` blocks of `lineBytes` each (one block:
+// the whole frame at once). The length is hidden from the compiler, which
+// would inline a known one as `rep movsq`; the adapters' copies, like these,
+// go to glibc's memcpy.
+void memcpyOfTheSameBytes(benchmark::State& state, int64_t lineBytes, int64_t lines) {
+    size_t bytes = static_cast<size_t>(lineBytes * lines);
+    PageAlignedBytes from(bytes), to(bytes);
+    size_t length = static_cast<size_t>(lineBytes);
+    benchmark::DoNotOptimize(length);
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
+        for (size_t at = 0; at < bytes; at += length) std::memcpy(to.data() + at, from.data() + at, length);
         benchmark::DoNotOptimize(to.data());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(state.iterations() * bytes);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
-// The plain decoder the viewer's must beat: one byte at a time, every line
-// stored whole into a screen buffer.
-void byteAtATimeDecoder(benchmark::State& state, int width, int height, int bits) {
-    picturefile::IndexedImage image = benchPicture(width, height, bits);
-    std::vector<uint8_t> coded = picturefile::encodePixelData(image, Compression::runLength);
-    int rowBytes = bits > 4 ? width : (width + 7) / 8;
-    int rows = bits > 4 ? height : height * bits;
-    std::vector<uint8_t> screen(static_cast<size_t>(rowBytes) * rows);
-    for (auto _ : state) {
-        size_t in = 0, out = 0;
-        for (int row = 0; row < rows; ++row) {
-            int produced = 0;
-            while (produced < rowBytes) {
-                uint8_t b = coded[in++];
-                int count = 1;
-                if ((b & 0xC0) == 0xC0) {
-                    count = b & 0x3F;
-                    b = coded[in++];
-                }
-                for (int i = 0; i < count; ++i, ++produced) {
-                    if (produced < rowBytes) screen[out++] = b;
-                }
-            }
+// Decodes codes one byte at a time until `row` holds `rowBytes`; gives the
+// position after them.
+size_t decodeRowByteAtATime(const std::vector<uint8_t>& coded, size_t in, uint8_t* row, int rowBytes) {
+    int produced = 0;
+    while (produced < rowBytes) {
+        uint8_t b = coded[in++];
+        int count = 1;
+        if ((b & 0xC0) == 0xC0) {
+            count = b & 0x3F;
+            b = coded[in++];
         }
-        benchmark::DoNotOptimize(screen.data());
-        benchmark::ClobberMemory();
+        for (int i = 0; i < count; ++i, ++produced)
+            if (produced < rowBytes) row[produced] = b;
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(screen.size()));
+    return in;
+}
+
+// A row stored where the viewer stores it: through the bank that the line
+// table names, and on a line that crosses the window's end, the next bank.
+void storeRow(Viewer& v, int line, const uint8_t* row, uint16_t count) {
+    uint16_t segment = v.geometry.videoSegment;
+    if (!v.settings.bankedLines) {
+        copyNearToFar(v.platform, FarAddress{segment, v.lineTable.offsets[line]}, row, count);
+        return;
+    }
+    BankedLine at = v.lineTable.banked[line];
+    selectBank(v, at.bankWord);
+    uint32_t roomInBank = 0x10000u - at.offset;
+    uint16_t first = count < roomInBank ? count : static_cast<uint16_t>(roomInBank);
+    copyNearToFar(v.platform, FarAddress{segment, at.offset}, row, first);
+    if (first == count) return;
+    selectBank(v, static_cast<uint16_t>(v.banks.currentBank + 1));
+    copyNearToFar(v.platform, FarAddress{segment, 0}, row + first, static_cast<uint16_t>(count - first));
+}
+
+// The plain decoder the viewer's must beat, doing the viewer's work but one
+// byte at a time: the codes read out of the simulated memory, every row
+// decoded into a buffer and stored into the simulated adapter, each plane
+// row of a planar picture through its own map mask.
+void decodeByteAtATime(Viewer& v, int width, int height, int bits, std::vector<uint8_t>& coded) {
+    coded.resize(imageBytesFrom(v, v.dataOffset));
+    for (size_t done = 0; done < coded.size();) {
+        uint16_t count = static_cast<uint16_t>(std::min<size_t>(coded.size() - done, 0x8000));
+        copyFarToNear(v.platform, coded.data() + done, imageAddress(v, static_cast<uint32_t>(v.dataOffset + done)),
+                      count);
+        done += count;
+    }
+    bool planar = bits > 1 && bits <= 4;
+    int rowBytes = planar ? (width + 7) / 8 : width;
+    uint8_t row[LineBufferBytes];
+    uint16_t count = static_cast<uint16_t>(std::min<int>(rowBytes, v.geometry.screenBytesPerLine));
+    int lines = std::min<int>(height, v.geometry.screenHeight);
+    size_t in = 0;
+    for (int line = 0; line < lines; ++line) {
+        if (!planar) {
+            in = decodeRowByteAtATime(coded, in, row, rowBytes);
+            storeRow(v, line, row, count);
+            continue;
+        }
+        for (int plane = 0; plane < bits; ++plane) {
+            in = decodeRowByteAtATime(coded, in, row, rowBytes);
+            selectPlanes(v, static_cast<uint8_t>(1 << plane));
+            storeRow(v, line, row, count);
+        }
+        selectPlanes(v, 0x0F);
+    }
+}
+
+void byteAtATimeDecoderOn(benchmark::State& state, const char* profile, DisplayType type, int width,
+                          int height, int bits) {
+    std::vector<uint8_t> file = benchFile(width, height, bits, Compression::runLength), coded;
+    auto bench = std::make_unique<DrawingBench>(profile, type, file);
+    DrawingBench byViewer(profile, type, file);
+    drawPicture(byViewer.viewer);
+    decodeByteAtATime(bench->viewer, width, height, bits, coded);
+    if (bench->machine.adapter().render()->pixels != byViewer.machine.adapter().render()->pixels) {
+        state.SkipWithError("the plain decoder's screen is not the viewer's");
+        return;
+    }
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        if (++drawn % 1000 == 0) {
+            state.PauseTiming();
+            bench = std::make_unique<DrawingBench>(profile, type, file);
+            state.ResumeTiming();
+        }
+        decodeByteAtATime(bench->viewer, width, height, bits, coded);
+    }
+    bool planar = bits > 1 && bits <= 4;
+    int64_t decoded = static_cast<int64_t>(height) * (planar ? (width + 7) / 8 * bits : width);
+    state.SetBytesProcessed(state.iterations() * decoded);
 }
 
 // Peak resident memory of one `selfshow run --screenshot` of a 640 by 480 picture.
@@ -163,21 +247,25 @@ void runWithScreenshotPeakMemory(benchmark::State& state, int bits) {
 
 BENCHMARK_CAPTURE(drawPictureOnVga, 320x200x8_raw, 320, 200, 8, Compression::raw);
 BENCHMARK_CAPTURE(drawPictureOnVga, 320x200x8_rle, 320, 200, 8, Compression::runLength);
-BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 320x200x8, 320 * 200);
-BENCHMARK_CAPTURE(byteAtATimeDecoder, 320x200x8, 320, 200, 8);
+BENCHMARK_CAPTURE(byteAtATimeDecoderOn, vga_320x200x8, "vga", DisplayVGA, 320, 200, 8);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 320x200x8_frame, 320 * 200, 1);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 320x200x8_lines, 320, 200);
 BENCHMARK_CAPTURE(drawPictureOnVga, 640x480x4_raw, 640, 480, 4, Compression::raw);
 BENCHMARK_CAPTURE(drawPictureOnVga, 640x480x4_rle, 640, 480, 4, Compression::runLength);
-BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x4, 80 * 4 * 480);
-BENCHMARK_CAPTURE(byteAtATimeDecoder, 640x480x4, 640, 480, 4);
+BENCHMARK_CAPTURE(byteAtATimeDecoderOn, vga_640x480x4, "vga", DisplayVGA, 640, 480, 4);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x4_frame, 80 * 4 * 480, 1);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x4_lines, 80, 4 * 480);
 BENCHMARK_CAPTURE(drawPictureOn, vesa_640x480x8_raw, "vesa", DisplayVESA, 640, 480, 8, Compression::raw);
 BENCHMARK_CAPTURE(drawPictureOn, vesa_640x480x8_rle, "vesa", DisplayVESA, 640, 480, 8,
                   Compression::runLength);
+BENCHMARK_CAPTURE(byteAtATimeDecoderOn, vesa_640x480x8, "vesa", DisplayVESA, 640, 480, 8);
 BENCHMARK_CAPTURE(drawPictureOn, et4000_640x480x8_raw, "et4000", DisplayTsengET4000, 640, 480, 8,
                   Compression::raw);
 BENCHMARK_CAPTURE(drawPictureOn, et4000_640x480x8_rle, "et4000", DisplayTsengET4000, 640, 480, 8,
                   Compression::runLength);
-BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x8, 640 * 480);
-BENCHMARK_CAPTURE(byteAtATimeDecoder, 640x480x8, 640, 480, 8);
+BENCHMARK_CAPTURE(byteAtATimeDecoderOn, et4000_640x480x8, "et4000", DisplayTsengET4000, 640, 480, 8);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x8_frame, 640 * 480, 1);
+BENCHMARK_CAPTURE(memcpyOfTheSameBytes, 640x480x8_lines, 640, 480);
 BENCHMARK_CAPTURE(runWithScreenshotPeakMemory, 640x480x4, 4)->Iterations(3);
 BENCHMARK_CAPTURE(runWithScreenshotPeakMemory, 640x480x8, 8)->Iterations(3);
 

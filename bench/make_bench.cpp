@@ -1,7 +1,9 @@
 // How long `selfshow make` of a 12-megapixel JPEG takes, whole process, to
 // the svga and ega targets, beside ImageMagick's convert doing the same
-// resize and quantisation (256 colours; 16 colours remapped to the EGA's 64),
-// Floyd-Steinberg on both sides; and the peak memory of each.
+// resize and quantisation, Floyd-Steinberg on both sides; and the peak memory
+// of each. On ega, convert chooses 16 colours undithered, snaps them to the
+// EGA's 64 and remaps the photo onto those: remapping straight to the 64
+// would dither it into more than 16.
 //
 //     build/make_bench [RUNS]           (taskset -c 0,1 for two cores)
 #include <algorithm>
@@ -33,7 +35,7 @@ void writeEgaColours(const std::string& path) {
 
 struct Target {
     const char* name;
-    std::vector<std::string> quantise;  // convert's options after the resize
+    std::vector<std::string> quantise;  // convert's options after the resize, dithering included
     const char* label;                  // them as the table shows them
 };
 
@@ -46,7 +48,7 @@ void compare(const std::filesystem::path& folder, const std::string& photo, cons
     imaging::PaletteImage made = imaging::readPalettePng(stem + ".png");
     std::string size = std::to_string(made.width) + "x" + std::to_string(made.height) + "!";
 
-    std::vector<std::string> convert = {"convert", photo, "-resize", size, "-dither", "FloydSteinberg"};
+    std::vector<std::string> convert = {"convert", photo, "-resize", size};
     convert.insert(convert.end(), target.quantise.begin(), target.quantise.end());
     convert.push_back(stem + "-convert.png");
     std::vector<bench::Side> sides = {
@@ -79,8 +81,15 @@ int main(int argc, char** argv) {
     std::string ega = (folder / "ega-colours.png").string();
     writeEgaColours(ega);
     std::printf("%s: 4000x3000 JPEG, %d runs each\n\n", photo.c_str(), runs);
-    compare(folder, photo, {"svga", {"-colors", "256"}, "-colors 256"}, runs);
-    compare(folder, photo, {"ega", {"-colors", "16", "-remap", ega}, "-colors 16 -remap EGA"}, runs);
+    compare(folder, photo, {"svga", {"-dither", "FloydSteinberg", "-colors", "256"}, "-colors 256"}, runs);
+    // The 16 colours chosen from the resized photo are kept in memory
+    // (mpr:palette), so that convert resizes once, as make does.
+    compare(folder, photo,
+            {"ega",
+             {"(", "+clone", "+dither", "-colors", "16", "-remap", ega, "-unique-colors", "-write", "mpr:palette",
+              "+delete", ")", "-dither", "FloydSteinberg", "-remap", "mpr:palette"},
+             "16 colours to EGA, remap"},
+            runs);
     std::filesystem::remove_all(folder);
     return 0;
 }

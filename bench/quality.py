@@ -8,7 +8,13 @@ dithering: PSNR in dB against that image (higher is closer).
 Each photo is first made for the target to learn the size make fits it to;
 the photo resized to that size (Pillow, Lanczos) is the reference that every
 tool quantises, selfshow included, so that only the colours differ. On ega,
-convert's 16 colours are remapped to the EGA's 64 (levels 00 55 AA FF).
+convert chooses 16 colours of that image undithered, snaps them to the EGA's
+64 (levels 00 55 AA FF), which leaves at most 16 EGA colours, and remaps the
+image onto those with the dithering under test: remapping a quantised image
+to the 64 straight away would dither it into more than 16.
+
+pngquant runs with OMP_WAIT_POLICY=passive, as make sets for libimagequant:
+its idle threads would otherwise spin for seconds of processor time.
 """
 import os
 import shutil
@@ -27,8 +33,8 @@ DITHERS = {"floyd-steinberg": ("fs", ["-dither", "FloydSteinberg"], []), "none":
 TARGETS = [("svga", 256), ("vga", 16), ("ega", 16)]
 
 
-def run(argv):
-    done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+def run(argv, env=None):
+    done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, env=env)
     if done.returncode != 0:
         sys.exit(f"quality: {' '.join(argv)} failed: {done.stderr.strip()}")
 
@@ -72,6 +78,7 @@ def main():
     folder = tempfile.mkdtemp(prefix="selfshow-quality-")
     ega = os.path.join(folder, "ega-colours.png")
     ega_colours(ega)
+    pngquant_env = dict(os.environ, OMP_WAIT_POLICY="passive")
     print(f"{'photo':10} {'target':6} {'colours':>7} {'dither':16} {'selfshow':>9} {'pngquant':>9} {'convert':>9}")
     for number, name in enumerate(PHOTOS):
         source = photo_file(name)
@@ -82,18 +89,23 @@ def main():
             with Image.open(source) as image:
                 image.convert("RGB").resize(size, Image.LANCZOS).save(reference_path)
             reference = rgb(reference_path)
+            convert_colours = ["-colors", str(colours)]
+            if target == "ega":
+                palette = stem + "-ega-palette.png"
+                run(["convert", reference_path, "+dither", "-colors", str(colours), "-remap", ega, "-unique-colors",
+                     palette])
+                convert_colours = ["-remap", palette]
             for dither, (short, convert_dither, pngquant_dither) in DITHERS.items():
                 ours = made(selfshow, reference_path, target, colours, dither, stem + short, size)
                 if Image.open(ours).size != size:
                     sys.exit(f"quality: make resized the {size[0]}x{size[1]} reference for {target}")
                 theirs = stem + short + "-convert.png"
-                remap = ["-remap", ega] if target == "ega" else []
-                run(["convert", reference_path] + convert_dither + ["-colors", str(colours)] + remap + [theirs])
+                run(["convert", reference_path] + convert_dither + convert_colours + [theirs])
                 quant = "-"
                 if target != "ega":
                     quantised = stem + short + "-pngquant.png"
                     run(["pngquant", str(colours), "--force", "--output", quantised] + pngquant_dither +
-                        [reference_path])
+                        [reference_path], env=pngquant_env)
                     quant = f"{psnr(quantised, reference):9.3f}"
                 print(f"{name:10} {target:6} {colours:7} {dither:16} {psnr(ours, reference):9.3f} {quant:>9} "
                       f"{psnr(theirs, reference):9.3f}")
