@@ -11,11 +11,11 @@
 
 namespace pc {
 
+using namespace vga_ports;
+
 namespace {
 
 constexpr uint8_t Floating = 0xFF;
-
-using namespace vga_ports;
 
 // Input status 1:  bit 3 vertical retrace | bit 0 display disabled (blanking)
 

@@ -7,8 +7,8 @@
 namespace pc::vga_ports {
 
 // 3C0h-3CFh, wherever the CRTC sits. The attribute controller takes index
-// and data in turn at 3C0h (a flip-flop says which) and reads at 3C1h; the
-// EGA's are write-only, but for misc output at 3CCh the VGA's read back.
+// and data in turn at 3C0h (a flip-flop says which) and reads at 3C1h. The
+// EGA's registers are write-only; the VGA's read back, misc output at 3CCh.
 constexpr uint16_t FixedFirst = 0x3C0, FixedLast = 0x3CF;
 constexpr uint16_t Attribute = 0x3C0, AttributeRead = 0x3C1;
 constexpr uint16_t MiscWrite = 0x3C2, MiscRead = 0x3CC;
