@@ -111,18 +111,16 @@ INSTANTIATE_TEST_SUITE_P(Profiles, Services,
                                          ProfileFacts{"vga", 3, true, true}),
                          [](const auto& info) { return std::string(info.param.profile); });
 
-pc::EgaVga& egaVga(pc::Machine& m) { return static_cast<pc::EgaVga&>(m.adapter()); }
-
 TEST(PaletteServices, DacRegisterOnlyOnTheVga) {
     pc::Machine vga(pc::profileNamed("vga"));
     vga.videoBios().setMode(0x12);
     interrupt(vga, 0x10, {0x1010, 7, 20 << 8 | 30, 10 << 8});
-    EXPECT_EQ(egaVga(vga).registers().dac.entries[7], (std::array<uint8_t, 3>{10, 20, 30}));
+    EXPECT_EQ(vga.egaVga()->registers().dac.entries[7], (std::array<uint8_t, 3>{10, 20, 30}));
 
     pc::Machine ega(pc::profileNamed("ega"));
     ega.videoBios().setMode(0x10);
     interrupt(ega, 0x10, {0x1010, 7, 20 << 8 | 30, 10 << 8});
-    EXPECT_EQ(egaVga(ega).registers().dac.entries[7], (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(ega.egaVga()->registers().dac.entries[7], (std::array<uint8_t, 3>{0, 0, 0}));
 }
 
 TEST(PaletteServices, PaletteRegisterOnEgaAndVgaLeavesTheScreenOn) {
@@ -130,8 +128,8 @@ TEST(PaletteServices, PaletteRegisterOnEgaAndVgaLeavesTheScreenOn) {
         pc::Machine machine(pc::profileNamed(profile));
         machine.videoBios().setMode(0x10);
         interrupt(machine, 0x10, {0x1000, 0x2A << 8 | 2});
-        EXPECT_EQ(egaVga(machine).registers().attribute[2], 0x2A) << profile;
-        EXPECT_TRUE(egaVga(machine).registers().attributeIndex & 0x20) << profile;
+        EXPECT_EQ(machine.egaVga()->registers().attribute[2], 0x2A) << profile;
+        EXPECT_TRUE(machine.egaVga()->registers().attributeIndex & 0x20) << profile;
     }
 }
 
@@ -140,7 +138,7 @@ TEST(ModeSetEffects, ClearsVideoMemory) {
     machine.videoBios().setMode(0x12);
     machine.memory().write(0xA0000 + 1234, 0x77);
     machine.videoBios().setMode(0x12);
-    for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(egaVga(machine).planeByte(plane, 1234), 0);
+    for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(machine.egaVga()->planeByte(plane, 1234), 0);
 }
 
 // The VGA's 256-colour default: 16 CGA colours, 16 greys, nine rings of 24
@@ -148,7 +146,7 @@ TEST(ModeSetEffects, ClearsVideoMemory) {
 TEST(ModeSetEffects, Mode13hLoadsTheDefaultDac) {
     pc::Machine machine(pc::profileNamed("vga"));
     machine.videoBios().setMode(0x13);
-    const auto& dac = egaVga(machine).registers().dac.entries;
+    const auto& dac = machine.egaVga()->registers().dac.entries;
     using Entry = std::array<uint8_t, 3>;
     EXPECT_EQ(dac[0x06], (Entry{0x2A, 0x15, 0x00}));
     EXPECT_EQ(dac[0x0E], (Entry{0x3F, 0x3F, 0x15}));

@@ -6,36 +6,39 @@
 #include <string>
 
 #include "pc/adapters/ega_vga.h"
+#include "pc/adapters/vga_ports.h"
 #include "pc/machine/machine.h"
 
 namespace {
+
+using namespace pc::vga_ports;
 
 class EgaVgaTest : public testing::Test {
 protected:
     explicit EgaVgaTest(const char* profile = "vga") : machine(pc::profileNamed(profile)) {}
 
-    pc::EgaVga& adapter() { return static_cast<pc::EgaVga&>(machine.adapter()); }
+    pc::EgaVga& adapter() { return *machine.egaVga(); }
     void out(uint16_t port, uint8_t value) { machine.io().out(port, value); }
     uint8_t in(uint16_t port) { return machine.io().in(port); }
     void poke(uint32_t linear, uint8_t value) { machine.memory().write(linear, value); }
     uint8_t peek(uint32_t linear) { return machine.memory().read(linear); }
     void mapMask(uint8_t planes) {
-        out(0x3C4, 0x02);
-        out(0x3C5, planes);
+        out(SequencerIndex, 0x02);
+        out(SequencerData, planes);
     }
     void setDac(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
-        out(0x3C8, index);
-        out(0x3C9, r);
-        out(0x3C9, g);
-        out(0x3C9, b);
+        out(DacWriteIndex, index);
+        out(DacData, r);
+        out(DacData, g);
+        out(DacData, b);
     }
     // The attribute controller's data written after an index, the flip-flop
     // first put back to "index" by reading input status 1.
     void setAttribute(uint8_t index, uint8_t value) {
-        in(0x3DA);
-        out(0x3C0, index);
-        out(0x3C0, value);
-        out(0x3C0, 0x20);
+        in(ColourCrtc.status);
+        out(Attribute, index);
+        out(Attribute, value);
+        out(Attribute, 0x20);
     }
 
     pc::Machine machine;
@@ -67,8 +70,8 @@ TEST_F(EgaVgaTest, ReadMapSelectChoosesThePlaneARead) {
         poke(0xA0000 + 0x20, static_cast<uint8_t>(0x10 + plane));
     }
     for (uint8_t plane = 0; plane < 4; ++plane) {
-        out(0x3CE, 0x04);
-        out(0x3CF, plane);
+        out(GraphicsIndex, 0x04);
+        out(GraphicsData, plane);
         EXPECT_EQ(peek(0xA0000 + 0x20), 0x10 + plane);
     }
 }
@@ -137,48 +140,48 @@ TEST_F(EgaVgaTest, StartUpTextModeMapsMemoryAtB800) {
 // Index, data, index, data on 3C0h; reading 3DAh puts the flip-flop back to
 // index wherever it stood.
 TEST_F(EgaVgaTest, AttributeFlipFlopAlternatesAndStatusReadResetsIt) {
-    in(0x3DA);
-    out(0x3C0, 0x01);
-    out(0x3C0, 0x11);
-    out(0x3C0, 0x02);
-    out(0x3C0, 0x22);
+    in(ColourCrtc.status);
+    out(Attribute, 0x01);
+    out(Attribute, 0x11);
+    out(Attribute, 0x02);
+    out(Attribute, 0x22);
     EXPECT_EQ(adapter().registers().attribute[1], 0x11);
     EXPECT_EQ(adapter().registers().attribute[2], 0x22);
 
-    out(0x3C0, 0x03);  // an index; the flip-flop now expects data
-    in(0x3DA);         // back to index
-    out(0x3C0, 0x24);  // so this is an index (with palette address source)
-    out(0x3C0, 0x3F);  // and this the data of register 4
+    out(Attribute, 0x03);  // an index; the flip-flop now expects data
+    in(ColourCrtc.status);         // back to index
+    out(Attribute, 0x24);  // so this is an index (with palette address source)
+    out(Attribute, 0x3F);  // and this the data of register 4
     EXPECT_EQ(adapter().registers().attribute[3], 0x03) << "register 3 untouched (the mode's value)";
     EXPECT_EQ(adapter().registers().attribute[4], 0x3F);
-    EXPECT_EQ(in(0x3C0), 0x24);
-    EXPECT_EQ(in(0x3C1), 0x3F);
+    EXPECT_EQ(in(Attribute), 0x24);
+    EXPECT_EQ(in(AttributeRead), 0x3F);
 }
 
 TEST_F(EgaVgaTest, DacTakesRedGreenBlueAndMovesToTheNextEntry) {
     setDac(200, 1, 2, 3);
-    out(0x3C9, 4);
-    out(0x3C9, 5);
-    out(0x3C9, 0x7F);  // 6 bits kept
-    out(0x3C7, 200);
+    out(DacData, 4);
+    out(DacData, 5);
+    out(DacData, 0x7F);  // 6 bits kept
+    out(DacReadIndex, 200);
     const uint8_t expected[] = {1, 2, 3, 4, 5, 0x3F};
-    for (uint8_t v : expected) EXPECT_EQ(in(0x3C9), v);
+    for (uint8_t v : expected) EXPECT_EQ(in(DacData), v);
 }
 
 // The retrace wait chooses its status port from misc output bit 0.
 TEST_F(EgaVgaTest, MiscOutputReadsBackOnTheVgaOnly) {
-    EXPECT_EQ(in(0x3CC) & 1, 1) << "colour text mode at start";
+    EXPECT_EQ(in(MiscRead) & 1, 1) << "colour text mode at start";
     pc::Machine ega(pc::profileNamed("ega"));
-    EXPECT_EQ(ega.io().in(0x3CC), 0xFF);
+    EXPECT_EQ(ega.io().in(MiscRead), 0xFF);
 }
 
 TEST_F(EgaVgaTest, CrtcMovesWithTheAddressingBitOfMiscOutput) {
-    out(0x3C2, 0x66);  // monochrome addressing: CRTC at 3B4h
-    out(0x3B4, 0x13);
-    out(0x3B5, 0x55);
+    out(MiscWrite, 0x66);  // monochrome addressing: CRTC at 3B4h
+    out(MonochromeCrtc.index, 0x13);
+    out(MonochromeCrtc.data, 0x55);
     EXPECT_EQ(adapter().registers().crtc[0x13], 0x55);
-    out(0x3D4, 0x13);
-    out(0x3D5, 0x11);
+    out(ColourCrtc.index, 0x13);
+    out(ColourCrtc.data, 0x11);
     EXPECT_EQ(adapter().registers().crtc[0x13], 0x55) << "3D5h is not decoded then";
 }
 
@@ -237,7 +240,7 @@ TEST_F(EgaVgaTest, SixteenColourPixelsGoThroughPaletteAndDac) {
     EXPECT_EQ(screen->at(0, 3), 0xFF8204u);
     EXPECT_EQ(screen->at(2, 3), 0xFF8204u);
 
-    out(0x3C6, 0x0F);  // pixel mask: entry 3Fh becomes 0Fh, the BIOS's rgbRGB 001111
+    out(DacPixelMask, 0x0F);  // pixel mask: entry 3Fh becomes 0Fh, the BIOS's rgbRGB 001111
     screen = machine.adapter().render();
     EXPECT_EQ(screen->at(0, 3), 0xAAAAFFu);
 }
@@ -258,7 +261,7 @@ TEST_F(EgaVgaTest, ChainedBytesShowTheirDacEntries) {
         EXPECT_EQ(screen->at(static_cast<int>(i), 5), pixels[i].second) << "entry " << int(pixels[i].first);
     EXPECT_EQ(screen->at(7, 5), 0x4182C3u);
 
-    out(0x3C6, 0x0F);  // pixel mask: FFh shows entry 0Fh
+    out(DacPixelMask, 0x0F);  // pixel mask: FFh shows entry 0Fh
     EXPECT_EQ(machine.adapter().render()->at(7, 5), 0xFFFFFFu);
 }
 
@@ -282,11 +285,11 @@ TEST_F(EgaTest, PaletteAddressSourceClearBlanksTheScreen) {
     machine.videoBios().setMode(0x10);
     mapMask(0x0F);
     poke(0xA0000, 0xFF);
-    in(0x3DA);
-    out(0x3C0, 0x01);
+    in(ColourCrtc.status);
+    out(Attribute, 0x01);
     EXPECT_EQ(machine.adapter().render()->at(0, 0), 0u);
-    out(0x3C0, 0x3F);
-    out(0x3C0, 0x20);
+    out(Attribute, 0x3F);
+    out(Attribute, 0x20);
     EXPECT_EQ(machine.adapter().render()->at(0, 0), 0xFFFFFFu);
 }
 

@@ -2,6 +2,7 @@
 // program, and when in virtual time.
 #include <gtest/gtest.h>
 
+#include "pc/bios/bios_data.h"
 #include "pc/machine/machine.h"
 #include "services.h"
 
@@ -167,7 +168,7 @@ TEST_F(InterruptsTest, CheckKeySetsTheZeroFlag) {
 
 // 1Ah/00h: AL says whether midnight passed since the last read, which clears it.
 TEST_F(InterruptsTest, TickCountReadGivesAndClearsTheMidnightFlag) {
-    machine.memory().write(0x470, 1);
+    machine.memory().write(pc::bios_data::MidnightFlag.linear(), 1);
     EXPECT_EQ(pctest::interrupt(machine, 0x1A, {0x0000}).al(), 1);
     EXPECT_EQ(pctest::interrupt(machine, 0x1A, {0x0000}).al(), 0);
 }

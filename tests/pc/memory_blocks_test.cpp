@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "pc/adapters/ega_vga.h"
+#include "pc/adapters/vga_ports.h"
 #include "pc/machine/machine.h"
 
 namespace {
 
+using namespace pc::vga_ports;
 using pc::FarPointer;
 using pc::Machine;
 using PortWrites = std::vector<std::pair<uint16_t, uint8_t>>;
@@ -41,7 +43,7 @@ MachineState stateOf(Machine& m) {
     MachineState s;
     s.ram.assign(m.memory().ram(0), m.memory().ram(0) + pc::MemoryBus::Size);
     s.video.resize(pc::MemoryBus::VideoEnd - pc::MemoryBus::VideoStart);
-    if (auto* ega = dynamic_cast<pc::EgaVga*>(&m.adapter())) {
+    if (pc::EgaVga* ega = m.egaVga()) {
         s.planes = ega->memory();
     } else {
         m.adapter().readMemoryBlock(pc::MemoryBus::VideoStart, s.video.data(), static_cast<uint32_t>(s.video.size()));
@@ -122,15 +124,15 @@ TEST_P(MachineBlockTest, BlockHasTheEffectAndCostOfItsBytes) {
 const PortWrites NoPorts;
 // Graphics controller 06h = 01h: graphics, memory map 0, the 128 KB window
 // at A0000h, so B0000h reaches plane offset 0 again.
-const PortWrites Window128K = {{0x3CE, 0x06}, {0x3CF, 0x01}};
-const PortWrites MapMask5 = {{0x3C4, 0x02}, {0x3C5, 0x05}};
-const PortWrites XorFunction = {{0x3CE, 0x03}, {0x3CF, 0x18}};
+const PortWrites Window128K = {{GraphicsIndex, 0x06}, {GraphicsData, 0x01}};
+const PortWrites MapMask5 = {{SequencerIndex, 0x02}, {SequencerData, 0x05}};
+const PortWrites XorFunction = {{GraphicsIndex, 0x03}, {GraphicsData, 0x18}};
 const PortWrites HerculesPageOne = {{0x3BF, 0x03}};
 // The ET4000 key, then read bank 3 and write bank 4 of its 512 KB.
 const PortWrites Et4000Banks34 = {{0x3BF, 0x03}, {0x3D8, 0xA0}, {0x3CD, 0x34}};
 // The last 4 KB of the 512 KB, through Paradise's 4 KB bank steps: the
 // window runs past the end of memory to its start.
-const PortWrites ParadiseLast4K = {{0x3CE, 0x0F}, {0x3CF, 0x05}, {0x3CE, 0x09}, {0x3CF, 0x7F}};
+const PortWrites ParadiseLast4K = {{GraphicsIndex, 0x0F}, {GraphicsData, 0x05}, {GraphicsIndex, 0x09}, {GraphicsData, 0x7F}};
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, MachineBlockTest,
@@ -206,7 +208,7 @@ protected:
     }
     // The latches, made visible: with a bit mask of 00h a write stores them.
     static void storeLatches(Machine& m) {
-        writePorts(m, {{0x3C4, 0x02}, {0x3C5, 0x0F}, {0x3CE, 0x08}, {0x3CF, 0x00}});
+        writePorts(m, {{SequencerIndex, 0x02}, {SequencerData, 0x0F}, {GraphicsIndex, 0x08}, {GraphicsData, 0x00}});
         m.adapter().writeMemory(0xA0000 + 0xFFFF, 0);
     }
 };
@@ -232,12 +234,12 @@ TEST_P(AdapterBlockTest, BlockReadGivesWhatSingleReadsGiveAndLeavesTheSameLatche
     EXPECT_TRUE(stateOf(*blocks).planes == stateOf(*bytes).planes);
 }
 
-const PortWrites MapMaskB = {{0x3C4, 0x02}, {0x3C5, 0x0B}};
-const PortWrites ReadMap2 = {{0x3CE, 0x04}, {0x3CF, 0x02}};
-const PortWrites SetResetOn = {{0x3CE, 0x00}, {0x3CF, 0x05}, {0x3CE, 0x01}, {0x3CF, 0x03}};
-const PortWrites BitMask0F = {{0x3CE, 0x08}, {0x3CF, 0x0F}};
-const PortWrites Rotate3 = {{0x3CE, 0x03}, {0x3CF, 0x03}};
-const PortWrites Chain4MapMask6 = {{0x3C4, 0x02}, {0x3C5, 0x06}};
+const PortWrites MapMaskB = {{SequencerIndex, 0x02}, {SequencerData, 0x0B}};
+const PortWrites ReadMap2 = {{GraphicsIndex, 0x04}, {GraphicsData, 0x02}};
+const PortWrites SetResetOn = {{GraphicsIndex, 0x00}, {GraphicsData, 0x05}, {GraphicsIndex, 0x01}, {GraphicsData, 0x03}};
+const PortWrites BitMask0F = {{GraphicsIndex, 0x08}, {GraphicsData, 0x0F}};
+const PortWrites Rotate3 = {{GraphicsIndex, 0x03}, {GraphicsData, 0x03}};
+const PortWrites Chain4MapMask6 = {{SequencerIndex, 0x02}, {SequencerData, 0x06}};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, AdapterBlockTest,
@@ -276,7 +278,7 @@ TEST_F(MachineBlockFacts, ABlockIntoVideoMemoryPaysEachSidesPrice) {
     EXPECT_EQ(machine.now() - start, 16 * pc::cost::RamByte + 16 * pc::cost::VideoByte);
     EXPECT_EQ(machine.record().ramWrites, 16u);
     EXPECT_EQ(*machine.memory().ram(0x9FFFF), bytes[15]);
-    EXPECT_EQ(static_cast<pc::EgaVga&>(machine.adapter()).planeByte(1, 0x0000), bytes[17]);
+    EXPECT_EQ(machine.egaVga()->planeByte(1, 0x0000), bytes[17]);
 }
 
 TEST_F(MachineBlockFacts, ReadsCountOnlyTheBytesOutsideTheProgram) {

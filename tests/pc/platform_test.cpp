@@ -3,10 +3,13 @@
 
 #include "mz_files.h"
 #include "pc/adapters/ega_vga.h"
+#include "pc/adapters/vga_ports.h"
 #include "pc/viewer_platform.h"
 #include "base/little_endian.h"
 
 namespace {
+
+using namespace pc::vga_ports;
 
 class PlatformTest : public testing::Test {
 protected:
@@ -40,8 +43,8 @@ TEST_F(PlatformTest, ImageViewsComeFromTheLoadedImage) {
 
 TEST_F(PlatformTest, WordWriteToAnIndexPortPutsTheValueInTheNextPort) {
     setVideoMode(platform, 0x12);
-    outWord(platform, 0x3C4, 0x0502);
-    const auto& regs = static_cast<pc::EgaVga&>(machine.adapter()).registers();
+    outWord(platform, SequencerIndex, 0x0502);
+    const auto& regs = machine.egaVga()->registers();
     EXPECT_EQ(regs.sequencerIndex, 0x02);
     EXPECT_EQ(regs.sequencer[2], 0x05);
 }
@@ -79,14 +82,14 @@ TEST_F(PlatformTest, OperationsCostVirtualTime) {
     EXPECT_GT(video, ram);
     EXPECT_NEAR(pc::toSeconds(video), 320 * 0.25e-6, 20e-6);
     start = machine.now();
-    for (int i = 0; i < 1000; ++i) inByte(platform, 0x3DA);
+    for (int i = 0; i < 1000; ++i) inByte(platform, ColourCrtc.status);
     EXPECT_NEAR(pc::toSeconds(machine.now() - start), 1000e-6, 300e-6);
 }
 
 TEST_F(PlatformTest, TickCountStandsStillWhileInterruptsAreDisabled) {
     disableInterrupts(platform);
     uint32_t first = readTickCount(platform);
-    for (int i = 0; i < 200000; ++i) inByte(platform, 0x3DA);  // 0.2 s
+    for (int i = 0; i < 200000; ++i) inByte(platform, ColourCrtc.status);  // 0.2 s
     EXPECT_EQ(readTickCount(platform), first);
     enableInterrupts(platform);
     EXPECT_EQ(readTickCount(platform), first + 1);
@@ -133,7 +136,7 @@ protected:
         : machine(pc::profileNamed(GetParam())),
           platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")} {}
 
-    const std::vector<uint8_t>& memory() { return static_cast<pc::EgaVga&>(machine.adapter()).memory(); }
+    const std::vector<uint8_t>& memory() { return machine.egaVga()->memory(); }
 
     pc::Machine machine;
     Platform platform;

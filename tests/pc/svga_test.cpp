@@ -12,12 +12,15 @@
 
 #include "pc/adapters/colours.h"
 #include "pc/adapters/ega_vga.h"
+#include "pc/adapters/vga_ports.h"
+#include "pc/bios/bios_data.h"
 #include "pc/machine/machine.h"
 #include "base/little_endian.h"
 #include "services.h"
 
 namespace {
 
+using namespace pc::vga_ports;
 using pc::Machine;
 using pctest::interrupt;
 using base::readWord;
@@ -75,25 +78,25 @@ protected:
     bool attributeKeepsBit4() {
         machine.out(0x3BF, 0x03);
         machine.out(0x3D8, 0xA0);
-        machine.in(0x3DA);
-        machine.out(0x3C0, 0x36);
-        uint8_t v = machine.in(0x3C1);
-        machine.in(0x3DA);
-        machine.out(0x3C0, 0x36);
-        machine.out(0x3C0, static_cast<uint8_t>(v ^ 0x10));
-        machine.in(0x3DA);
-        machine.out(0x3C0, 0x36);
-        uint8_t w = machine.in(0x3C1);
-        machine.in(0x3DA);
-        machine.out(0x3C0, 0x36);
-        machine.out(0x3C0, v);
+        machine.in(ColourCrtc.status);
+        machine.out(Attribute, 0x36);
+        uint8_t v = machine.in(AttributeRead);
+        machine.in(ColourCrtc.status);
+        machine.out(Attribute, 0x36);
+        machine.out(Attribute, static_cast<uint8_t>(v ^ 0x10));
+        machine.in(ColourCrtc.status);
+        machine.out(Attribute, 0x36);
+        uint8_t w = machine.in(AttributeRead);
+        machine.in(ColourCrtc.status);
+        machine.out(Attribute, 0x36);
+        machine.out(Attribute, v);
         return w != v;
     }
     bool crtcKeepsLowBits() {
-        uint8_t x = readIndexed(0x3D4, 0x33);
-        machine.out(0x3D5, static_cast<uint8_t>(x ^ 0x0F));
-        uint8_t y = machine.in(0x3D5);
-        machine.out(0x3D5, x);
+        uint8_t x = readIndexed(ColourCrtc.index, 0x33);
+        machine.out(ColourCrtc.data, static_cast<uint8_t>(x ^ 0x0F));
+        uint8_t y = machine.in(ColourCrtc.data);
+        machine.out(ColourCrtc.data, x);
         return ((x ^ y) & 0x0F) != 0;
     }
 
@@ -102,7 +105,7 @@ protected:
 
 TEST_P(Probes, AnswerAsTheHardwareDoes) {
     const ProbeAnswers& c = GetParam();
-    EXPECT_EQ(readIndexed(0x3C4, 0x0B), c.sequencer0B);
+    EXPECT_EQ(readIndexed(SequencerIndex, 0x0B), c.sequencer0B);
     machine.out(0x3DE, 0x1A);
     EXPECT_EQ(machine.in(0x3DE), c.oakIndex);
     EXPECT_EQ(attributeKeepsBit4(), c.attribute16Keeps);
@@ -124,12 +127,12 @@ INSTANTIATE_TEST_SUITE_P(Profiles, Probes,
 // A plain VGA's CRTC index keeps all its bits: 33h is no alias of 13h.
 TEST(PlainVga, CrtcIndexDoesNotAlias) {
     Machine machine(pc::profileNamed("vga"));
-    auto& vga = static_cast<pc::EgaVga&>(machine.adapter());
+    auto& vga = *machine.egaVga();
     uint8_t offset = vga.registers().crtc[0x13];
-    machine.out(0x3D4, 0x33);
-    machine.out(0x3D5, 0x5A);
-    EXPECT_EQ(machine.in(0x3D4), 0x33);
-    EXPECT_EQ(machine.in(0x3D5), 0x00);
+    machine.out(ColourCrtc.index, 0x33);
+    machine.out(ColourCrtc.data, 0x5A);
+    EXPECT_EQ(machine.in(ColourCrtc.index), 0x33);
+    EXPECT_EQ(machine.in(ColourCrtc.data), 0x00);
     EXPECT_EQ(vga.registers().crtc[0x13], offset);
 }
 
@@ -163,7 +166,7 @@ TEST(EgaInformation, AnsweredByTheEgaAndVgaBiosesOnly) {
 
 TEST(EgaInformation, MonochromeAddressingReportsAMonochromeDisplay) {
     Machine machine(pc::profileNamed("vga"));
-    machine.memory().writeWord({0x0040, 0x63}, 0x3B4);
+    machine.memory().writeWord(pc::bios_data::CrtcPort, MonochromeCrtc.index);
     EXPECT_EQ(interrupt(machine, 0x10, {0x1200, 0xFF10}).bh(), 1);
 }
 
@@ -196,10 +199,10 @@ TEST(ChipModes, EachBiosHasItsOwnModeOnly) {
 using BankSelect = std::function<void(Machine&, uint8_t bank)>;
 
 void selectParadise(Machine& m, uint8_t bank) {
-    m.out(0x3CE, 0x0F);
-    m.out(0x3CF, 0x05);
-    m.out(0x3CE, 0x09);
-    m.out(0x3CF, static_cast<uint8_t>(bank * 16));
+    m.out(GraphicsIndex, 0x0F);
+    m.out(GraphicsData, 0x05);
+    m.out(GraphicsIndex, 0x09);
+    m.out(GraphicsData, static_cast<uint8_t>(bank * 16));
 }
 void selectAti(Machine& m, uint8_t bank) {
     uint16_t port = m.memory().readWord({0xC000, 0x0010});
@@ -209,14 +212,14 @@ void selectAti(Machine& m, uint8_t bank) {
     m.out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>((old & 0xE1) | (bank * 2)));
 }
 void selectTrident(Machine& m, uint8_t bank) {
-    m.out(0x3CE, 0x06);
-    uint8_t v = m.in(0x3CF);
-    m.out(0x3CE, 0x06);
-    m.out(0x3CF, static_cast<uint8_t>(v | 0x04));
-    m.out(0x3C4, 0x0B);
-    m.in(0x3C5);
-    m.out(0x3C4, 0x0E);
-    m.out(0x3C5, static_cast<uint8_t>(bank ^ 0x02));
+    m.out(GraphicsIndex, 0x06);
+    uint8_t v = m.in(GraphicsData);
+    m.out(GraphicsIndex, 0x06);
+    m.out(GraphicsData, static_cast<uint8_t>(v | 0x04));
+    m.out(SequencerIndex, 0x0B);
+    m.in(SequencerData);
+    m.out(SequencerIndex, 0x0E);
+    m.out(SequencerData, static_cast<uint8_t>(bank ^ 0x02));
 }
 void selectEt4000(Machine& m, uint8_t bank) {
     m.out(0x3BF, 0x03);
@@ -255,7 +258,7 @@ protected:
             EXPECT_EQ(interrupt(machine, 0x10, {0x4F02, 0x101}).ax, 0x004F);
         }
     }
-    pc::EgaVga& adapter() { return static_cast<pc::EgaVga&>(machine.adapter()); }
+    pc::EgaVga& adapter() { return *machine.egaVga(); }
 
     Machine machine;
 };
@@ -320,7 +323,7 @@ TEST_P(Missteps, PutTheBytesInTheWrongPlace) {
     }
     c.program(machine);
     machine.writeByte({0xA000, 0x0100}, 0xA5);
-    const auto& memory = static_cast<pc::EgaVga&>(machine.adapter()).memory();
+    const auto& memory = machine.egaVga()->memory();
     EXPECT_EQ(memory[c.landsAt + 0x100], 0xA5);
     EXPECT_EQ(memory[3 * 0x10000 + 0x100], 0x00) << "bank 3 was not selected";
 }
@@ -331,35 +334,35 @@ INSTANTIATE_TEST_SUITE_P(
         // Locked after the mode set: the bank write is lost, bank 0 stays.
         MisstepCase{"paradise_without_unlock", "paradise", 0x5F,
                     [](Machine& m) {
-                        m.out(0x3CE, 0x09);
-                        m.out(0x3CF, 3 * 16);
+                        m.out(GraphicsIndex, 0x09);
+                        m.out(GraphicsData, 3 * 16);
                     },
                     0},
         // The register counts 4 KB: 3 is 12 KB.
         MisstepCase{"paradise_bank_not_scaled", "paradise", 0x5F,
                     [](Machine& m) {
-                        m.out(0x3CE, 0x0F);
-                        m.out(0x3CF, 0x05);
-                        m.out(0x3CE, 0x09);
-                        m.out(0x3CF, 3);
+                        m.out(GraphicsIndex, 0x0F);
+                        m.out(GraphicsData, 0x05);
+                        m.out(GraphicsIndex, 0x09);
+                        m.out(GraphicsData, 3);
                     },
                     3 * 0x1000},
         // 3 unXORed is bank 1.
         MisstepCase{"trident_without_the_inverted_bit", "trident", 0x5D,
                     [](Machine& m) {
-                        m.out(0x3C4, 0x0B);
-                        m.in(0x3C5);
-                        m.out(0x3C4, 0x0E);
-                        m.out(0x3C5, 3);
+                        m.out(SequencerIndex, 0x0B);
+                        m.in(SequencerData);
+                        m.out(SequencerIndex, 0x0E);
+                        m.out(SequencerData, 3);
                     },
                     1 * 0x10000},
         // Writing 0Bh selects the old register set, whose 0Eh has no bank.
         MisstepCase{"trident_in_the_old_register_set", "trident", 0x5D,
                     [](Machine& m) {
-                        m.out(0x3C4, 0x0B);
-                        m.out(0x3C5, 0x00);
-                        m.out(0x3C4, 0x0E);
-                        m.out(0x3C5, 3 ^ 0x02);
+                        m.out(SequencerIndex, 0x0B);
+                        m.out(SequencerData, 0x00);
+                        m.out(SequencerIndex, 0x0E);
+                        m.out(SequencerData, 3 ^ 0x02);
                     },
                     0},
         // The mode set closes the key again.
@@ -385,7 +388,7 @@ TEST(SplitBanks, ReadsComeFromTheReadBank) {
         SCOPED_TRACE(profile);
         Machine machine(pc::profileNamed(profile));
         machine.videoBios().setMode(mode);
-        auto& memory = const_cast<std::vector<uint8_t>&>(static_cast<pc::EgaVga&>(machine.adapter()).memory());
+        auto& memory = const_cast<std::vector<uint8_t>&>(machine.egaVga()->memory());
         memory[2 * 0x10000 + 5] = 0x22;
         bool et4000 = std::string(profile) == "et4000";
         // Read bank 2, write bank 5.
@@ -413,7 +416,7 @@ TEST(AtiBankRegister, KeepsItsOtherBits) {
     machine.out(0x1CE, 0xB2);
     EXPECT_EQ(machine.in(0x1CF), 0xE1 | 5 * 2);
     machine.writeByte({0xA000, 0}, 0x77);
-    EXPECT_EQ(static_cast<pc::EgaVga&>(machine.adapter()).memory()[5 * 0x10000], 0x77);
+    EXPECT_EQ(machine.egaVga()->memory()[5 * 0x10000], 0x77);
 }
 
 // ---- The VESA BIOS ------------------------------------------------------------------
@@ -561,8 +564,8 @@ TEST(BankSwitches, CountTheProgramsBankProgrammingOnly) {
 
     Machine paradise(pc::profileNamed("paradise"));
     paradise.videoBios().setMode(0x5F);
-    paradise.out(0x3CE, 0x09);
-    paradise.out(0x3CF, 0x10);
+    paradise.out(GraphicsIndex, 0x09);
+    paradise.out(GraphicsData, 0x10);
     EXPECT_EQ(paradise.record().bankSwitches, 0u) << "a locked write programs nothing";
     selectParadise(paradise, 1);
     EXPECT_EQ(paradise.record().bankSwitches, 1u);
@@ -598,7 +601,7 @@ TEST(PackedScreen, RendersAllOfVideoMemoryThroughTheDac) {
             interrupt(machine, 0x10, {0x1010, static_cast<uint16_t>(n), static_cast<uint16_t>(green << 8 | blue),
                                       static_cast<uint16_t>(red << 8)});
         }
-        auto& memory = const_cast<std::vector<uint8_t>&>(static_cast<pc::EgaVga&>(machine.adapter()).memory());
+        auto& memory = const_cast<std::vector<uint8_t>&>(machine.egaVga()->memory());
         auto pattern = [](int x, int y) { return static_cast<uint8_t>(x * 3 + y * 5 + (x * y >> 6)); };
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) memory[y * 640 + x] = pattern(x, y);
@@ -619,7 +622,7 @@ TEST(PackedScreen, Mode13hStaysAsOnTheVga) {
     Machine machine(pc::profileNamed("et4000"));
     machine.videoBios().setMode(0x13);
     machine.writeByte({0xA000, 321}, 0x0F);
-    auto& vga = static_cast<pc::EgaVga&>(machine.adapter());
+    auto& vga = *machine.egaVga();
     EXPECT_EQ(vga.planeByte(1, 320), 0x0F);
     EXPECT_EQ(machine.adapter().render()->at(1, 1), 0xFFFFFFu);
 }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "mz_files.h"
+#include "pc/adapters/vga_ports.h"
 #include "pc/machine/machine.h"
-#include "services.h"
 #include "pc/run.h"
+#include "services.h"
 
 namespace {
 
+using namespace pc::vga_ports;
 using pc::Nanoseconds;
 
 constexpr double TickSeconds = 65536.0 / 1193182.0;
@@ -97,8 +99,8 @@ const Step draw{Step::VideoStore}, waitBegins{Step::WaitBegins}, waitEnds{Step::
 
 // A palette load of two entries: pixel mask FFh, index, six components.
 std::vector<Step> load(uint8_t mask = 0xFF) {
-    std::vector<Step> steps{out(0x3C6, mask), out(0x3C8, 0)};
-    for (int i = 0; i < 6; ++i) steps.push_back(out(0x3C9, 0x20));
+    std::vector<Step> steps{out(DacPixelMask, mask), out(DacWriteIndex, 0)};
+    for (int i = 0; i < 6; ++i) steps.push_back(out(DacData, 0x20));
     return steps;
 }
 
@@ -132,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, FadeSteps, testing::Values(
     FadeCase{"NoFade", {load(), {draw, waitBegins, waitEnds}}, 0, 0},
     FadeCase{"DrawingBetweenLoadsRestartsTheCount", {{draw}, load(), {draw}, load(), {waitBegins}}, 1, 0},
     FadeCase{"MaskOtherThanFFIsNoStep", {{draw}, load(0x0F), load(), {waitBegins, waitEnds}, load(0x00)}, 1, 0},
-    FadeCase{"MaskWithoutDataIsNoStep", {{draw, out(0x3C6, 0xFF), waitBegins, waitEnds, out(0x3C6, 0xFF)}}, 0, 0},
+    FadeCase{"MaskWithoutDataIsNoStep", {{draw, out(DacPixelMask, 0xFF), waitBegins, waitEnds, out(DacPixelMask, 0xFF)}}, 0, 0},
     FadeCase{"LoadsDuringTheWaitCountNowhere", {{draw, waitBegins}, load(), {waitEnds}}, 0, 0},
     FadeCase{"WithoutAWaitAllAreFadeIn", {{draw}, load(), load()}, 2, 0}
 ), [](const auto& info) { return std::string(info.param.name); });

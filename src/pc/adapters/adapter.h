@@ -49,9 +49,6 @@ public:
             writeMemoryBlock(address + done, run.data(), std::min<uint32_t>(run.size(), count - done));
     }
 
-    // How many writes to a bank register have taken effect, for the report.
-    uint64_t bankRegisterWrites() const { return bankRegisterWrites_; }
-
     // Graphics or text, from the registers as they stand.
     virtual bool showsGraphics() const = 0;
     // The screen in a graphics mode; nothing in a text mode, which is not
@@ -69,8 +66,6 @@ public:
     void disarmLeavingGraphics() { leavingGraphics_ = nullptr; }
 
 protected:
-    uint64_t bankRegisterWrites_ = 0;
-
     // Every adapter decodes one window without gaps, so its ends tell.
     bool decodesAll(uint32_t address, uint32_t count) const {
         return count == 0 || (decodesMemory(address) && decodesMemory(address + count - 1));

@@ -11,18 +11,11 @@
 
 namespace pc {
 
+using namespace vga_ports;
+
 namespace {
 
 constexpr uint8_t Floating = 0xFF;
-
-// Ports at fixed addresses; the CRTC and input status 1 move with misc bit 0.
-constexpr uint16_t AttributePort = 0x3C0, AttributeReadPort = 0x3C1;
-constexpr uint16_t MiscWritePort = 0x3C2, MiscReadPort = 0x3CC;
-constexpr uint16_t SequencerIndexPort = 0x3C4, SequencerDataPort = 0x3C5;
-constexpr uint16_t PixelMaskPort = 0x3C6, DacReadIndexPort = 0x3C7;
-constexpr uint16_t DacWriteIndexPort = 0x3C8, DacDataPort = 0x3C9;
-constexpr uint16_t GraphicsIndexPort = 0x3CE, GraphicsDataPort = 0x3CF;
-constexpr uint16_t CrtcIndexOffset = 4, CrtcDataOffset = 5, StatusOffset = 0xA;
 
 // Input status 1:  bit 3 vertical retrace | bit 0 display disabled (blanking)
 
@@ -91,11 +84,10 @@ EgaVga::EgaVga(EgaVgaModel model, const VirtualClock& clock, std::unique_ptr<Svg
 // ---- Ports --------------------------------------------------------------------
 
 bool EgaVga::decodesPort(uint16_t port) const {
-    if (port >= 0x3C0 && port <= 0x3CF) return true;
+    if (port >= FixedFirst && port <= FixedLast) return true;
     if (chip_ && chip_->decodesPort(port)) return true;
-    uint16_t base = crtcBase();
-    return port == base + CrtcIndexOffset || port == base + CrtcDataOffset ||
-           port == base + StatusOffset;
+    CrtcPorts c = crtc();
+    return port == c.index || port == c.data || port == c.status;
 }
 
 // The index registers keep all eight bits written (the attribute index its
@@ -111,38 +103,34 @@ uint8_t EgaVga::readIndexed(VgaRegisterFile file, uint8_t index, const uint8_t* 
 }
 
 void EgaVga::writeIndexed(VgaRegisterFile file, uint8_t index, uint8_t value, uint8_t* own, size_t count) {
-    if (index < count) {
-        own[index] = value;
-    } else if (chip_) {
-        chip_->writeIndexed(file, index, value);
-        bankRegisterWrites_ = chip_->bankWrites();
-    }
+    if (index < count) own[index] = value;
+    else if (chip_) chip_->writeIndexed(file, index, value);
 }
 
 // The EGA's registers are write-only: only its input status answers reads.
 uint8_t EgaVga::readPort(uint16_t port) {
-    if (port == crtcBase() + StatusOffset) return readStatus();
+    if (port == crtc().status) return readStatus();
     if (!isVga()) return Floating;
     auto& r = regs_;
     switch (port) {
-        case AttributePort: return r.attributeIndex;
-        case AttributeReadPort:
+        case Attribute: return r.attributeIndex;
+        case AttributeRead:
             return readIndexed(VgaRegisterFile::Attribute, r.attributeIndex & 0x1F, r.attribute.data(),
                                r.attribute.size());
-        case MiscReadPort: return r.misc;
-        case SequencerIndexPort: return r.sequencerIndex;
-        case SequencerDataPort:
+        case MiscRead: return r.misc;
+        case SequencerIndex: return r.sequencerIndex;
+        case SequencerData:
             return readIndexed(VgaRegisterFile::Sequencer, r.sequencerIndex, r.sequencer.data(), r.sequencer.size());
-        case GraphicsIndexPort: return r.graphicsIndex;
-        case GraphicsDataPort:
+        case GraphicsIndex: return r.graphicsIndex;
+        case GraphicsData:
             return readIndexed(VgaRegisterFile::Graphics, r.graphicsIndex, r.graphics.data(), r.graphics.size());
-        case PixelMaskPort: return r.dac.pixelMask;
-        case DacWriteIndexPort: return r.dac.writeIndex;
-        case DacDataPort: return readDacData();
+        case DacPixelMask: return r.dac.pixelMask;
+        case DacWriteIndex: return r.dac.writeIndex;
+        case DacData: return readDacData();
         default: break;
     }
-    if (port == crtcBase() + CrtcIndexOffset) return r.crtcIndex;
-    if (port == crtcBase() + CrtcDataOffset)
+    if (port == crtc().index) return r.crtcIndex;
+    if (port == crtc().data)
         return readIndexed(VgaRegisterFile::Crtc, r.crtcIndex, r.crtc.data(), r.crtc.size());
     if (chip_ && chip_->decodesPort(port)) return chip_->readPort(port);
     return Floating;
@@ -151,14 +139,14 @@ uint8_t EgaVga::readPort(uint16_t port) {
 void EgaVga::writePort(uint16_t port, uint8_t value) {
     auto& r = regs_;
     switch (port) {
-        case AttributePort: writeAttribute(value); return;
-        case MiscWritePort: r.misc = value; return;
-        case SequencerIndexPort: r.sequencerIndex = value; return;
-        case SequencerDataPort:
+        case Attribute: writeAttribute(value); return;
+        case MiscWrite: r.misc = value; return;
+        case SequencerIndex: r.sequencerIndex = value; return;
+        case SequencerData:
             writeIndexed(VgaRegisterFile::Sequencer, r.sequencerIndex, value, r.sequencer.data(), r.sequencer.size());
             return;
-        case GraphicsIndexPort: r.graphicsIndex = value; return;
-        case GraphicsDataPort:
+        case GraphicsIndex: r.graphicsIndex = value; return;
+        case GraphicsData:
             writeIndexed(VgaRegisterFile::Graphics, r.graphicsIndex, value, r.graphics.data(), r.graphics.size());
             return;
         default: break;
@@ -166,20 +154,19 @@ void EgaVga::writePort(uint16_t port, uint8_t value) {
     if (isVga()) {
         Dac& dac = regs_.dac;
         switch (port) {
-            case PixelMaskPort: dac.pixelMask = value; return;
-            case DacReadIndexPort: dac.readIndex = value; dac.readComponent = 0; return;
-            case DacWriteIndexPort: dac.writeIndex = value; dac.writeComponent = 0; return;
-            case DacDataPort: writeDacData(value); return;
+            case DacPixelMask: dac.pixelMask = value; return;
+            case DacReadIndex: dac.readIndex = value; dac.readComponent = 0; return;
+            case DacWriteIndex: dac.writeIndex = value; dac.writeComponent = 0; return;
+            case DacData: writeDacData(value); return;
             default: break;
         }
     }
-    if (port == crtcBase() + CrtcIndexOffset) {
+    if (port == crtc().index) {
         r.crtcIndex = value;
-    } else if (port == crtcBase() + CrtcDataOffset) {
+    } else if (port == crtc().data) {
         writeIndexed(VgaRegisterFile::Crtc, r.crtcIndex, value, r.crtc.data(), r.crtc.size());
     } else if (chip_ && chip_->decodesPort(port)) {
         chip_->writePort(port, value);
-        bankRegisterWrites_ = chip_->bankWrites();
     }
 }
 

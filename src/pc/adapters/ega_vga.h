@@ -11,6 +11,7 @@
 
 #include "pc/adapters/adapter.h"
 #include "pc/adapters/svga_chip.h"
+#include "pc/adapters/vga_ports.h"
 #include "pc/machine/clock.h"
 
 namespace pc {
@@ -69,7 +70,6 @@ public:
     uint8_t planeByte(int plane, uint32_t offset) const { return memory_[offset * 4 + plane]; }
     // The BIOS's clear of all video memory on a mode set.
     void clearMemory() { std::fill(memory_.begin(), memory_.end(), 0); }
-    SvgaChip* chip() const { return chip_.get(); }
 
 private:
     struct PlaneAccess {
@@ -79,8 +79,7 @@ private:
     struct ScanLayout;
 
     bool isVga() const { return model_ == EgaVgaModel::Vga; }
-    bool colourAddressing() const { return regs_.misc & 0x01; }
-    uint16_t crtcBase() const { return colourAddressing() ? 0x3D0 : 0x3B0; }
+    vga_ports::CrtcPorts crtc() const { return vga_ports::crtcPorts(regs_.misc); }
 
     uint8_t readIndexed(VgaRegisterFile file, uint8_t index, const uint8_t* own, size_t count);
     void writeIndexed(VgaRegisterFile file, uint8_t index, uint8_t value, uint8_t* own, size_t count);

@@ -1,5 +1,7 @@
 #include "pc/adapters/paradise.h"
 
+#include "pc/adapters/vga_ports.h"
+
 namespace pc {
 
 namespace {
@@ -12,13 +14,13 @@ constexpr uint32_t BankUnit = 0x1000;
 
 constexpr RomText Texts[] = {{0x7D, "VGA="}};
 // Unlock, bank 0, lock again: the BIOS leaves the registers as it found them.
-constexpr PortAccess ModeSet[] = {{0x3CE, Lock}, {0x3CF, UnlockValue}, {0x3CE, Bank},
-                                 {0x3CF, 0x00}, {0x3CE, Lock},        {0x3CF, 0x00}};
+using vga_ports::GraphicsIndex, vga_ports::GraphicsData;
+constexpr PortAccess ModeSet[] = {{GraphicsIndex, Lock}, {GraphicsData, UnlockValue}, {GraphicsIndex, Bank},
+                                 {GraphicsData, 0x00}, {GraphicsIndex, Lock},        {GraphicsData, 0x00}};
 
 }  // namespace
 
-const SvgaChipModel ParadiseChip{makeChip<Paradise>, Texts,
-                                 0x5F, ModeSet};
+const SvgaChipModel ParadiseChip{makeChip<Paradise>, Texts, 0x5F, ModeSet};
 
 bool Paradise::unlocked() const { return (lock_ & UnlockBits) == UnlockValue; }
 

@@ -35,7 +35,8 @@ public:
     virtual uint32_t readWindowBase() const = 0;
     virtual uint32_t writeWindowBase() const = 0;
 
-    // How many times a bank register has been written and taken effect.
+    // How many times a bank register has been written and taken effect, by
+    // the program or the BIOS: the machine counts the program's for its report.
     uint64_t bankWrites() const { return bankWrites_; }
 
 protected:

@@ -1,5 +1,7 @@
 #include "pc/adapters/trident.h"
 
+#include "pc/adapters/vga_ports.h"
+
 namespace pc {
 
 namespace {
@@ -15,7 +17,8 @@ constexpr uint8_t InvertedBankBit = 0x02;
 
 // A read of 0Bh for the new register set, then bank 0.
 constexpr PortAccess ModeSet[] = {
-    {0x3C4, Version}, {0x3C5, 0x00, true}, {0x3C4, ModeControl}, {0x3C5, InvertedBankBit}};
+    {vga_ports::SequencerIndex, Version}, {vga_ports::SequencerData, 0x00, true},
+    {vga_ports::SequencerIndex, ModeControl}, {vga_ports::SequencerData, InvertedBankBit}};
 
 }  // namespace
 

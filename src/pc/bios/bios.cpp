@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "pc/bios/bios_data.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/services.h"
 
@@ -11,9 +12,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t BiosData = 0x0040;
-constexpr uint16_t EquipmentWord = 0x10, MemorySize = 0x13, TickCount = 0x6C, MidnightFlag = 0x70;
-constexpr uint16_t KeyboardBufferStart = 0x80, KeyboardBufferEnd = 0x82;
 // Equipment word bits 4-5, the video at power-on: 10 colour 80 columns, 11 monochrome.
 constexpr uint16_t ColourVideo = 0x20, MonochromeVideo = 0x30;
 constexpr uint32_t TicksPerDay = 0x1800B0;
@@ -39,21 +37,21 @@ void Bios::powerOn() {
     machine_.defineRoutine(TimeOfDayRoutine, Machine::Return::Iret, [this](Registers& r) { timeOfDayService(r); });
 
     bool monochrome = machine_.profile().startMode == 0x07;
-    memory.writeWord({BiosData, EquipmentWord}, monochrome ? MonochromeVideo : ColourVideo);
-    memory.writeWord({BiosData, MemorySize}, 640);
-    memory.writeWord({BiosData, KeyboardBufferStart}, 0x1E);
-    memory.writeWord({BiosData, KeyboardBufferEnd}, 0x3E);
+    memory.writeWord(bios_data::EquipmentWord, monochrome ? MonochromeVideo : ColourVideo);
+    memory.writeWord(bios_data::MemorySize, 640);
+    memory.writeWord(bios_data::KeyboardBufferStart, bios_data::KeyboardRingStart);
+    memory.writeWord(bios_data::KeyboardBufferEnd, bios_data::KeyboardRingEnd);
     machine_.keyboardBuffer().reset();
 }
 
 // Counts the tick (and midnight), then calls the user tick vector.
 void Bios::timerInterrupt(Registers& r) {
     MemoryBus& memory = machine_.memory();
-    FarPointer low{BiosData, TickCount}, high{BiosData, TickCount + 2};
+    FarPointer low = bios_data::TickCount, high = bios_data::TickCount.plus(2);
     uint32_t ticks = memory.readWord(low) | static_cast<uint32_t>(memory.readWord(high)) << 16;
     if (++ticks == TicksPerDay) {
         ticks = 0;
-        memory.write(FarPointer{BiosData, MidnightFlag}.linear(), 1);
+        memory.write(bios_data::MidnightFlag.linear(), 1);
     }
     memory.writeWord(low, static_cast<uint16_t>(ticks));
     memory.writeWord(high, static_cast<uint16_t>(ticks >> 16));
@@ -106,11 +104,11 @@ void Bios::checkKey(Registers& r) {
 void Bios::readTickCount(Registers& r) {
     MemoryBus& memory = machine_.memory();
     machine_.spend(cost::BiosCall);
-    uint32_t flag = FarPointer{BiosData, MidnightFlag}.linear();
+    uint32_t flag = bios_data::MidnightFlag.linear();
     r.setAl(memory.read(flag));
     memory.write(flag, 0);
-    r.dx = memory.readWord({BiosData, TickCount});
-    r.cx = memory.readWord({BiosData, TickCount + 2});
+    r.dx = memory.readWord(bios_data::TickCount);
+    r.cx = memory.readWord(bios_data::TickCount.plus(2));
 }
 
 }  // namespace pc

@@ -1,33 +1,31 @@
 #include "pc/bios/bios_video.h"
 
 #include "pc/adapters/ega_vga.h"
+#include "pc/adapters/vga_ports.h"
+#include "pc/bios/bios_data.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/services.h"
 
 namespace pc {
 
+using namespace vga_ports;
+
 namespace {
 
-constexpr uint16_t BiosData = 0x0040;
-constexpr uint16_t CurrentMode = 0x49, Columns = 0x4A, CursorPage0 = 0x50, CrtcBasePort = 0x63;
 constexpr int TextRows = 25;
 constexpr uint16_t BlankCell = 0x0720;
 
-constexpr uint16_t AttributePort = 0x3C0, MiscPort = 0x3C2;
-constexpr uint16_t SequencerIndex = 0x3C4, SequencerData = 0x3C5;
-constexpr uint16_t PixelMask = 0x3C6, DacWriteIndex = 0x3C8, DacData = 0x3C9;
-constexpr uint16_t GraphicsIndex = 0x3CE, GraphicsData = 0x3CF;
 constexpr uint8_t PaletteAddressSource = 0x20;
 constexpr uint8_t SequencerSyncReset = 0x01, SequencerRunning = 0x03;
 constexpr uint8_t CrtcProtect = 0x11;
 
-constexpr uint16_t MonochromeCrtc = 0x3B4, ColourCrtc = 0x3D4;
+// The CGA's and MDA's mode control and the CGA's colour select, four and
+// five ports above the CRTC's index port.
+constexpr uint16_t ModeControlOffset = 4, ColourSelectOffset = 5;
 constexpr uint8_t VideoEnable = 0x08;
 
 // The VGA's answer to 1Bh: display combination 08h (VGA, colour display).
 constexpr uint8_t FunctionalityState = 0x1B, VgaColourCombination = 0x08;
-
-uint16_t crtcBaseFor(uint8_t misc) { return (misc & 1) ? ColourCrtc : MonochromeCrtc; }
 
 constexpr uint8_t EgaInformation = 0x10;
 
@@ -72,6 +70,8 @@ const MotorolaModeTable* VideoBios::motorolaTable(uint8_t mode) const {
     return nullptr;
 }
 
+CrtcPorts VideoBios::motorolaCrtc() const { return profile_.adapter == AdapterKind::Cga ? ColourCrtc : MonochromeCrtc; }
+
 void VideoBios::setMode(uint8_t mode) {
     machine_.spend(cost::BiosCall);
     if (profile_.chip && profile_.chip->biosMode != 0 && mode == profile_.chip->biosMode)
@@ -83,10 +83,10 @@ void VideoBios::setMode(uint8_t mode) {
     machine_.spend(cost::ModeSet);
     if (egaVga) {
         programEgaVga(*egaVga);
-        recordMode(mode, egaVga->columns, crtcBaseFor(egaVga->misc));
+        recordMode(mode, egaVga->columns, crtcPorts(egaVga->misc).index);
     } else {
         programMotorola(*motorola);
-        recordMode(mode, motorola->columns, profile_.adapter == AdapterKind::Cga ? ColourCrtc : MonochromeCrtc);
+        recordMode(mode, motorola->columns, motorolaCrtc().index);
     }
     if (machine_.adapter().showsGraphics()) lastGraphicsMode_ = mode;
 }
@@ -105,8 +105,8 @@ void VideoBios::setPackedMode(int number, std::span<const PortAccess> chipRegist
             machine_.io().out(a.port, a.value);
         }
     }
-    static_cast<EgaVga&>(machine_.adapter()).clearMemory();
-    if (number <= 0xFF) recordMode(static_cast<uint8_t>(number), table.columns, crtcBaseFor(table.misc));
+    egaVga_->clearMemory();
+    if (number <= 0xFF) recordMode(static_cast<uint8_t>(number), table.columns, crtcPorts(table.misc).index);
     lastGraphicsMode_ = number;
 }
 
@@ -117,26 +117,26 @@ void VideoBios::programEgaVga(const EgaVgaModeTable& t) {
     IoBus& io = machine_.io();
     io.out(SequencerIndex, 0);
     io.out(SequencerData, SequencerSyncReset);
-    io.out(MiscPort, t.misc);
+    io.out(MiscWrite, t.misc);
     for (uint8_t r = 1; r <= 4; ++r) {
         io.out(SequencerIndex, r);
         io.out(SequencerData, t.sequencer[r - 1]);
     }
     io.out(SequencerIndex, 0);
     io.out(SequencerData, SequencerRunning);
-    uint16_t crtc = crtcBaseFor(t.misc);
-    io.out(crtc, CrtcProtect);
-    io.out(crtc + 1, 0);
+    CrtcPorts crtc = crtcPorts(t.misc);
+    io.out(crtc.index, CrtcProtect);
+    io.out(crtc.data, 0);
     for (uint8_t r = 0; r < t.crtc.size(); ++r) {
-        io.out(crtc, r);
-        io.out(crtc + 1, t.crtc[r]);
+        io.out(crtc.index, r);
+        io.out(crtc.data, t.crtc[r]);
     }
     bool vga = profile_.adapter == AdapterKind::Vga;
     resetAttributeFlipFlop();
     uint8_t attributes = vga ? 0x15 : 0x14;
     for (uint8_t r = 0; r < attributes; ++r) {
-        io.out(AttributePort, r);
-        io.out(AttributePort, t.attribute[r]);
+        io.out(Attribute, r);
+        io.out(Attribute, t.attribute[r]);
     }
     for (uint8_t r = 0; r < t.graphics.size(); ++r) {
         io.out(GraphicsIndex, r);
@@ -145,35 +145,35 @@ void VideoBios::programEgaVga(const EgaVgaModeTable& t) {
     fill(t.fill);
     if (vga) loadDac(t.dac);
     resetAttributeFlipFlop();
-    io.out(AttributePort, PaletteAddressSource);
+    io.out(Attribute, PaletteAddressSource);
 }
 
 // Display off while the CRTC and memory change, then on with the mode.
 void VideoBios::programMotorola(const MotorolaModeTable& t) {
     IoBus& io = machine_.io();
     bool cga = profile_.adapter == AdapterKind::Cga;
-    uint16_t crtc = cga ? ColourCrtc : MonochromeCrtc;
-    io.out(crtc + 4, static_cast<uint8_t>(t.modeControl & ~VideoEnable));
+    CrtcPorts crtc = motorolaCrtc();
+    io.out(crtc.index + ModeControlOffset, static_cast<uint8_t>(t.modeControl & ~VideoEnable));
     for (uint8_t r = 0; r < t.crtc.size(); ++r) {
-        io.out(crtc, r);
-        io.out(crtc + 1, t.crtc[r]);
+        io.out(crtc.index, r);
+        io.out(crtc.data, t.crtc[r]);
     }
     fill(t.fill);
-    if (cga) io.out(crtc + 5, t.colourSelect);
-    io.out(crtc + 4, t.modeControl);
+    if (cga) io.out(crtc.index + ColourSelectOffset, t.colourSelect);
+    io.out(crtc.index + ModeControlOffset, t.modeControl);
 }
 
 void VideoBios::resetAttributeFlipFlop() {
-    uint8_t misc = machine_.io().in(0x3CC);
+    uint8_t misc = machine_.io().in(MiscRead);
     // The EGA cannot report misc output; its BIOS knows which it wrote.
-    uint16_t crtc = profile_.adapter == AdapterKind::Vga ? crtcBaseFor(misc) : ColourCrtc;
-    machine_.io().in(crtc + 6);
+    CrtcPorts crtc = profile_.adapter == AdapterKind::Vga ? crtcPorts(misc) : ColourCrtc;
+    machine_.io().in(crtc.status);
 }
 
 void VideoBios::loadDac(DefaultDac which) {
     IoBus& io = machine_.io();
     DacTable dac = defaultDac(which);
-    io.out(PixelMask, 0xFF);
+    io.out(DacPixelMask, 0xFF);
     io.out(DacWriteIndex, 0);
     for (const auto& entry : dac)
         for (uint8_t component : entry) io.out(DacData, component);
@@ -186,12 +186,12 @@ void VideoBios::fill(const MemoryFill& f) {
 }
 
 // A mode set homes the cursor.
-void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcBase) {
+void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcPort) {
     MemoryBus& memory = machine_.memory();
-    memory.writeWord({BiosData, CursorPage0}, 0);
-    memory.write(FarPointer{BiosData, CurrentMode}.linear(), mode);
-    memory.writeWord({BiosData, Columns}, columns);
-    memory.writeWord({BiosData, CrtcBasePort}, crtcBase);
+    memory.writeWord(bios_data::CursorPage0, 0);
+    memory.write(bios_data::CurrentMode.linear(), mode);
+    memory.writeWord(bios_data::Columns, columns);
+    memory.writeWord(bios_data::CrtcPort, crtcPort);
 }
 
 // 0Eh in the text modes: the character at the cursor, which moves on; CR and
@@ -199,11 +199,11 @@ void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcBase) {
 // modes draw characters in their pixels; nothing here writes text there.)
 void VideoBios::teletype(uint8_t character) {
     MemoryBus& memory = machine_.memory();
-    uint8_t mode = memory.read(FarPointer{BiosData, CurrentMode}.linear());
+    uint8_t mode = memory.read(bios_data::CurrentMode.linear());
     if (mode > 3 && mode != 7) return;
     uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
-    int columns = memory.readWord({BiosData, Columns});
-    uint16_t cursor = memory.readWord({BiosData, CursorPage0});
+    int columns = memory.readWord(bios_data::Columns);
+    uint16_t cursor = memory.readWord(bios_data::CursorPage0);
     int column = cursor & 0xFF, row = cursor >> 8;
     auto cell = [&](int r, int c) { return FarPointer{segment, static_cast<uint16_t>((r * columns + c) * 2)}; };
     bool newLine = false;
@@ -222,7 +222,7 @@ void VideoBios::teletype(uint8_t character) {
             for (int c = 0; c < columns; ++c) memory.writeWord(cell(r, c), memory.readWord(cell(r + 1, c)));
         for (int c = 0; c < columns; ++c) memory.writeWord(cell(row, c), BlankCell);
     }
-    memory.writeWord({BiosData, CursorPage0}, static_cast<uint16_t>(row << 8 | column));
+    memory.writeWord(bios_data::CursorPage0, static_cast<uint16_t>(row << 8 | column));
 }
 
 // 0Fh: AL the mode the BIOS data area records, AH its columns, BH the
@@ -230,8 +230,8 @@ void VideoBios::teletype(uint8_t character) {
 void VideoBios::currentMode(Registers& r) {
     machine_.spend(cost::BiosCall);
     MemoryBus& memory = machine_.memory();
-    r.setAl(memory.read(FarPointer{BiosData, CurrentMode}.linear()));
-    r.setAh(static_cast<uint8_t>(memory.readWord({BiosData, Columns})));
+    r.setAl(memory.read(bios_data::CurrentMode.linear()));
+    r.setAh(static_cast<uint8_t>(memory.readWord(bios_data::Columns)));
     r.setBh(0);
 }
 
@@ -242,9 +242,9 @@ void VideoBios::functionalityState(Registers& r) {
     if (!profile_.functionalityState) return;
     MemoryBus& memory = machine_.memory();
     uint8_t state[64] = {};
-    state[0x04] = memory.read(FarPointer{BiosData, CurrentMode}.linear());
-    state[0x05] = static_cast<uint8_t>(memory.readWord({BiosData, Columns}));
-    uint16_t crtc = memory.readWord({BiosData, CrtcBasePort});
+    state[0x04] = memory.read(bios_data::CurrentMode.linear());
+    state[0x05] = static_cast<uint8_t>(memory.readWord(bios_data::Columns));
+    uint16_t crtc = memory.readWord(bios_data::CrtcPort);
     state[0x1E] = static_cast<uint8_t>(crtc);
     state[0x1F] = static_cast<uint8_t>(crtc >> 8);
     state[0x25] = VgaColourCombination;
@@ -261,7 +261,7 @@ void VideoBios::alternateSelect(Registers& r) {
     machine_.spend(cost::BiosCall);
     if (r.bl() != EgaInformation) return;
     if (profile_.adapter != AdapterKind::Ega && profile_.adapter != AdapterKind::Vga) return;
-    bool monochrome = machine_.memory().readWord({BiosData, CrtcBasePort}) == MonochromeCrtc;
+    bool monochrome = machine_.memory().readWord(bios_data::CrtcPort) == MonochromeCrtc.index;
     r.bx = monochrome ? 0x0103 : 0x0003;
     r.cx = 0x0009;
 }
@@ -272,9 +272,9 @@ void VideoBios::setPaletteRegister(Registers& r) {
     if (!profile_.paletteRegisters) return;
     IoBus& io = machine_.io();
     resetAttributeFlipFlop();
-    io.out(AttributePort, r.bl());
-    io.out(AttributePort, r.bh());
-    io.out(AttributePort, PaletteAddressSource);
+    io.out(Attribute, r.bl());
+    io.out(Attribute, r.bh());
+    io.out(Attribute, PaletteAddressSource);
 }
 
 // 10h/10h: BX the DAC register, DH red, CH green, CL blue.

@@ -9,17 +9,21 @@
 #include <span>
 
 #include "pc/adapters/svga_chip.h"
+#include "pc/adapters/vga_ports.h"
 #include "pc/machine/registers.h"
 #include "pc/bios/video_tables.h"
 
 namespace pc {
 
+class EgaVga;
 class Machine;
 struct Profile;
 
 class VideoBios {
 public:
-    VideoBios(Machine& machine, const Profile& profile) : machine_(machine), profile_(profile) {}
+    // `egaVga`: the adapter, if it is an EGA or VGA.
+    VideoBios(Machine& machine, const Profile& profile, EgaVga* egaVga)
+        : machine_(machine), profile_(profile), egaVga_(egaVga) {}
 
     // INT 10h, on AH.
     void service(Registers&);
@@ -57,10 +61,14 @@ private:
     void resetAttributeFlipFlop();
     void loadDac(DefaultDac which);
     void fill(const MemoryFill& fill);
-    void recordMode(uint8_t mode, uint16_t columns, uint16_t crtcBase);
+    void recordMode(uint8_t mode, uint16_t columns, uint16_t crtcPort);
+    // The CGA's CRTC or the MDA's (and the Hercules card's): where the
+    // VGA's colour or monochrome CRTC sits.
+    vga_ports::CrtcPorts motorolaCrtc() const;
 
     Machine& machine_;
     const Profile& profile_;
+    EgaVga* egaVga_;
     std::optional<int> lastGraphicsMode_;
 };
 

@@ -2,49 +2,47 @@
 
 #include <algorithm>
 
+#include "pc/bios/bios_data.h"
+
 namespace pc {
 
-namespace {
-constexpr uint16_t BiosDataSegment = 0x0040;
-constexpr uint16_t HeadPointer = 0x1A, TailPointer = 0x1C;
-constexpr uint16_t RingStart = 0x1E, RingEnd = 0x3E;
-}  // namespace
+using bios_data::KeyboardHead, bios_data::KeyboardTail;
 
-uint16_t KeyboardBuffer::word(uint16_t offset) { return memory_.readWord({BiosDataSegment, offset}); }
-void KeyboardBuffer::setWord(uint16_t offset, uint16_t value) { memory_.writeWord({BiosDataSegment, offset}, value); }
+FarPointer KeyboardBuffer::slotAt(uint16_t slot) { return {bios_data::Segment, slot}; }
 uint16_t KeyboardBuffer::next(uint16_t slot) {
     slot = static_cast<uint16_t>(slot + 2);
-    return slot == RingEnd ? RingStart : slot;
+    return slot == bios_data::KeyboardRingEnd ? bios_data::KeyboardRingStart : slot;
 }
 
 void KeyboardBuffer::reset() {
-    setWord(HeadPointer, RingStart);
-    setWord(TailPointer, RingStart);
+    memory_.writeWord(KeyboardHead, bios_data::KeyboardRingStart);
+    memory_.writeWord(KeyboardTail, bios_data::KeyboardRingStart);
 }
 
 bool KeyboardBuffer::push(uint16_t biosKey) {
-    uint16_t tail = word(TailPointer);
-    if (next(tail) == word(HeadPointer)) return false;
-    setWord(tail, biosKey);
-    setWord(TailPointer, next(tail));
+    uint16_t tail = memory_.readWord(KeyboardTail);
+    if (next(tail) == memory_.readWord(KeyboardHead)) return false;
+    memory_.writeWord(slotAt(tail), biosKey);
+    memory_.writeWord(KeyboardTail, next(tail));
     return true;
 }
 
 std::optional<uint16_t> KeyboardBuffer::peek() {
-    uint16_t head = word(HeadPointer);
-    if (head == word(TailPointer)) return std::nullopt;
-    return word(head);
+    uint16_t head = memory_.readWord(KeyboardHead);
+    if (head == memory_.readWord(KeyboardTail)) return std::nullopt;
+    return memory_.readWord(slotAt(head));
 }
 
 std::optional<uint16_t> KeyboardBuffer::pop() {
     auto key = peek();
-    if (key) setWord(HeadPointer, next(word(HeadPointer)));
+    if (key) memory_.writeWord(KeyboardHead, next(memory_.readWord(KeyboardHead)));
     return key;
 }
 
 std::vector<uint16_t> KeyboardBuffer::contents() {
     std::vector<uint16_t> keys;
-    for (uint16_t slot = word(HeadPointer); slot != word(TailPointer); slot = next(slot)) keys.push_back(word(slot));
+    for (uint16_t slot = memory_.readWord(KeyboardHead); slot != memory_.readWord(KeyboardTail); slot = next(slot))
+        keys.push_back(memory_.readWord(slotAt(slot)));
     return keys;
 }
 

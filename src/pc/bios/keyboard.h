@@ -12,9 +12,8 @@
 
 namespace pc {
 
-// 0040:001Ah head, 0040:001Ch tail, as offsets from 0040:0000 into the ring
-// at 001Eh-003Dh. Head = tail: empty; one slot always stays free, so it holds
-// 15 keys.
+// The ring in the BIOS data area (bios_data.h). Head = tail: empty; one slot
+// always stays free, so it holds 15 keys.
 class KeyboardBuffer {
 public:
     explicit KeyboardBuffer(MemoryBus& memory) : memory_(memory) {}
@@ -28,8 +27,8 @@ public:
     std::vector<uint16_t> contents();
 
 private:
-    uint16_t word(uint16_t offset);
-    void setWord(uint16_t offset, uint16_t value);
+    // A slot by its offset, as the head and tail hold it.
+    static FarPointer slotAt(uint16_t slot);
     static uint16_t next(uint16_t slot);
 
     MemoryBus& memory_;

@@ -25,12 +25,9 @@ static_assert(sizeof OemString <= VesaBios::ModeListAt - VesaBios::OemStringAt);
 
 }  // namespace
 
-VesaBios::VesaBios(Machine& machine, const Profile& profile)
-    : machine_(machine), settings_(profile.vesa) {
-    if (!present()) return;
-    if (auto* egaVga = dynamic_cast<EgaVga*>(&machine_.adapter())) window_ = dynamic_cast<VbeWindow*>(egaVga->chip());
-    if (!window_) throw std::logic_error(std::string(profile.name) + ": a VESA BIOS needs the VBE window chip");
-    if (settings_->windowFunction)
+VesaBios::VesaBios(Machine& machine, const VesaBiosSettings* settings, VbeWindow* window)
+    : machine_(machine), settings_(settings), window_(window) {
+    if (present() && settings_->windowFunction)
         machine_.defineRoutine({RomSegment, WindowFunctionAt}, Machine::Return::Retf,
                                [this](Registers& r) { windowControl(r); });
 }
@@ -136,8 +133,7 @@ void VesaBios::windowControl(Registers& r) {
     }
     uint16_t stepsPerUnit = static_cast<uint16_t>(settings_->granularityKilobytes / 4);
     if (r.bh() == SetWindow) {
-        window_->setWindow(static_cast<uint16_t>(r.dx * stepsPerUnit));
-        ++machine_.record().bankSwitches;
+        machine_.countBankSwitches([&] { window_->setWindow(static_cast<uint16_t>(r.dx * stepsPerUnit)); });
     } else {
         r.dx = static_cast<uint16_t>(window_->window() / stepsPerUnit);
     }

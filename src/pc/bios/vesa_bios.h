@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/adapters/svga_chip.h"
 #include "pc/machine/memory.h"
 #include "pc/machine/registers.h"
 
@@ -27,7 +26,8 @@ public:
     static constexpr uint16_t OemStringAt = 0x0100, ModeListAt = 0x0120, WindowFunctionAt = 0x0130;
     static constexpr size_t ModeListRoom = (WindowFunctionAt - ModeListAt) / 2;
 
-    VesaBios(Machine& machine, const Profile& profile);
+    // `settings` null: no VESA BIOS. With one, `window` is the chip it drives.
+    VesaBios(Machine& machine, const VesaBiosSettings* settings, VbeWindow* window);
 
     // Puts what the BIOS keeps in the video ROM there (nothing without a
     // VESA BIOS).
@@ -50,7 +50,7 @@ private:
 
     Machine& machine_;
     const VesaBiosSettings* settings_;
-    VbeWindow* window_ = nullptr;  // the chip it programs
+    VbeWindow* window_;
 };
 
 }  // namespace pc

@@ -7,6 +7,7 @@
 #include "pc/adapters/cga.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/monochrome.h"
+#include "pc/adapters/vbe_window.h"
 
 namespace pc {
 
@@ -14,16 +15,36 @@ namespace {
 
 constexpr Nanoseconds Never = std::numeric_limits<Nanoseconds>::max();
 
-std::unique_ptr<VideoAdapter> makeAdapter(const Profile& profile, const VirtualClock& clock) {
+// A VESA BIOS brings the window chip it drives; a super VGA's chip comes
+// from its model.
+VideoHardware makeVideoHardware(const Profile& profile, const VirtualClock& clock) {
+    if (profile.vesa && (profile.adapter != AdapterKind::Vga || profile.chip))
+        throw std::logic_error(std::string(profile.name) + ": a VESA BIOS comes on a VGA, with its own window chip");
+    VideoHardware video;
+    std::unique_ptr<SvgaChip> chip;
     switch (profile.adapter) {
-        case AdapterKind::Mda: return std::make_unique<Monochrome>(MonochromeModel::Mda, clock);
-        case AdapterKind::Hercules: return std::make_unique<Monochrome>(MonochromeModel::Hercules, clock);
-        case AdapterKind::Cga: return std::make_unique<Cga>(clock);
-        case AdapterKind::Ega: return std::make_unique<EgaVga>(EgaVgaModel::Ega, clock);
+        case AdapterKind::Mda: video.adapter = std::make_unique<Monochrome>(MonochromeModel::Mda, clock); return video;
+        case AdapterKind::Hercules:
+            video.adapter = std::make_unique<Monochrome>(MonochromeModel::Hercules, clock);
+            return video;
+        case AdapterKind::Cga: video.adapter = std::make_unique<Cga>(clock); return video;
+        case AdapterKind::Ega: break;
         case AdapterKind::Vga:
-            return std::make_unique<EgaVga>(EgaVgaModel::Vga, clock, profile.chip ? profile.chip->make() : nullptr);
+            if (profile.vesa) {
+                auto window = std::make_unique<VbeWindow>();
+                video.vbeWindow = window.get();
+                chip = std::move(window);
+            } else if (profile.chip) {
+                chip = profile.chip->make();
+            }
+            break;
     }
-    return nullptr;
+    video.chip = chip.get();
+    auto model = profile.adapter == AdapterKind::Ega ? EgaVgaModel::Ega : EgaVgaModel::Vga;
+    auto egaVga = std::make_unique<EgaVga>(model, clock, std::move(chip));
+    video.egaVga = egaVga.get();
+    video.adapter = std::move(egaVga);
+    return video;
 }
 
 // An option ROM as the BIOS finds it: 55h AAh, its size in 512-byte blocks,
@@ -63,18 +84,18 @@ std::string farText(FarPointer p) {
 Machine::Machine(const Profile& profile, Nanoseconds runTimeLimit)
     : profile_(profile),
       runTimeLimit_(runTimeLimit),
-      adapter_(makeAdapter(profile, clock_)),
-      memory_(*adapter_, videoRomFor(profile)),
-      io_(*adapter_),
+      video_(makeVideoHardware(profile, clock_)),
+      memory_(*video_.adapter, videoRomFor(profile)),
+      io_(*video_.adapter),
       keyboardBuffer_(memory_),
       bios_(*this),
-      videoBios_(*this, profile),
-      vesaBios_(*this, profile),
+      videoBios_(*this, profile, video_.egaVga),
+      vesaBios_(*this, profile.vesa, video_.vbeWindow),
       dos_(*this) {
     bios_.powerOn();
     dos_.boot();
     videoBios_.setMode(profile.startMode);
-    adapter_->armLeavingGraphics([this] { takeScreenshotOnce(); });
+    video_.adapter->armLeavingGraphics([this] { takeScreenshotOnce(); });
 }
 
 // ---- Time ----------------------------------------------------------------------
@@ -250,7 +271,7 @@ void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
 }
 
 void Machine::noteDacWrite(uint16_t port, uint8_t value) {
-    if (port == DacPixelMaskPort) {
+    if (port == vga_ports::DacPixelMask) {
         record_.pixelMaskOpened = value == 0xFF;
         return;
     }
@@ -303,8 +324,8 @@ void Machine::noCodeAt(FarPointer at, int vectorNumber) {
 void Machine::takeScreenshotOnce() {
     if (record_.screenshotDecided) return;
     record_.screenshotDecided = true;
-    adapter_->disarmLeavingGraphics();
-    record_.screenshot = adapter_->render();
+    video_.adapter->disarmLeavingGraphics();
+    record_.screenshot = video_.adapter->render();
 }
 
 void Machine::waitBegins() {
@@ -321,7 +342,7 @@ void Machine::waitEnds() {
 }
 
 void Machine::screenAboutToChange() {
-    if (adapter_->showsGraphics()) takeScreenshotOnce();
+    if (video_.adapter->showsGraphics()) takeScreenshotOnce();
 }
 
 }  // namespace pc

@@ -19,9 +19,14 @@
 #include "pc/machine/memory.h"
 #include "pc/machine/profiles.h"
 #include "pc/machine/registers.h"
+#include "pc/adapters/svga_chip.h"
 #include "pc/bios/vesa_bios.h"
+#include "pc/adapters/vga_ports.h"
 
 namespace pc {
+
+class EgaVga;
+class VbeWindow;
 
 // The machine cannot go on: an interrupt leads nowhere, or the program never
 // ends.
@@ -97,6 +102,15 @@ public:
     virtual void runInterruptHandler(FarPointer at, Registers& registers) = 0;
 };
 
+// The display hardware a profile puts in the machine: the adapter, and the
+// parts the BIOS drives by their own interfaces.
+struct VideoHardware {
+    std::unique_ptr<VideoAdapter> adapter;
+    EgaVga* egaVga = nullptr;        // the adapter, if it is an EGA or VGA
+    SvgaChip* chip = nullptr;        // its super VGA chip, if one is fitted
+    VbeWindow* vbeWindow = nullptr;  // that chip, if a VESA BIOS drives it
+};
+
 class Machine {
 public:
     // A program that runs longer than runTimeLimit is taken to hang.
@@ -158,11 +172,18 @@ public:
     }
     void out(uint16_t port, uint8_t value) {
         spend(cost::PortAccess);
-        uint64_t bankWrites = adapter_->bankRegisterWrites();
-        io_.out(port, value);
-        if (adapter_->bankRegisterWrites() != bankWrites) ++record_.bankSwitches;
-        if (port == DacPixelMaskPort || port == DacDataPort) noteDacWrite(port, value);
+        countBankSwitches([&] { io_.out(port, value); });
+        if (port == vga_ports::DacPixelMask || port == vga_ports::DacData) noteDacWrite(port, value);
         if (portWatch_) portWatch_(port, value);
+    }
+    // Runs `request`, the program's (a port write, a BIOS call on its
+    // behalf): if it writes a bank register of the chip, that is one bank
+    // switch for the record.
+    template <class Request>
+    void countBankSwitches(Request request) {
+        uint64_t before = chipBankWrites();
+        request();
+        if (chipBankWrites() != before) ++record_.bankSwitches;
     }
     // `watch` sees every port write of the program (not the BIOS's own), as
     // it is made: the order of register writes is how hardware is driven.
@@ -171,7 +192,9 @@ public:
     // ---- The parts, for the BIOS, the loader and tests (uncharged) -------------
     MemoryBus& memory() { return memory_; }
     IoBus& io() { return io_; }
-    VideoAdapter& adapter() { return *adapter_; }
+    VideoAdapter& adapter() { return *video_.adapter; }
+    // The adapter as the EGA or VGA it is (null for the others).
+    EgaVga* egaVga() { return video_.egaVga; }
     VideoBios& videoBios() { return videoBios_; }
     VesaBios& vesaBios() { return vesaBios_; }
     Bios& bios() { return bios_; }
@@ -237,7 +260,7 @@ private:
     // all in one kind of memory.
     void chargeReads(uint32_t linear, uint32_t count);
     void chargeWrites(uint32_t linear, uint32_t count);
-    static constexpr uint16_t DacPixelMaskPort = 0x3C6, DacDataPort = 0x3C9;
+    uint64_t chipBankWrites() const { return video_.chip ? video_.chip->bankWrites() : 0; }
     void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();
     void deliverDueEvents();
@@ -259,7 +282,7 @@ private:
     const Profile& profile_;
     const Nanoseconds runTimeLimit_;
     VirtualClock clock_;
-    std::unique_ptr<VideoAdapter> adapter_;
+    VideoHardware video_;
     MemoryBus memory_;
     IoBus io_;
     std::map<uint32_t, Routine> routines_;

@@ -8,7 +8,6 @@
 #include "pc/adapters/oak.h"
 #include "pc/adapters/paradise.h"
 #include "pc/adapters/trident.h"
-#include "pc/adapters/vbe_window.h"
 
 namespace pc {
 
@@ -18,16 +17,17 @@ constexpr VesaBiosSettings Vesa64K{64, true}, Vesa4K{4, true}, VesaInt10Only{64,
 
 // The Hercules card is driven by the motherboard BIOS's monochrome support,
 // as the MDA is; only the EGA and VGA bring a BIOS of their own. Each super
-// VGA is the VGA with its chip and the chip's BIOS additions.
+// VGA is the VGA with its chip and the chip's BIOS additions; a VESA BIOS
+// brings the chip it drives.
 constexpr Profile Profiles[] = {
     {"mda", AdapterKind::Mda, 0x07, false, false, false, false},
     {"cga", AdapterKind::Cga, 0x03, false, false, false, false},
     {"ega", AdapterKind::Ega, 0x03, false, true, false, true},
     {"vga", AdapterKind::Vga, 0x03, true, true, true, true},
     {"hercules", AdapterKind::Hercules, 0x07, false, false, false, false},
-    {"vesa", AdapterKind::Vga, 0x03, true, true, true, true, &VbeWindowChip, &Vesa64K},
-    {"vesa-4k", AdapterKind::Vga, 0x03, true, true, true, true, &VbeWindowChip, &Vesa4K},
-    {"vesa-int10", AdapterKind::Vga, 0x03, true, true, true, true, &VbeWindowChip, &VesaInt10Only},
+    {"vesa", AdapterKind::Vga, 0x03, true, true, true, true, nullptr, &Vesa64K},
+    {"vesa-4k", AdapterKind::Vga, 0x03, true, true, true, true, nullptr, &Vesa4K},
+    {"vesa-int10", AdapterKind::Vga, 0x03, true, true, true, true, nullptr, &VesaInt10Only},
     {"paradise", AdapterKind::Vga, 0x03, true, true, true, true, &ParadiseChip},
     {"ati", AdapterKind::Vga, 0x03, true, true, true, true, &AtiChip},
     {"trident", AdapterKind::Vga, 0x03, true, true, true, true, &TridentChip},

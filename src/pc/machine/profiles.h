@@ -41,7 +41,9 @@ struct Profile {
     bool videoRom;             // an option ROM at C0000h
     // A super VGA: the VGA with this chip and its BIOS modes (null: none).
     const SvgaChipModel* chip = nullptr;
-    const VesaBiosSettings* vesa = nullptr;  // null: no VESA BIOS
+    // A VGA with a VESA BIOS and the window chip that BIOS drives (null:
+    // none); such a profile names no chip.
+    const VesaBiosSettings* vesa = nullptr;
 };
 
 const std::vector<std::string>& profileNames();
