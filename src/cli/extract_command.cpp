@@ -5,10 +5,10 @@
 
 #include "command_error.h"
 #include "commands.h"
-#include "imaging/files.h"
 #include "imaging/pcx_write.h"
 #include "imaging/png.h"
 #include "picture_conversion.h"
+#include "picture_input.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/reader.h"
@@ -17,7 +17,7 @@ namespace cli {
 
 int extractCommand(const ExtractArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
-    std::vector<uint8_t> bytes = imaging::readWholeFile(a.picture);
+    std::vector<uint8_t> bytes = readPictureInput(a.picture).bytes;
     picturefile::DecodedPicture decoded;
     try {
         decoded = picturefile::decodePicture(picturefile::readPictureFile(bytes));

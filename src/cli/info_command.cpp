@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -7,9 +8,9 @@
 
 #include "command_error.h"
 #include "commands.h"
-#include "imaging/files.h"
 #include "json.h"
 #include "pc/dos/code_page_437.h"
+#include "picture_input.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
@@ -19,8 +20,9 @@
 namespace cli {
 namespace {
 
-// What `info` tells, in order, once for the text and once for JSON.
-using Value = std::variant<int64_t, bool, std::string>;
+// What `info` tells, in order, once for the text and once for JSON. Nothing
+// is what a pipe cannot tell: its length.
+using Value = std::variant<int64_t, bool, std::string, std::nullptr_t>;
 struct Field {
     std::string key;    // JSON member name
     std::string label;  // text line label
@@ -80,14 +82,20 @@ Section headerSection(const picturefile::PictureHeader& h) {
     return section;
 }
 
-Section layoutSection(const picturefile::PictureFile& p, bool thisBuildsViewer) {
+// Past the image lies what DOS does not load, and so no part of the picture.
+Section layoutSection(const picturefile::PictureFile& p, bool thisBuildsViewer,
+                      std::optional<uint64_t> fileLength) {
+    auto known = [](std::optional<uint64_t> n) { return n ? Value(static_cast<int64_t>(*n)) : Value(nullptr); };
+    std::optional<uint64_t> pastImage;
+    if (fileLength) pastImage = *fileLength - std::min<uint64_t>(*fileLength, p.mz.imageEnd());
     return {"layout", {
         {"viewerBytes", "viewer bytes", p.pixelDataStart},
         {"thisBuildsViewer", "this build's viewer", thisBuildsViewer},
         {"pixelDataStart", "pixel data start", p.pixelDataStart},
         {"pixelDataLength", "pixel data length", static_cast<int64_t>(p.pixelData().size())},
         {"imageLength", "image length", static_cast<int64_t>(p.image.size())},
-        {"fileLength", "file length", static_cast<int64_t>(p.fileSize)},
+        {"fileLength", "file length", known(fileLength)},
+        {"bytesPastImage", "bytes past the image", known(pastImage)},
     }};
 }
 
@@ -134,8 +142,10 @@ std::vector<std::string> pictureDoubts(const picturefile::PictureFile& p) {
     return doubts;
 }
 
-std::vector<Section> describe(const picturefile::PictureFile& p, bool thisBuildsViewer) {
-    return {headerSection(p.header), layoutSection(p, thisBuildsViewer), geometrySection(p), mzSection(p.mz)};
+std::vector<Section> describe(const picturefile::PictureFile& p, bool thisBuildsViewer,
+                              std::optional<uint64_t> fileLength) {
+    return {headerSection(p.header), layoutSection(p, thisBuildsViewer, fileLength), geometrySection(p),
+            mzSection(p.mz)};
 }
 
 std::string textOf(const Field& field) {
@@ -143,6 +153,7 @@ std::string textOf(const Field& field) {
     if (auto* n = std::get_if<int64_t>(&value))
         return field.numberInHex ? hexWord(static_cast<unsigned>(*n)) : std::to_string(*n);
     if (auto* b = std::get_if<bool>(&value)) return *b ? "yes" : "no";
+    if (std::holds_alternative<std::nullptr_t>(value)) return "unknown (not a regular file)";
     return printable(std::get<std::string>(value));
 }
 
@@ -150,6 +161,7 @@ std::string textOf(const Field& field) {
 Json jsonOf(const Value& value) {
     if (auto* n = std::get_if<int64_t>(&value)) return *n;
     if (auto* b = std::get_if<bool>(&value)) return *b;
+    if (std::holds_alternative<std::nullptr_t>(value)) return nullptr;
     return pc::utf8FromCodePage437(std::get<std::string>(value));
 }
 
@@ -176,14 +188,14 @@ void printJson(const std::string& name, const std::vector<Section>& sections,
 }  // namespace
 
 int infoCommand(const InfoArguments& a) {
-    std::vector<uint8_t> bytes = imaging::readWholeFile(a.picture);
+    PictureInput input = readPictureInput(a.picture);
     picturefile::PictureFile picture;
     try {
-        picture = picturefile::readPictureFile(bytes);
+        picture = picturefile::readPictureFile(input.bytes);
     } catch (const picturefile::FormatError& e) {
         throw CommandError(a.picture, e.what());
     }
-    std::vector<Section> sections = describe(picture, dos::carriesThisBuildsViewer(bytes));
+    std::vector<Section> sections = describe(picture, dos::carriesThisBuildsViewer(input.bytes), input.fileLength);
     std::vector<std::string> warnings = pictureDoubts(picture);
     for (const std::string& w : warnings)
         std::cerr << "selfshow: " << a.picture << ": warning: does not look like a picture: " << w << "\n";

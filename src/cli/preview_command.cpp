@@ -3,9 +3,9 @@
 
 #include "command_error.h"
 #include "commands.h"
-#include "imaging/files.h"
 #include "imaging/png.h"
 #include "pc/run.h"
+#include "picture_input.h"
 #include "preview_sheet.h"
 #include "run_choice.h"
 
@@ -57,7 +57,7 @@ pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file
 
 int previewCommand(const PreviewArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
-    std::vector<uint8_t> file = imaging::readWholeFile(a.picture);
+    std::vector<uint8_t> file = readPictureInput(a.picture).bytes;
     pc::TextFonts fonts;
     std::vector<SheetCell> cells;
     for (const std::string& machine : pc::profileNames()) {

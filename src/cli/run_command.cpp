@@ -12,6 +12,7 @@
 #include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
+#include "picture_input.h"
 #include "record.h"
 #include "run_choice.h"
 #include "window/run_window.h"
@@ -37,7 +38,7 @@ std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script)
 }
 
 pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions& options, CpuChoice cpu) {
-    std::vector<uint8_t> file = imaging::readWholeFile(picture);
+    std::vector<uint8_t> file = readPictureInput(picture).bytes;
     try {
         return pc::runPicture(file, chooseCpu(options, cpu, file));
     } catch (const pc::LoadError& e) {

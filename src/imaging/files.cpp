@@ -1,8 +1,10 @@
 #include "imaging/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -108,19 +110,35 @@ void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> 
     });
 }
 
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw FileError(path.string() + ": is a folder");
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) throw FileError(problem(path, "cannot open"));
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    bool failed = std::ferror(in);
-    std::fclose(in);
-    if (failed) throw FileError(problem(path, "cannot read"));
-    return bytes;
+InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) throw FileError(problem(path, "cannot open"));
+    struct stat status;
+    if (fstat(fd_, &status) != 0) {
+        FileError error(problem(path, "cannot read"));
+        close(fd_);
+        throw error;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        close(fd_);
+        throw FileError(path.string() + ": is a folder");
+    }
+    if (S_ISREG(status.st_mode)) length_ = static_cast<uint64_t>(status.st_size);
+}
+
+InputFile::~InputFile() { close(fd_); }
+
+void InputFile::readTo(std::size_t size) {
+    if (length_) bytes_.reserve(static_cast<std::size_t>(std::min<uint64_t>(size, *length_)));
+    while (bytes_.size() < size) {
+        std::size_t held = bytes_.size();
+        std::size_t wanted = std::min<std::size_t>(size - held, std::size_t{64} * 1024);
+        bytes_.resize(held + wanted);
+        ssize_t n = read(fd_, bytes_.data() + held, wanted);
+        bytes_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n == 0) return;
+        if (n < 0 && errno != EINTR) throw FileError(problem(path_, "cannot read"));
+    }
 }
 
 }  // namespace imaging

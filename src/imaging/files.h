@@ -1,11 +1,12 @@
-// Reading input files whole. Output files appear whole or not at all: they
-// are written to a temporary file in the same folder and renamed over the
-// target when complete.
+// Reading input files from their start as far as a reader needs. Output
+// files appear whole or not at all: they are written to a temporary file in
+// the same folder and renamed over the target when complete.
 #pragma once
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -25,7 +26,29 @@ public:
 void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write);
 void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
-// The whole content of a file; FileError naming it when it cannot be read.
-std::vector<uint8_t> readWholeFile(const std::filesystem::path& path);
+// A file, pipe or device open for reading, read only as far as its reader
+// asks: a file may have a long tail nobody needs, and a pipe or a device
+// (/dev/zero) may never end. FileError naming it when it cannot be opened
+// or read.
+class InputFile {
+public:
+    explicit InputFile(const std::filesystem::path& path);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Reads on until `size` bytes are held or the input ends.
+    void readTo(std::size_t size);
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    std::vector<uint8_t> takeBytes() { return std::move(bytes_); }
+    // A regular file's length; a pipe or device has none.
+    std::optional<uint64_t> length() const { return length_; }
+
+private:
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::optional<uint64_t> length_;
+    std::vector<uint8_t> bytes_;
+};
 
 }  // namespace imaging

@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::size_t SniffBytes = 128;
 
+// The most of an image file selfshow reads: pipes and devices may never end.
+constexpr std::size_t LargestImageFile = std::size_t{256} * 1024 * 1024;
+
+[[noreturn]] void refuseLargerThanLargest(const std::filesystem::path& path) {
+    refuse(path, "larger than " + std::to_string(LargestImageFile / 1024 / 1024) +
+                     " MB, the most selfshow reads of an image file");
+}
+
 enum class Format { png, jpeg, gif, bmp, pcx };
 
 // libvips starts once per process; from then on only its PNG and JPEG
@@ -51,18 +59,22 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+// A file too large is refused here, before any reader sees it.
 std::vector<uint8_t> firstBytes(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) throw FileError(path.string() + ": is a folder");
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) throw FileError(path.string() + ": cannot open: " + std::strerror(errno));
-    std::vector<uint8_t> bytes(SniffBytes);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), in));
-    bool failed = std::ferror(in);
-    std::fclose(in);
-    if (failed) throw FileError(path.string() + ": cannot read: " + std::strerror(errno));
-    if (bytes.empty()) refuse(path, "empty file");
-    return bytes;
+    InputFile in(path);
+    if (in.length() > LargestImageFile) refuseLargerThanLargest(path);
+    in.readTo(SniffBytes);
+    if (in.bytes().empty()) refuse(path, "empty file");
+    return in.takeBytes();
+}
+
+// The whole of a file for the readers of our own, a pipe or device read no
+// further than the largest file they take.
+std::vector<uint8_t> wholeImageFile(const std::filesystem::path& path) {
+    InputFile in(path);
+    in.readTo(LargestImageFile + 1);
+    if (in.bytes().size() > LargestImageFile) refuseLargerThanLargest(path);
+    return in.takeBytes();
 }
 
 bool startsWith(const std::vector<uint8_t>& bytes, std::string_view signature) {
@@ -245,8 +257,8 @@ SourceImage readImage(const std::filesystem::path& path, const ReadRequest& requ
         if (ownSize && p.info.indexed) return readPalettePngOver(path, p.info, request.background);
         return SourceImage{readWithVips(path, p.format, p.info, width, height, request.background), std::nullopt};
     case Format::gif: source = readGif(path, request.background); break;
-    case Format::bmp: source = readBmp(path, readWholeFile(path)); break;
-    case Format::pcx: source = readPcx(path, readWholeFile(path)); break;
+    case Format::bmp: source = readBmp(path, wholeImageFile(path)); break;
+    case Format::pcx: source = readPcx(path, wholeImageFile(path)); break;
     }
     if (ownSize) return source;
     return SourceImage{resized(path, source.rgb, width, height), std::nullopt};

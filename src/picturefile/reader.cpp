@@ -26,7 +26,6 @@ mz::MzHeader checkedMzHeader(std::span<const uint8_t> file) {
 
 PictureFile readPictureFile(std::span<const uint8_t> file) {
     PictureFile p;
-    p.fileSize = file.size();
     p.mz = checkedMzHeader(file);
     auto image = file.subspan(p.mz.imageStart(), p.mz.imageEnd() - p.mz.imageStart());
     if (image.size() < PictureAreaEnd)

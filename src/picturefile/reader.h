@@ -13,7 +13,6 @@
 namespace picturefile {
 
 struct PictureFile {
-    std::size_t fileSize = 0;
     mz::MzHeader mz;
     PictureHeader header;
     Palette palette{};

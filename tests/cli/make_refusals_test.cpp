@@ -15,8 +15,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytesOf(const std::filesystem::path& path) { return imaging::readWholeFile(path); }
-
 Bytes cut(Bytes bytes, std::size_t keep) {
     bytes.resize(std::min(keep, bytes.size()));
     return bytes;
@@ -59,7 +57,7 @@ Bytes pcx(uint16_t width, uint16_t height, uint8_t planes, uint16_t bytesPerLine
 
 // The sample photo with its frame header claiming width x height.
 Bytes jpegClaiming(uint16_t width, uint16_t height) {
-    Bytes b = bytesOf(SELFSHOW_SAMPLE_PHOTO);
+    Bytes b = selfshow_test::readBytes(SELFSHOW_SAMPLE_PHOTO);
     for (std::size_t i = 2; i + 9 < b.size(); ++i)
         if (b[i] == 0xFF && (b[i + 1] == 0xC0 || b[i + 1] == 0xC2)) {
             putBigEndian(b, i + 5, height, 2);
@@ -90,7 +88,7 @@ TEST_P(MakeRefuses, NamingTheImageAndKeepingTheOutputThere) {
     std::vector<uint32_t> pixels(64 * 64);
     for (uint32_t i = 0; i < pixels.size(); ++i) pixels[i] = i * 0x030507;
     imaging::writeRgbPng(at("whole.png"), 64, 64, pixels);
-    Bytes png = bytesOf(path("whole.png"));
+    Bytes png = selfshow_test::readBytes(path("whole.png"));
     std::filesystem::remove(path("whole.png"));
     selfshow_test::writeBytes(at("image"), GetParam().image(png));
     selfshow_test::writeText(at("OUT.EXE"), "precious");
@@ -110,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Images, MakeRefuses, testing::Values(
     Refusal{"Text", [](const Bytes&) { return Bytes{'h', 'i', '\n'}; }, "not an image selfshow reads"},
     Refusal{"PngCut", [](const Bytes& png) { return cut(png, png.size() / 2); }, "bad PNG"},
     Refusal{"PngHeaderCut", [](const Bytes& png) { return cut(png, 20); }, "bad PNG: header cut short"},
-    Refusal{"JpegCut", [](const Bytes&) { return cut(bytesOf(SELFSHOW_SAMPLE_PHOTO), 20000); }, "bad JPEG"},
+    Refusal{"JpegCut", [](const Bytes&) { return cut(selfshow_test::readBytes(SELFSHOW_SAMPLE_PHOTO), 20000); }, "bad JPEG"},
     Refusal{"GifCut", [](const Bytes&) { return cut(gif(1), 24); }, "bad GIF"},
     Refusal{"BmpCut", [](const Bytes&) { return cut(bmp(), 80); }, "BMP pixel data ends before the picture is complete"},
     Refusal{"PcxCut", [](const Bytes&) { return pcx(16, 16, 1, 16, Bytes(40, 7)); },

@@ -191,7 +191,7 @@ TEST_F(CommandTest, InfoWarnsOfAFileThatIsNoPictureAndRunGoesOnAsDosWould) {
 TEST_F(CommandTest, InfoHasNoWarningForAPictureWhateverItsImageLengthSays) {
     imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
     ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("ours.exe"), "--rle"}).status, 0);
-    std::vector<uint8_t> file = imaging::readWholeFile(at("ours.exe"));
+    std::vector<uint8_t> file = selfshow_test::readBytes(at("ours.exe"));
     for (uint32_t headerLong : {base::readLong(file, 64 + 3), 0u, 100u, 0xFFFFFFFFu}) {
         base::writeLong(file, 64 + 3, headerLong);
         selfshow_test::writeBytes(at("ours.exe"), file);

@@ -99,7 +99,7 @@ TEST_P(Recorded, PlaysTheRunFromTextToPictureToText) {
     options.machine = c.machine;
     options.keys = pc::parseKeyScript(c.keys);
     options.watcher = &recording;
-    pc::RunResult result = pc::runPicture(imaging::readWholeFile(at("pic.exe")), options);
+    pc::RunResult result = pc::runPicture(selfshow_test::readBytes(at("pic.exe")), options);
     ASSERT_TRUE(result.screenshot);
     imaging::writeFileWhole(at("r.gif"), [&](std::FILE* out) { recording.write(out, at("r.gif")); });
 
@@ -150,7 +150,7 @@ TEST_F(CommandTest, FadesPlayThroughTheirLevels) {
     options.commandTail = " /FAD";
     options.keys = pc::parseKeyScript("Enter@2");
     options.watcher = &recording;
-    pc::RunResult result = pc::runPicture(imaging::readWholeFile(at("pic.exe")), options);
+    pc::RunResult result = pc::runPicture(selfshow_test::readBytes(at("pic.exe")), options);
     ASSERT_TRUE(result.screenshot);
     imaging::writeFileWhole(at("r.gif"), [&](std::FILE* out) { recording.write(out, at("r.gif")); });
 

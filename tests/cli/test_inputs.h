@@ -1,5 +1,7 @@
 // Input files for the command tests.
 #pragma once
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,11 @@ inline imaging::PaletteImage palettePng(int width, int height, int bitDepth, int
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) png.indices.push_back(static_cast<uint8_t>((x / 3 + y) % colours));
     return png;
+}
+
+inline std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -3,6 +3,8 @@
 #include <vips/vips8>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,11 @@
 #include "support/scratch_folder.h"
 
 namespace {
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 using imaging::PngColour;
 
@@ -310,12 +317,12 @@ std::vector<uint8_t> rgbPngBytes(const std::filesystem::path& scratch) {
     std::vector<png_byte> data;
     for (int i = 0; i < 64 * 64; ++i) data.insert(data.end(), {png_byte(i * 7), png_byte(i), png_byte(i >> 4)});
     writePng(scratch, {PNG_COLOR_TYPE_RGB, 8, false, {}, {}}, 64, 64, data);
-    return imaging::readWholeFile(scratch);
+    return bytesOf(scratch);
 }
 
 std::vector<uint8_t> jpegBytes(const std::filesystem::path& scratch) {
     writeJpeg(scratch, 64, 64, 1);
-    return imaging::readWholeFile(scratch);
+    return bytesOf(scratch);
 }
 
 void put(const std::filesystem::path& p, const std::vector<uint8_t>& b) { imaging::writeFileWhole(p, b); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,11 @@
 #include "support/scratch_folder.h"
 
 namespace {
+
+std::vector<uint8_t> bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 using imaging::PngColour;
 
@@ -158,7 +165,7 @@ TEST_F(PcxFile, RunGoesOnAcrossOddLineEnds) {
 }
 
 TEST_F(PcxFile, DataEndingEarlyIsRefusedNamingTheFile) {
-    std::vector<uint8_t> whole = imaging::readWholeFile(sample("rose.pcx"));
+    std::vector<uint8_t> whole = bytesOf(sample("rose.pcx"));
     for (std::size_t keep : {std::size_t{128}, whole.size() / 2, whole.size() - 1}) {
         std::filesystem::path path = dir / "cut.pcx";
         imaging::writeFileWhole(path, std::span(whole).first(keep));
@@ -190,7 +197,7 @@ TEST_F(PcxFile, WrittenPicturesReadBackExactly) {
         EXPECT_EQ(back.indexed->indices, image.indices) << bits;
         EXPECT_EQ(back.indexed->palette.size(), 256u);
         EXPECT_TRUE(std::equal(image.palette.begin(), image.palette.end(), back.indexed->palette.begin())) << bits;
-        std::vector<uint8_t> bytes = imaging::readWholeFile(path);
+        std::vector<uint8_t> bytes = bytesOf(path);
         EXPECT_EQ(bytes[1], 5);
         EXPECT_EQ(bytes[3], 8);
         EXPECT_EQ(bytes[65], 1);
