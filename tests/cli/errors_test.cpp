@@ -33,6 +33,10 @@ protected:
         selfshow_test::writeBytes(at("bits5.exe"), undecodablePicture());
         selfshow_test::writeBytes(at("truncated.exe"), truncatedPicture());
         selfshow_test::writeBytes(at("huge.exe"), hugePicture());
+        // One byte more than make reads of an image file, nearly all of it a
+        // sparse tail.
+        std::filesystem::copy_file(path("pic.png"), path("long.png"));
+        std::filesystem::resize_file(path("long.png"), std::uintmax_t{256} * 1024 * 1024 + 1);
     }
 
     std::string expand(const std::string& word) const { return word.starts_with("@") ? at(word.substr(1)) : word; }
@@ -92,12 +96,17 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"InfoShortHeader", {"info", "--json", "@short.exe"}, "@short.exe", "truncated MZ header"},
     ErrorCase{"InfoTruncated", {"info", "@truncated.exe"}, "@truncated.exe", "file is truncated"},
     ErrorCase{"InfoFolder", {"info", "@"}, "@", "is a folder"},
+    // A device that never ends is read no further than an MZ header would be.
+    ErrorCase{"InfoEndlessDevice", {"info", "/dev/zero"}, "/dev/zero", "not a DOS executable"},
+    ErrorCase{"RunEndlessDevice", {"run", "/dev/zero"}, "/dev/zero", "not a DOS executable"},
     ErrorCase{"ExtractUndecodable", {"extract", "@bits5.exe", "-o", "@out.png"}, "@bits5.exe", "bits per pixel 5"},
     ErrorCase{"ExtractHuge", {"extract", "@huge.exe", "-o", "@out.png"}, "@huge.exe",
               "claims 32767 x 32767 pixels, more than a picture DOS can load could hold"},
     ErrorCase{"ExtractNotMz", {"extract", "@pic.png", "-o", "@out.png"}, "@pic.png", "MZ"},
     ErrorCase{"ExtractOverItsInput", {"extract", "@bits5.exe", "-o", "@bits5.exe"}, "@bits5.exe", "overwrite the input"},
     ErrorCase{"MakeNotAnImage", {"make", "@text.exe", "-o", "@out.exe"}, "@text.exe", "not an image"},
+    ErrorCase{"MakeLongerThanItReads", {"make", "@long.png", "-o", "@out.exe"}, "@long.png", "larger than 256 MB"},
+    ErrorCase{"MakeEndlessDevice", {"make", "/dev/zero", "-o", "@out.exe"}, "/dev/zero", "not an image"},
     ErrorCase{"MakeTooManyBitsForTheScreen", {"make", "@pic.png", "-o", "@out.exe", "--target", "cga", "--bits", "2"}, "--bits", "at most 1"},
     ErrorCase{"MakeColoursBeyondTheEga", {"make", "@pic.png", "-o", "@out.exe", "--target", "ega", "--colours", "17"}, "--colours", "at most 16"},
     ErrorCase{"MakeBadSize", {"make", "@pic.png", "-o", "@out.exe", "--size", "12by5"}, "--size", "not WIDTHxHEIGHT"},

@@ -1,5 +1,6 @@
 // `make`, `info`, `extract`, `--version` and `--help`.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <tuple>
@@ -202,6 +203,59 @@ TEST_F(CommandTest, InfoHasNoWarningForAPictureWhateverItsImageLengthSays) {
         EXPECT_EQ(json["warnings"], nlohmann::json::array()) << headerLong;
         EXPECT_EQ(json["header"]["headerLong"], headerLong);
     }
+}
+
+// DOS loads no more of a file than its MZ header describes; what follows is
+// no part of the picture, however long (3 GB here, sparse, never read).
+TEST_F(CommandTest, BytesPastTheImageAreToldAndIgnored) {
+    imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
+    ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("pic.exe")}).status, 0);
+    std::uintmax_t image = std::filesystem::file_size(path("pic.exe"));
+    std::uintmax_t length = std::uintmax_t{3} << 30;
+    std::filesystem::copy_file(path("pic.exe"), path("long.exe"));
+    std::filesystem::resize_file(path("long.exe"), length);
+
+    selfshow_test::Outcome o = selfshow({"info", at("long.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("\nfile length: " + std::to_string(length) + "\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nbytes past the image: " + std::to_string(length - image) + "\n"), std::string::npos)
+        << o.out;
+    o = selfshow({"info", "--json", at("long.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["bytesPastImage"], length - image) << o.out;
+    o = selfshow({"info", "--json", at("pic.exe")});
+    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["bytesPastImage"], 0) << o.out;
+
+    ASSERT_EQ(selfshow({"extract", at("pic.exe"), "-o", at("pic.png")}).status, 0);
+    o = selfshow({"extract", at("long.exe"), "-o", at("long.png")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(fileText(path("long.png")), fileText(path("pic.png")));
+
+    selfshow_test::Outcome plain = selfshow({"run", "--screenshot", at("pic-screen.png"), at("pic.exe")});
+    o = selfshow({"run", "--screenshot", at("long-screen.png"), at("long.exe")});
+    EXPECT_EQ(o.status, plain.status) << o.err;
+    EXPECT_EQ(o.out, plain.out);
+    EXPECT_EQ(fileText(path("long-screen.png")), fileText(path("pic-screen.png")));
+}
+
+// A pipe that never ends is read as far as the MZ header describes; its
+// length is unknown.
+TEST_F(CommandTest, InfoReadsAnEndlessPipeOnlyAsFarAsTheHeaderDescribes) {
+    imaging::writePalettePng(at("in.png"), selfshow_test::palettePng(64, 8, 4, 16));
+    ASSERT_EQ(selfshow({"make", at("in.png"), "-o", at("pic.exe")}).status, 0);
+    ASSERT_EQ(mkfifo(at("pipe").c_str(), 0600), 0);
+    // The writer ends when the reader closes; the time limit only keeps a
+    // failed test from leaving it waiting.
+    std::string writer = "timeout 60 sh -c 'cat " + selfshow_test::shellQuoted(at("pic.exe")) +
+                         " /dev/zero >" + selfshow_test::shellQuoted(at("pipe")) + "' 2>/dev/null &";
+    ASSERT_EQ(std::system(writer.c_str()), 0);
+
+    selfshow_test::Outcome o = selfshow({"info", "--json", at("pipe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    nlohmann::json layout = nlohmann::json::parse(o.out)["layout"];
+    EXPECT_EQ(layout["imageLength"], std::filesystem::file_size(path("pic.exe")) - 64) << o.out;
+    EXPECT_TRUE(layout["fileLength"].is_null()) << o.out;
+    EXPECT_TRUE(layout["bytesPastImage"].is_null()) << o.out;
 }
 
 TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
