@@ -62,7 +62,7 @@ std::string oneLine(std::string text) {
 // A file too large is refused here, before any reader sees it.
 std::vector<uint8_t> firstBytes(const std::filesystem::path& path) {
     InputFile in(path);
-    if (in.length() > LargestImageFile) refuseLargerThanLargest(path);
+    if (in.length() && *in.length() > LargestImageFile) refuseLargerThanLargest(path);
     in.readTo(SniffBytes);
     if (in.bytes().empty()) refuse(path, "empty file");
     return in.takeBytes();
