@@ -256,10 +256,14 @@ TEST_F(RecordCommand, ASignalEndsTheRunAndLeavesNoTemporaryFile) {
         };
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
-        while (!temporary() && waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+        bool ended = false;
+        while (!temporary() && !(ended = waitpid(pid, &status, WNOHANG) == pid) &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        kill(pid, signal);
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (!ended) {
+            kill(pid, signal);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
         ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself, status " << WEXITSTATUS(status);
         EXPECT_EQ(WTERMSIG(status), signal);
         EXPECT_EQ(folderContents(), before);
