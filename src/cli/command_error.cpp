@@ -3,11 +3,22 @@
 namespace cli {
 namespace {
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+namespace fs = std::filesystem;
+
+// Where a file not there yet will be: links followed, those that lead
+// nowhere yet too (a file written through one lands where it points).
+fs::path destination(const fs::path& path) {
     std::error_code ec;
-    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
-        return std::filesystem::equivalent(a, b, ec);
-    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+    fs::path followed = fs::absolute(path, ec);
+    for (int link = 0; link < 40 && fs::is_symlink(fs::symlink_status(followed, ec)); ++link)
+        followed = followed.parent_path() / fs::read_symlink(followed, ec);
+    return fs::weakly_canonical(followed, ec);
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return destination(a) == destination(b);
 }
 
 }  // namespace
@@ -16,6 +27,13 @@ void refuseOutputOverInput(const std::filesystem::path& input, const std::filesy
                            const std::string& option) {
     if (sameFile(input, output))
         throw CommandError(output.string(), "the output would overwrite the input; choose another " + option);
+}
+
+void refuseOutputsOnOneFile(const std::filesystem::path& first, const std::string& firstOption,
+                            const std::filesystem::path& second, const std::string& secondOption) {
+    if (sameFile(first, second))
+        throw CommandError(second.string(), firstOption + " " + first.string() + " and " + secondOption + " " +
+                                                second.string() + " name one file: one output would overwrite the other");
 }
 
 }  // namespace cli

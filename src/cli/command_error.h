@@ -22,4 +22,9 @@ public:
 void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output,
                            const std::string& option);
 
+// Refuses two outputs that name one file (by any path or link, as above):
+// one would be written over the other.
+void refuseOutputsOnOneFile(const std::filesystem::path& first, const std::string& firstOption,
+                            const std::filesystem::path& second, const std::string& secondOption);
+
 }  // namespace cli

@@ -28,10 +28,10 @@ void checkMachine(const std::string& machine) {
     throw CommandError("--machine", "unknown machine '" + machine + "' (machines:" + known + ")");
 }
 
-std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script) {
+std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script, pc::Nanoseconds timeLimit) {
     if (!script) return {};
     try {
-        return pc::parseKeyScript(*script);
+        return pc::parseKeyScript(*script, timeLimit);
     } catch (const std::invalid_argument& e) {
         throw CommandError("--keys", e.what());
     }
@@ -65,7 +65,6 @@ std::unique_ptr<pc::RunWatcher> windowFor(const RunArguments& a) {
 // has ended well: a run that fails leaves none.
 pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, CpuChoice cpu,
                           const std::string& path) {
-    refuseOutputOverInput(picture, path, "--record");
     pc::TextFonts fonts;
     Recording recording(fonts);
     options.watcher = &recording;
@@ -126,6 +125,19 @@ void saveReport(const pc::RunResult& result, const std::string& path) {
     imaging::writeFileWhole(path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
 }
 
+// Before the run: no output may be written over the picture or over
+// another output.
+void refuseOutputClashes(const RunArguments& a) {
+    const std::pair<const std::optional<std::string>&, std::string> outputs[] = {
+        {a.screenshot, "--screenshot"}, {a.report, "--report"}, {a.record, "--record"}};
+    for (auto i = std::begin(outputs); i != std::end(outputs); ++i) {
+        if (!i->first) continue;
+        refuseOutputOverInput(a.picture, *i->first, i->second);
+        for (auto j = std::begin(outputs); j != i; ++j)
+            if (j->first) refuseOutputsOnOneFile(*j->first, j->second, *i->first, i->second);
+    }
+}
+
 }  // namespace
 
 int runCommand(const RunArguments& a) {
@@ -133,9 +145,9 @@ int runCommand(const RunArguments& a) {
     options.commandTail = joinDosTail(a.dosTail);
     checkMachine(a.machine);
     options.machine = a.machine;
-    options.keys = parseKeys(a.keys);
-    if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
-    if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
+    // After whatever sets the run's time limit: no key may come past it.
+    options.keys = parseKeys(a.keys, options.timeLimit);
+    refuseOutputClashes(a);
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
     options.watcher = shown.get();
 

@@ -1,13 +1,16 @@
 #include "imaging/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,19 +31,65 @@ mode_t modeFor(const std::filesystem::path& target) {
     return 0666 & ~mask;
 }
 
-// An open temporary file that is removed unless it was renamed.
+// The temporary files not yet renamed or removed, for a signal that ends
+// the process to remove first. Signal dispositions belong to the process,
+// so this list does too: one name in each slot in use, read by the handler
+// in one atomic load, so that it sees a name whole or not at all.
+std::atomic<const char*> temporaryNames[8];
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void removeTemporaryFilesAndEnd(int signal) {
+    for (std::atomic<const char*>& slot : temporaryNames)
+        if (const char* name = slot.load()) unlink(name);
+    // SA_RESETHAND put the default action back: the process ends as killed
+    // by the signal, as it would have without temporary files.
+    raise(signal);
+}
+
+// Signals that are ignored (nohup, a background job) stay so, and a handler
+// someone else set stays in place.
+void handleEndingSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeTemporaryFilesAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (int signal : EndingSignals) sigaddset(&action.sa_mask, signal);
+    for (int signal : EndingSignals) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) sigaction(signal, &action, nullptr);
+    }
+}
+
+std::atomic<const char*>& listTemporaryName(const char* name) {
+    static std::once_flag handled;
+    std::call_once(handled, handleEndingSignals);
+    for (std::atomic<const char*>& slot : temporaryNames) {
+        const char* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, name)) return slot;
+    }
+    throw std::logic_error("more temporary files open at once than the signal handler keeps");
+}
+
+// An open temporary file that is removed unless it was renamed, also when a
+// signal ends the process.
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::filesystem::path& target) : target_(target) {
         std::filesystem::path folder = target.parent_path();
         name_ = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+        // Listed before it is created: mkstemp fills in the name where the
+        // list points, so that no signal finds the file there but unlisted.
+        listed_ = &listTemporaryName(name_.c_str());
         int fd = mkstemp(name_.data());
-        if (fd < 0) throw FileError(problem(target, "cannot create a file in its folder"));
+        if (fd < 0) {
+            listed_->store(nullptr);
+            throw FileError(problem(target, "cannot create a file in its folder"));
+        }
         fchmod(fd, modeFor(target));
         file_ = fdopen(fd, "wb");
         if (!file_) {
             close(fd);
-            std::remove(name_.c_str());
+            discard();
             throw FileError(problem(target, "cannot open for writing"));
         }
     }
@@ -48,7 +97,7 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
     ~TemporaryFile() {
         if (file_) std::fclose(file_);
-        if (!renamed_) std::remove(name_.c_str());
+        if (!renamed_) discard();
     }
 
     std::FILE* stream() { return file_; }
@@ -61,13 +110,21 @@ public:
         if (std::rename(name_.c_str(), target_.c_str()) != 0)
             throw FileError(problem(target_, "cannot replace"));
         renamed_ = true;
+        listed_->store(nullptr);
     }
 
 private:
+    // Unlisted after the removal, so that a signal before it still removes the file.
+    void discard() {
+        std::remove(name_.c_str());
+        listed_->store(nullptr);
+    }
+
     std::filesystem::path target_;
     std::string name_;
     std::FILE* file_ = nullptr;
     bool renamed_ = false;
+    std::atomic<const char*>* listed_ = nullptr;
 };
 
 // Writes straight into what is not a regular file (a terminal, a pipe,

@@ -20,9 +20,10 @@ struct ScriptedKey {
 
 // "KEY[@SECONDS],..." ; KEY is one printable character or Enter Esc Space Tab
 // Backspace Comma F1..F10 Up Down Left Right (function and cursor keys have
-// character code 0). Throws std::invalid_argument with a clear message on a
-// bad script.
-std::vector<ScriptedKey> parseKeyScript(std::string_view script);
+// character code 0); SECONDS no later than the run's time limit. Throws
+// std::invalid_argument naming the item ("item 2 'x@1e10': ...") on a bad
+// script.
+std::vector<ScriptedKey> parseKeyScript(std::string_view script, Nanoseconds timeLimit = DefaultRunTimeLimit);
 // A BIOS key as a key script names it ("x", "Enter", "Comma", "F1"); a key
 // the script has no name for as its four hex digits and "h" ("2C00h").
 std::string keyName(uint16_t biosKey);

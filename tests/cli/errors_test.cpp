@@ -83,9 +83,14 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
               "@truncated.exe", "file is truncated"},
     ErrorCase{"RunUnknownMachine", {"run", "--machine", "amiga", "--report", "@r.json", "@pic.png"},
               "--machine", "unknown machine 'amiga'"},
-    ErrorCase{"RunBadKeyScript", {"run", "--keys", "Enter,NoSuchKey", "@pic.png"}, "--keys", "item 2: unknown key \"NoSuchKey\""},
+    ErrorCase{"RunBadKeyScript", {"run", "--keys", "Enter,NoSuchKey", "@pic.png"}, "--keys",
+              "item 2 'NoSuchKey': unknown key \"NoSuchKey\""},
     ErrorCase{"RunBadKeyTime", {"run", "--keys", "x@1,y@soon", "--report", "@r.json", "@pic.png"}, "--keys",
-              "item 2: \"soon\" is not a time"},
+              "item 2 'y@soon': \"soon\" is not a time"},
+    // Beyond what a conversion to 64-bit nanoseconds holds: refused, not
+    // typed at once.
+    ErrorCase{"RunKeyPastTheTimeLimit", {"run", "--keys", "x@1,y@1e10", "--record", "@r.gif", "@pic.png"}, "--keys",
+              "item 2 'y@1e10': the time lies past the run's limit of"},
     ErrorCase{"RunTailTooLong", {"run", "@pic.png", std::string(60, 'a'), std::string(65, 'b')},
               "DOS command tail", "127 characters"},
     ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "The following argument was not expected", "--fast"},
@@ -119,6 +124,51 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o", "is required"},
     ErrorCase{"NoCommand", {}, "A subcommand", "is required"}
 ), [](const auto& info) { return std::string(info.param.name); });
+
+// Two outputs of a run on one file, by whatever spelling or link: refused
+// before the run (the picture here is no program, which the run would find
+// first), naming both options and paths.
+struct OutputClash {
+    const char* name;
+    const char* firstOption;
+    const char* firstPath;  // in the test's folder
+    const char* secondOption;
+    const char* secondPath;
+};
+
+class ClashingOutputs : public CommandTest, public testing::WithParamInterface<OutputClash> {};
+
+TEST_P(ClashingOutputs, AreRefusedBeforeTheRun) {
+    const OutputClash& c = GetParam();
+    selfshow_test::writeText(at("text.exe"), "not a program at all");
+    selfshow_test::writeText(at("out.png"), "there already");
+    std::filesystem::create_symlink("out.png", path("link.png"));
+    std::filesystem::create_hard_link(path("out.png"), path("hard.png"));
+    std::filesystem::create_symlink("new.gif", path("dangling.gif"));
+    std::filesystem::create_directory(path("dir"));
+    std::filesystem::create_directory_symlink("dir", path("dirlink"));
+    std::vector<std::string> before = folderContents();
+
+    selfshow_test::Outcome o = selfshow({"run", c.firstOption, at(c.firstPath), c.secondOption, at(c.secondPath),
+                                         at("text.exe")});
+    EXPECT_EQ(o.status, 125) << o.err;
+    EXPECT_TRUE(o.err.starts_with("selfshow: " + at(c.secondPath) + ": ")) << o.err;
+    std::string both = std::string(c.firstOption) + " " + at(c.firstPath) + " and " + c.secondOption + " " +
+                       at(c.secondPath) + " name one file";
+    EXPECT_NE(o.err.find(both), std::string::npos) << o.err;
+    EXPECT_EQ(folderContents(), before);
+    EXPECT_EQ(fileText(path("out.png")), "there already");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, ClashingOutputs,
+    testing::Values(OutputClash{"OnePath", "--screenshot", "s.png", "--report", "s.png"},
+                    OutputClash{"AnotherSpelling", "--screenshot", "s.png", "--record", "dir/.././s.png"},
+                    OutputClash{"ASymbolicLink", "--screenshot", "out.png", "--report", "link.png"},
+                    OutputClash{"AHardLink", "--report", "hard.png", "--record", "out.png"},
+                    OutputClash{"ALinkToAFileNotThereYet", "--report", "dangling.gif", "--record", "new.gif"},
+                    OutputClash{"ThroughAFolderLink", "--screenshot", "dir/s.png", "--report", "dirlink/s.png"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandTest, AFailingCommandLeavesAnExistingOutputAsItWas) {
     selfshow_test::writeText(at("out.exe"), "precious");

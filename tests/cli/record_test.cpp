@@ -1,13 +1,19 @@
 // `selfshow run --record`: the recording read back with giflib, against the
 // run's own screenshot and virtual time; and the recordings it refuses.
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include <iterator>
-#include <fstream>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 #include "commands.h"
 #include "imaging/files.h"
@@ -208,6 +214,60 @@ TEST_F(RecordCommand, WritesAGifThatABrowserOpens) {
     std::ifstream dom(path("dom.txt"));
     std::string text((std::istreambuf_iterator<char>(dom)), {});
     EXPECT_NE(text.find("<title>loaded 720x480</title>"), std::string::npos) << text;
+}
+
+// selfshow started with `args`, its output thrown away, the signals it is
+// sent acted on as by default (the test's own runner may ignore some).
+pid_t started(std::vector<std::string> args) {
+    args.insert(args.begin(), SELFSHOW_COMMAND);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t signals;
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return failed ? -1 : pid;
+}
+
+// A signal that ends a recording run, as it is written, removes the
+// temporary file, and the run ends as killed by that signal.
+TEST_F(RecordCommand, ASignalEndsTheRunAndLeavesNoTemporaryFile) {
+    std::vector<std::string> before = folderContents();
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        // Half a second of real time on the simulated 386: a wait of 99 s.
+        pid_t pid = started({"run", "--cpu", "x86", "--record", at("r.gif"), at("pic.exe"), "/W99"});
+        ASSERT_GT(pid, 0);
+        auto temporary = [&] {
+            std::vector<std::string> names = folderContents();
+            return std::any_of(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".r.gif."); });
+        };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        bool ended = false;
+        while (!temporary() && !(ended = waitpid(pid, &status, WNOHANG) == pid) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!ended) {
+            kill(pid, signal);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself, status " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(folderContents(), before);
+    }
 }
 
 // Whatever stops the recording leaves no file, not even a temporary one, and

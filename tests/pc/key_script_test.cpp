@@ -36,30 +36,48 @@ INSTANTIATE_TEST_SUITE_P(
                     GoodScript{"1,0,@,@@3,~", {{0x0231, {}}, {0x0B30, {}}, {0x0340, {}}, {0x0340, 3.0}, {0x297E, {}}}},
                     GoodScript{" ,a@0", {{0x3920, {}}, {0x1E61, 0.0}}}));
 
-class BadKeyScripts : public testing::TestWithParam<const char*> {};
+struct BadScript {
+    const char* script;
+    const char* item;  // as the message names it
+    const char* problem;
+};
 
-TEST_P(BadKeyScripts, AreRefusedNamingTheProblem) {
+void PrintTo(const BadScript& c, std::ostream* os) { *os << '"' << c.script << '"'; }
+
+class BadKeyScripts : public testing::TestWithParam<BadScript> {};
+
+// Times are checked against the run's limit, here 180 s.
+TEST_P(BadKeyScripts, AreRefusedNamingTheItemAndTheProblem) {
     try {
-        pc::parseKeyScript(GetParam());
+        pc::parseKeyScript(GetParam().script, pc::seconds(180));
         FAIL() << "accepted";
     } catch (const std::invalid_argument& e) {
         std::string message = e.what();
-        EXPECT_NE(message.find("key script"), std::string::npos) << message;
-        EXPECT_NE(message.find("item"), std::string::npos) << message;
+        EXPECT_TRUE(message.starts_with(std::string(GetParam().item) + ": ")) << message;
+        EXPECT_NE(message.find(GetParam().problem), std::string::npos) << message;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, BadKeyScripts,
-                         testing::Values("Home", "enter", "F11", "ab", "a,", ",a", "a,,b", "a@", "a@x", "a@-1",
-                                         "a@1s", "a@inf", "\x01", "\xe9"));
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, BadKeyScripts,
+    testing::Values(BadScript{"Home", "item 1 'Home'", "unknown key \"Home\""},
+                    BadScript{"a,PageUp@2", "item 2 'PageUp@2'", "unknown key \"PageUp\""},
+                    BadScript{"enter", "item 1 'enter'", "unknown key"}, BadScript{"F11", "item 1 'F11'", "unknown key"},
+                    BadScript{"ab", "item 1 'ab'", "unknown key"}, BadScript{"a,", "item 2 ''", "no key"},
+                    BadScript{",a", "item 1 ''", "no key"}, BadScript{"a,,b", "item 2 ''", "no key"},
+                    BadScript{"a@", "item 1 'a@'", "not a time"}, BadScript{"a@x", "item 1 'a@x'", "not a time"},
+                    BadScript{"a@-1", "item 1 'a@-1'", "not a time"}, BadScript{"a@1s", "item 1 'a@1s'", "not a time"},
+                    BadScript{"a@inf", "item 1 'a@inf'", "not a time"}, BadScript{"a@nan", "item 1 'a@nan'", "not a time"},
+                    BadScript{"a@1,b@1e10", "item 2 'b@1e10'", "the time lies past the run's limit of 180 s"},
+                    BadScript{"a@180.001", "item 1 'a@180.001'", "past the run's limit of 180 s"},
+                    BadScript{"a@1e300", "item 1 'a@1e300'", "past the run's limit"},
+                    BadScript{"\x01", "item 1 '\x01'", "unknown key"}, BadScript{"\xe9", "item 1 '\xe9'", "unknown key"}));
 
-TEST(KeyScript, ErrorNamesTheUnknownKey) {
-    try {
-        pc::parseKeyScript("a,PageUp@2");
-        FAIL();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_NE(std::string(e.what()).find("item 2: unknown key \"PageUp\""), std::string::npos) << e.what();
-    }
+TEST(KeyScript, TakesTimesUpToTheRunsLimit) {
+    std::vector<pc::ScriptedKey> keys = pc::parseKeyScript("a@180", pc::seconds(180));
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].atSeconds, 180.0);
+    EXPECT_THROW(pc::parseKeyScript("a@180", pc::seconds(60)), std::invalid_argument);
 }
 
 }  // namespace

@@ -33,33 +33,47 @@ constexpr uint8_t ScanCodes[95] = {
     0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29,        // p-z {|}~
 };
 
-[[noreturn]] void refuse(std::string_view script, size_t item, const std::string& problem) {
-    throw std::invalid_argument("bad key script \"" + std::string(script) + "\": item " +
-                                std::to_string(item) + ": " + problem);
+// One item of a script: its text and its number from 1.
+struct Item {
+    std::string_view text;
+    size_t number;
+};
+
+[[noreturn]] void refuse(const Item& item, const std::string& problem) {
+    throw std::invalid_argument("item " + std::to_string(item.number) + " '" + std::string(item.text) +
+                                "': " + problem);
 }
 
-uint16_t biosKeyFor(std::string_view key, std::string_view script, size_t item) {
+uint16_t biosKeyFor(std::string_view key, const Item& item) {
     if (auto biosKey = biosKeyNamed(key)) return *biosKey;
-    if (key.empty()) refuse(script, item, "no key");
-    refuse(script, item, "unknown key \"" + std::string(key) +
-                             "\" (a printable character, Enter, Esc, Space, Tab, Backspace, Comma, "
-                             "F1 to F10, Up, Down, Left or Right)");
+    if (key.empty()) refuse(item, "no key");
+    refuse(item, "unknown key \"" + std::string(key) +
+                     "\" (a printable character, Enter, Esc, Space, Tab, Backspace, Comma, "
+                     "F1 to F10, Up, Down, Left or Right)");
 }
 
-double secondsFrom(std::string_view text, std::string_view script, size_t item) {
+// A time the run reaches: past its limit the run has ended (and the
+// conversion to nanoseconds may not hold the number).
+double secondsFrom(std::string_view text, const Item& item, Nanoseconds timeLimit) {
     double value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
         value < 0)
-        refuse(script, item, "\"" + std::string(text) + "\" is not a time in seconds (a number, 0 or more)");
+        refuse(item, "\"" + std::string(text) + "\" is not a time in seconds (a number, 0 or more)");
+    if (value > toSeconds(timeLimit)) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", toSeconds(timeLimit));
+        refuse(item, std::string("the time lies past the run's limit of ") + limit + " s");
+    }
     return value;
 }
 
 // "@" alone is the key @; otherwise the first @ after the key starts the time.
-ScriptedKey parseItem(std::string_view text, std::string_view script, size_t item) {
+ScriptedKey parseItem(const Item& item, Nanoseconds timeLimit) {
+    std::string_view text = item.text;
     size_t at = text.size() > 1 ? text.find('@', 1) : std::string_view::npos;
-    if (at == std::string_view::npos) return {biosKeyFor(text, script, item), std::nullopt};
-    return {biosKeyFor(text.substr(0, at), script, item), secondsFrom(text.substr(at + 1), script, item)};
+    if (at == std::string_view::npos) return {biosKeyFor(text, item), std::nullopt};
+    return {biosKeyFor(text.substr(0, at), item), secondsFrom(text.substr(at + 1), item, timeLimit)};
 }
 
 }  // namespace
@@ -84,14 +98,14 @@ std::optional<uint16_t> biosKeyNamed(std::string_view key) {
     return std::nullopt;
 }
 
-std::vector<ScriptedKey> parseKeyScript(std::string_view script) {
+std::vector<ScriptedKey> parseKeyScript(std::string_view script, Nanoseconds timeLimit) {
     std::vector<ScriptedKey> keys;
     if (script.empty()) return keys;
     size_t start = 0;
-    for (size_t item = 1;; ++item) {
+    for (size_t number = 1;; ++number) {
         size_t comma = script.find(',', start);
         std::string_view text = script.substr(start, comma == std::string_view::npos ? script.npos : comma - start);
-        keys.push_back(parseItem(text, script, item));
+        keys.push_back(parseItem({text, number}, timeLimit));
         if (comma == std::string_view::npos) return keys;
         start = comma + 1;
     }
