@@ -133,6 +133,8 @@ int runCommand(const RunArguments& a) {
     checkMachine(a.machine);
     options.machine = a.machine;
     options.keys = parseKeys(a.keys);
+    // The report gives the screen's size, which comes with the screenshot.
+    options.screenshot = a.screenshot || a.report;
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);

@@ -104,6 +104,7 @@ private:
 template <class CpuPart>
 RunResult runOn(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
     Machine machine(profile, options.timeLimit);
+    machine.record().screenshotWanted = options.screenshot;
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
     startKeyboard(machine, options.keys);
     CpuPart cpu(machine, program, options);
