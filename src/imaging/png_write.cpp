@@ -58,9 +58,9 @@ void writePngFile(const std::filesystem::path& path, const PngDescription& d) {
     });
 }
 
-std::vector<png_bytep> rowPointers(std::vector<uint8_t>& samples, int height, std::size_t rowBytes) {
+std::vector<png_bytep> rowPointers(uint8_t* samples, int height, std::size_t rowBytes) {
     std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; ++y) rows[y] = samples.data() + y * rowBytes;
+    for (int y = 0; y < height; ++y) rows[y] = samples + y * rowBytes;
     return rows;
 }
 
@@ -120,7 +120,7 @@ void writeRgbPng(const std::filesystem::path& path, int width, int height,
         samples.push_back(static_cast<uint8_t>(p >> 8));
         samples.push_back(static_cast<uint8_t>(p));
     }
-    std::vector<png_bytep> rows = rowPointers(samples, height, static_cast<std::size_t>(width) * 3);
+    std::vector<png_bytep> rows = rowPointers(samples.data(), height, static_cast<std::size_t>(width) * 3);
     writePngFile(path, PngDescription{width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, 0, rows.data()});
 }
 
@@ -132,8 +132,8 @@ void writePalettePng(const std::filesystem::path& path, const PaletteImage& imag
                         " bits with " + std::to_string(image.palette.size()) + " colours");
     std::vector<png_color> palette;
     for (const PngColour& c : image.palette) palette.push_back(png_color{c.red, c.green, c.blue});
-    std::vector<uint8_t> samples = image.indices;
-    std::vector<png_bytep> rows = rowPointers(samples, image.height, image.width);
+    // libpng copies each row before packing it: the indices are only read.
+    std::vector<png_bytep> rows = rowPointers(const_cast<uint8_t*>(image.indices.data()), image.height, image.width);
     writePngFile(path, PngDescription{image.width, image.height, image.bitDepth, PNG_COLOR_TYPE_PALETTE,
                                       palette.data(), static_cast<int>(palette.size()), rows.data()});
 }
