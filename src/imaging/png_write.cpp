@@ -144,7 +144,6 @@ void writePalettePng(const std::filesystem::path& path, const PaletteImage& imag
     if (image.palette.empty() || image.palette.size() > most)
         throw FileError(path.string() + ": cannot write a PNG of " + std::to_string(image.bitDepth) +
                         " bits with " + std::to_string(image.palette.size()) + " colours");
-    int perByte = 8 / depth;
     uint8_t mask = static_cast<uint8_t>(most - 1);
     std::size_t rowBytes = (static_cast<std::size_t>(image.width) * depth + 7) / 8 + 1;
     std::vector<uint8_t> rows(rowBytes * image.height, 0);
@@ -155,8 +154,18 @@ void writePalettePng(const std::filesystem::path& path, const PaletteImage& imag
             std::memcpy(out, in, image.width);
             continue;
         }
-        for (int x = 0; x < image.width; ++x)
-            out[x / perByte] |= static_cast<uint8_t>((in[x] & mask) << (8 - depth * (x % perByte + 1)));
+        unsigned byte = 0;
+        int filled = 0;
+        for (int x = 0; x < image.width; ++x) {
+            byte = byte << depth | (in[x] & mask);
+            filled += depth;
+            if (filled == 8) {
+                *out++ = static_cast<uint8_t>(byte);
+                byte = 0;
+                filled = 0;
+            }
+        }
+        if (filled) *out = static_cast<uint8_t>(byte << (8 - filled));
     }
     writePngFile(path, PngDescription{image.width, image.height, depth, Indexed, image.palette, PaletteLevel}, rows);
 }
