@@ -70,6 +70,19 @@ void writePngFile(const std::filesystem::path& path, const PngDescription& d, co
     writeFileWhole(path, png);
 }
 
+// One line of indices below 8 bits a pixel, the leftmost pixel in a byte's
+// highest bits; the last byte padded with zero bits.
+template <int Depth>
+void packRow(const uint8_t* in, int width, uint8_t* out) {
+    constexpr int PerByte = 8 / Depth;
+    constexpr unsigned Mask = (1u << Depth) - 1;
+    for (int x = 0; x < width; x += PerByte) {
+        unsigned byte = 0;
+        for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (x + k < width ? in[x + k] & Mask : 0);
+        *out++ = static_cast<uint8_t>(byte);
+    }
+}
+
 void checkSize(const std::filesystem::path& path, int width, int height, std::size_t pixels) {
     if (width < 1 || height < 1 || pixels != static_cast<std::size_t>(width) * height)
         throw FileError(path.string() + ": cannot write PNG of " + std::to_string(width) + " x " +
@@ -134,7 +147,6 @@ void writeRgbPng(const std::filesystem::path& path, int width, int height,
     writePngFile(path, PngDescription{width, height, 8, TrueColour, {}, TrueColourLevel}, rows);
 }
 
-// Below 8 bits the leftmost pixel takes a byte's highest bits.
 void writePalettePng(const std::filesystem::path& path, const PaletteImage& image) {
     checkSize(path, image.width, image.height, image.indices.size());
     int depth = image.bitDepth;
@@ -144,28 +156,17 @@ void writePalettePng(const std::filesystem::path& path, const PaletteImage& imag
     if (image.palette.empty() || image.palette.size() > most)
         throw FileError(path.string() + ": cannot write a PNG of " + std::to_string(image.bitDepth) +
                         " bits with " + std::to_string(image.palette.size()) + " colours");
-    uint8_t mask = static_cast<uint8_t>(most - 1);
     std::size_t rowBytes = (static_cast<std::size_t>(image.width) * depth + 7) / 8 + 1;
     std::vector<uint8_t> rows(rowBytes * image.height, 0);
     for (int y = 0; y < image.height; ++y) {
         uint8_t* out = &rows[y * rowBytes + 1];
         const uint8_t* in = &image.indices[static_cast<std::size_t>(y) * image.width];
-        if (depth == 8) {
-            std::memcpy(out, in, image.width);
-            continue;
+        switch (depth) {
+            case 1: packRow<1>(in, image.width, out); break;
+            case 2: packRow<2>(in, image.width, out); break;
+            case 4: packRow<4>(in, image.width, out); break;
+            default: std::memcpy(out, in, image.width); break;
         }
-        unsigned byte = 0;
-        int filled = 0;
-        for (int x = 0; x < image.width; ++x) {
-            byte = byte << depth | (in[x] & mask);
-            filled += depth;
-            if (filled == 8) {
-                *out++ = static_cast<uint8_t>(byte);
-                byte = 0;
-                filled = 0;
-            }
-        }
-        if (filled) *out = static_cast<uint8_t>(byte << (8 - filled));
     }
     writePngFile(path, PngDescription{image.width, image.height, depth, Indexed, image.palette, PaletteLevel}, rows);
 }
