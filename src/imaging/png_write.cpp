@@ -21,8 +21,8 @@ namespace {
 
 constexpr uint8_t TrueColour = 2, Indexed = 3;
 // Deflate's quickest level for palette pictures: a 640 by 480 16-colour
-// screenshot comes out about 40% larger than at the default level, in a
-// third of the time. True colour keeps the default.
+// screenshot comes out about 35% larger than at the default level, in a
+// quarter of the time. True colour keeps the default.
 constexpr int PaletteLevel = 1, TrueColourLevel = 6;
 
 void putWord(std::vector<uint8_t>& out, uint32_t value) {
