@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 
 packages="cmake g++ make binutils ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
           dosbox xvfb xdotool
-          console-setup-linux zlib1g-dev libgif-dev imagemagick
+          console-setup-linux zlib1g-dev libdeflate-dev libgif-dev imagemagick
           python3-pil
           libsdl2-dev libx11-dev
           chromium

@@ -147,6 +147,8 @@ int runCommand(const RunArguments& a) {
     options.machine = a.machine;
     // After whatever sets the run's time limit: no key may come past it.
     options.keys = parseKeys(a.keys, options.timeLimit);
+    // The report gives the screen's size, which comes with the screenshot.
+    options.screenshot = a.screenshot || a.report;
     refuseOutputClashes(a);
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
     options.watcher = shown.get();

@@ -1,67 +1,86 @@
+// PNG files built whole in memory and written at once. The rows are
+// deflated by libdeflate: at its quickest level it takes half zlib's time
+// for a file of the same size, which is most of a screenshot's writing
+// (bench/screenshot_bench).
+#include <libdeflate.h>
+
 #include <array>
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/files.h"
 #include "imaging/png.h"
-#include "imaging/png_failure.h"
 
 namespace imaging {
 
 namespace {
 
+constexpr uint8_t TrueColour = 2, Indexed = 3;
+// Deflate's quickest level for palette pictures: a 640 by 480 16-colour
+// screenshot comes out about 35% larger than at the default level, in a
+// quarter of the time. True colour keeps the default.
+constexpr int PaletteLevel = 1, TrueColourLevel = 6;
+
+void putWord(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// Length, type, data, and the CRC of type and data.
+void putChunk(std::vector<uint8_t>& png, const char* type, std::span<const uint8_t> data) {
+    putWord(png, static_cast<uint32_t>(data.size()));
+    std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    putWord(png, libdeflate_crc32(0, png.data() + start, png.size() - start));
+}
+
 struct PngDescription {
-    int width = 0, height = 0, bitDepth = 8, colourType = PNG_COLOR_TYPE_RGB;
-    const png_color* palette = nullptr;
-    int paletteSize = 0;
-    png_bytep* rows = nullptr;  // one byte per sample, packed here for depths below 8
+    int width = 0, height = 0, bitDepth = 8;
+    uint8_t colourType = TrueColour;
+    std::span<const PngColour> palette;  // empty for true colour
+    int level = TrueColourLevel;
 };
 
-bool writePng(std::FILE* out, const PngDescription& d, PngFailure& failure) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, notePngError,
-                                              ignorePngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info) {
-        png_destroy_write_struct(&png, nullptr);
-        std::snprintf(failure.message, sizeof failure.message, "out of memory");
-        return false;
+// `rows`: each line's filter byte (0, none) and then its packed samples.
+void writePngFile(const std::filesystem::path& path, const PngDescription& d, const std::vector<uint8_t>& rows) {
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
+        libdeflate_alloc_compressor(d.level), libdeflate_free_compressor);
+    if (!compressor) throw FileError(path.string() + ": cannot write PNG: out of memory");
+    std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
+    compressed.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), compressed.data(),
+                                               compressed.size()));
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    putWord(header, static_cast<uint32_t>(d.width));
+    putWord(header, static_cast<uint32_t>(d.height));
+    // Deflate, adaptive filtering (one filter byte a line), no interlace.
+    header.insert(header.end(), {static_cast<uint8_t>(d.bitDepth), d.colourType, 0, 0, 0});
+    putChunk(png, "IHDR", header);
+    if (!d.palette.empty()) {
+        std::vector<uint8_t> palette;
+        for (const PngColour& c : d.palette) palette.insert(palette.end(), {c.red, c.green, c.blue});
+        putChunk(png, "PLTE", palette);
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, out);
-    png_set_IHDR(png, info, d.width, d.height, d.bitDepth, d.colourType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (d.palette) {
-        png_set_PLTE(png, info, d.palette, d.paletteSize);
-        // Deflate's quickest level: a 640 by 480 16-colour screenshot comes
-        // out about 40% larger than at the default level, and the whole
-        // screenshot run a quarter quicker (bench/screenshot_bench).
-        png_set_compression_level(png, 1);
-    }
-    png_write_info(png, info);
-    if (d.bitDepth < 8) png_set_packing(png);
-    png_write_image(png, d.rows);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    putChunk(png, "IDAT", compressed);
+    putChunk(png, "IEND", {});
+    writeFileWhole(path, png);
 }
 
-void writePngFile(const std::filesystem::path& path, const PngDescription& d) {
-    writeFileWhole(path, [&](std::FILE* out) {
-        PngFailure failure;
-        if (!writePng(out, d, failure))
-            throw FileError(path.string() + ": cannot write PNG: " + failure.message);
-    });
-}
-
-std::vector<png_bytep> rowPointers(std::vector<uint8_t>& samples, int height, std::size_t rowBytes) {
-    std::vector<png_bytep> rows(height);
-    for (int y = 0; y < height; ++y) rows[y] = samples.data() + y * rowBytes;
-    return rows;
+// One line of indices below 8 bits a pixel, the leftmost pixel in a byte's
+// highest bits; the last byte padded with zero bits.
+template <int Depth>
+void packRow(const uint8_t* in, int width, uint8_t* out) {
+    constexpr int PerByte = 8 / Depth;
+    constexpr unsigned Mask = (1u << Depth) - 1;
+    for (int x = 0; x < width; x += PerByte) {
+        unsigned byte = 0;
+        for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (x + k < width ? in[x + k] & Mask : 0);
+        *out++ = static_cast<uint8_t>(byte);
+    }
 }
 
 void checkSize(const std::filesystem::path& path, int width, int height, std::size_t pixels) {
@@ -113,29 +132,43 @@ void writeRgbPng(const std::filesystem::path& path, int width, int height,
         writePalettePng(path, *image);
         return;
     }
-    std::vector<uint8_t> samples;
-    samples.reserve(pixels.size() * 3);
-    for (uint32_t p : pixels) {
-        samples.push_back(static_cast<uint8_t>(p >> 16));
-        samples.push_back(static_cast<uint8_t>(p >> 8));
-        samples.push_back(static_cast<uint8_t>(p));
+    std::size_t rowBytes = static_cast<std::size_t>(width) * 3 + 1;
+    std::vector<uint8_t> rows(rowBytes * height);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* out = &rows[y * rowBytes];
+        *out++ = 0;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+            *out++ = static_cast<uint8_t>(p >> 16);
+            *out++ = static_cast<uint8_t>(p >> 8);
+            *out++ = static_cast<uint8_t>(p);
+        }
     }
-    std::vector<png_bytep> rows = rowPointers(samples, height, static_cast<std::size_t>(width) * 3);
-    writePngFile(path, PngDescription{width, height, 8, PNG_COLOR_TYPE_RGB, nullptr, 0, rows.data()});
+    writePngFile(path, PngDescription{width, height, 8, TrueColour, {}, TrueColourLevel}, rows);
 }
 
 void writePalettePng(const std::filesystem::path& path, const PaletteImage& image) {
     checkSize(path, image.width, image.height, image.indices.size());
-    std::size_t most = std::size_t{1} << image.bitDepth;
+    int depth = image.bitDepth;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8)
+        throw FileError(path.string() + ": cannot write a PNG of " + std::to_string(depth) + " bits a pixel");
+    std::size_t most = std::size_t{1} << depth;
     if (image.palette.empty() || image.palette.size() > most)
         throw FileError(path.string() + ": cannot write a PNG of " + std::to_string(image.bitDepth) +
                         " bits with " + std::to_string(image.palette.size()) + " colours");
-    std::vector<png_color> palette;
-    for (const PngColour& c : image.palette) palette.push_back(png_color{c.red, c.green, c.blue});
-    std::vector<uint8_t> samples = image.indices;
-    std::vector<png_bytep> rows = rowPointers(samples, image.height, image.width);
-    writePngFile(path, PngDescription{image.width, image.height, image.bitDepth, PNG_COLOR_TYPE_PALETTE,
-                                      palette.data(), static_cast<int>(palette.size()), rows.data()});
+    std::size_t rowBytes = (static_cast<std::size_t>(image.width) * depth + 7) / 8 + 1;
+    std::vector<uint8_t> rows(rowBytes * image.height, 0);
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* out = &rows[y * rowBytes + 1];
+        const uint8_t* in = &image.indices[static_cast<std::size_t>(y) * image.width];
+        switch (depth) {
+            case 1: packRow<1>(in, image.width, out); break;
+            case 2: packRow<2>(in, image.width, out); break;
+            case 4: packRow<4>(in, image.width, out); break;
+            default: std::memcpy(out, in, image.width); break;
+        }
+    }
+    writePngFile(path, PngDescription{image.width, image.height, depth, Indexed, image.palette, PaletteLevel}, rows);
 }
 
 }  // namespace imaging

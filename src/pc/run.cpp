@@ -1,5 +1,7 @@
 #include "pc/run.h"
 
+#include <utility>
+
 #include "pc/cpu/x86_processor.h"
 #include "pc/viewer_platform.h"
 #include "viewer.h"
@@ -41,7 +43,7 @@ RunResult resultOf(Machine& machine, uint8_t returnCode) {
     r.output = machine.dos().output();
     r.machine = std::string(machine.profile().name);
     r.videoMode = machine.videoBios().lastGraphicsMode();
-    r.screenshot = record.screenshot;
+    r.screenshot = std::move(record.screenshot);
     if (r.screenshot) {
         r.screenWidth = r.screenshot->width;
         r.screenHeight = r.screenshot->height;
@@ -104,6 +106,7 @@ private:
 template <class CpuPart>
 RunResult runOn(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
     Machine machine(profile, options.timeLimit);
+    machine.record().screenshotWanted = options.screenshot;
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
     startKeyboard(machine, options.keys);
     CpuPart cpu(machine, program, options);

@@ -57,6 +57,9 @@ struct RunOptions {
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
     Nanoseconds timeLimit = DefaultRunTimeLimit;  // virtual time before the run is taken to hang
+    // False: no screen is rendered for the result, whose screenshot stays
+    // empty and screen size 0 by 0 (a window or recording watches its own).
+    bool screenshot = true;
 };
 
 struct RunResult {

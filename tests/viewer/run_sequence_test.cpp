@@ -83,4 +83,29 @@ TEST(Report, DescribesTheModeAndTheEnd) {
     }
 }
 
+// A run that is asked for no screenshot renders none, and is otherwise the
+// same run: a key wait and a wait that ends leaving graphics, with fades.
+TEST(Report, WithoutAScreenshotOnlyTheScreenIsMissing) {
+    for (const char* tail : {"", " /W1 /FAD"}) {
+        SCOPED_TRACE(tail);
+        std::vector<uint8_t> file = patternFile(640, 480, 8);
+        pc::RunOptions options;
+        options.commandTail = tail;
+        pc::RunResult shot = pc::runPicture(file, options);
+        options.screenshot = false;
+        pc::RunResult none = pc::runPicture(file, options);
+        ASSERT_TRUE(shot.screenshot.has_value());
+        EXPECT_FALSE(none.screenshot.has_value());
+        EXPECT_EQ(none.screenWidth, 0);
+        EXPECT_EQ(none.screenHeight, 0);
+        EXPECT_EQ(none.returnCode, shot.returnCode);
+        EXPECT_EQ(none.videoMode, shot.videoMode);
+        EXPECT_EQ(none.virtualSeconds, shot.virtualSeconds);
+        EXPECT_EQ(none.waitVirtualSeconds, shot.waitVirtualSeconds);
+        EXPECT_EQ(none.fadeInSteps, shot.fadeInSteps);
+        EXPECT_EQ(none.fadeOutSteps, shot.fadeOutSteps);
+        EXPECT_EQ(none.endedInTextMode, shot.endedInTextMode);
+    }
+}
+
 }  // namespace

@@ -478,15 +478,12 @@ uint32_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
     return address;
 }
 
-// 16-colour modes: bit 7-(x mod 8) of each plane's byte makes a 4-bit value.
-// 8-bit colour: each character clock fetches one byte from each plane, four
-// pixels in plane order.
-uint8_t EgaVga::pixelValue(const ScanLayout& s, int x, int y) const {
-    if (s.eightBit) return planeByte(x & 3, memoryAddress(s, y, x >> 2));
-    uint32_t at = memoryAddress(s, y, x >> 3);
-    int bit = 7 - (x & 7);
+// 16-colour modes: dot d (0-7, left first) of a character clock is bit 7-d
+// of each plane's byte at its offset, plane p giving bit p of the value.
+uint8_t EgaVga::planarPixel(const uint8_t* planes, int dot) {
+    int bit = 7 - dot;
     uint8_t value = 0;
-    for (int p = 0; p < 4; ++p) value |= ((planeByte(p, at) >> bit) & 1) << p;
+    for (int p = 0; p < 4; ++p) value |= ((planes[p] >> bit) & 1) << p;
     return value;
 }
 
@@ -514,13 +511,25 @@ uint32_t EgaVga::colourOf(uint8_t pixel) const {
     return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
 }
 
+// The registers are read once, into a colour for each pixel value. Each
+// character clock fetches one byte from each plane: in 8-bit colour four
+// pixels in plane order, in 16 colours eight planar dots.
 std::optional<Screen> EgaVga::render() const {
     if (!showsGraphics()) return std::nullopt;
     ScanLayout layout = scanLayout();
     Screen screen(layout.width, layout.height);
     if (screenBlank()) return screen;
-    for (int y = 0; y < layout.height; ++y)
-        for (int x = 0; x < layout.width; ++x) screen.set(x, y, colourOf(pixelValue(layout, x, y)));
+    std::array<uint32_t, 256> colours;
+    for (int pixel = 0; pixel < 256; ++pixel) colours[pixel] = colourOf(static_cast<uint8_t>(pixel));
+    int dots = layout.eightBit ? 4 : 8;
+    for (int y = 0; y < layout.height; ++y) {
+        uint32_t* line = &screen.pixels[static_cast<size_t>(y) * layout.width];
+        for (int x = 0; x < layout.width; x += dots) {
+            const uint8_t* planes = &memory_[memoryAddress(layout, y, x / dots) * 4];
+            int count = std::min(dots, layout.width - x);
+            for (int i = 0; i < count; ++i) line[x + i] = colours[layout.eightBit ? planes[i] : planarPixel(planes, i)];
+        }
+    }
     return screen;
 }
 

@@ -103,7 +103,7 @@ private:
 
     ScanLayout scanLayout() const;
     uint32_t memoryAddress(const ScanLayout&, int y, int characterClock) const;
-    uint8_t pixelValue(const ScanLayout&, int x, int y) const;
+    static uint8_t planarPixel(const uint8_t* planes, int dot);
     uint32_t colourOf(uint8_t pixel) const;
     bool screenBlank() const;
 

@@ -1,5 +1,8 @@
 #include "pc/bios/bios_video.h"
 
+#include <algorithm>
+#include <array>
+
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vga_ports.h"
 #include "pc/bios/bios_data.h"
@@ -179,10 +182,24 @@ void VideoBios::loadDac(DefaultDac which) {
         for (uint8_t component : entry) io.out(DacData, component);
 }
 
+// The words in ascending order, low byte first, as REP STOSW stores them;
+// handed to the bus a block at a time. Every boundary a block can meet (the
+// segment's wrap, a kind of memory's end) is even, so each block starts on a
+// low byte.
 void VideoBios::fill(const MemoryFill& f) {
+    std::array<uint8_t, 4096> words;
+    for (size_t i = 0; i < words.size(); i += 2) {
+        words[i] = static_cast<uint8_t>(f.value);
+        words[i + 1] = static_cast<uint8_t>(f.value >> 8);
+    }
     MemoryBus& memory = machine_.memory();
-    for (uint32_t w = 0; w < f.words; ++w)
-        memory.writeWord({f.segment, static_cast<uint16_t>(w * 2)}, f.value);
+    uint32_t bytes = uint32_t{f.words} * 2;
+    for (uint32_t done = 0; done < bytes;) {
+        FarPointer at{f.segment, static_cast<uint16_t>(done)};
+        uint32_t run = MemoryBus::runLength(at, std::min<uint32_t>(words.size(), bytes - done));
+        memory.write(at.linear(), words.data(), run);
+        done += run;
+    }
 }
 
 // A mode set homes the cursor.

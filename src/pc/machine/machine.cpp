@@ -325,7 +325,7 @@ void Machine::takeScreenshotOnce() {
     if (record_.screenshotDecided) return;
     record_.screenshotDecided = true;
     video_.adapter->disarmLeavingGraphics();
-    record_.screenshot = video_.adapter->render();
+    if (record_.screenshotWanted) record_.screenshot = video_.adapter->render();
 }
 
 void Machine::waitBegins() {

@@ -50,6 +50,7 @@ constexpr Nanoseconds ModeSet = milliseconds(10);
 struct RunRecord {
     std::optional<Screen> screenshot;
     bool screenshotDecided = false;  // the moment for the screenshot has passed
+    bool screenshotWanted = true;    // false: that moment passes without a render
     Nanoseconds waitTime = 0;
     std::optional<Nanoseconds> waitStartedAt;
     uint64_t ramReadsOutsideProgram = 0;
