@@ -21,7 +21,7 @@ struct PngDescription {
 
 bool writePng(std::FILE* out, const PngDescription& d, PngFailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, notePngError,
-                                              ignorePngWarning);
+                                              notePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
@@ -32,7 +32,9 @@ bool writePng(std::FILE* out, const PngDescription& d, PngFailure& failure) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    // No flush function: the file is flushed, and its errors told, when
+    // writeFileWhole closes it.
+    png_set_write_fn(png, out, writePngData, nullptr);
     png_set_IHDR(png, info, d.width, d.height, d.bitDepth, d.colourType, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (d.palette) {
@@ -54,7 +56,7 @@ void writePngFile(const std::filesystem::path& path, const PngDescription& d) {
     writeFileWhole(path, [&](std::FILE* out) {
         PngFailure failure;
         if (!writePng(out, d, failure))
-            throw FileError(path.string() + ": cannot write PNG: " + failure.message);
+            throw FileError(path.string() + ": cannot write: " + failure.message);
     });
 }
 
