@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/little_endian.h"
 #include "imaging/decoders.h"
 #include "imaging/files.h"
 
@@ -50,9 +49,10 @@ void startVips() {
 std::string vipsProblem(const std::string& what) {
     std::string text = what.substr(0, what.find('\n'));
     std::size_t colon = text.find(": ");
-    if (text.starts_with("Vips") || text.starts_with("vips")) text = colon == std::string::npos ? "" : text.substr(colon + 2);
+    if (text.starts_with("Vips") || text.starts_with("vips"))
+        text = colon == std::string::npos ? "" : text.substr(colon + 2);
     if (text.starts_with("Premature end of")) return "the file ends early";
-    return text.empty() ? "libvips cannot decode it" : text;
+    return text.empty() ? "libvips gives no reason" : text;
 }
 
 std::vector<uint8_t> firstBytes(const std::filesystem::path& path) {
@@ -88,7 +88,8 @@ uint32_t bigEndian(const std::vector<uint8_t>& b, std::size_t at) {
 
 // From the PNG's IHDR, so that a huge claim is refused before libpng sees it.
 ImageInfo probePng(const std::filesystem::path& path, const std::vector<uint8_t>& b) {
-    if (b.size() < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) refuse(path, "bad PNG: the file ends inside its header");
+    if (b.size() < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        refuse(path, "bad PNG: the file ends inside its header");
     long long width = bigEndian(b, 16), height = bigEndian(b, 20);
     if (width == 0 || height == 0) refuse(path, "bad PNG: no pixels");
     refuseTooLarge(path, width, height);
