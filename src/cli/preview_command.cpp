@@ -4,6 +4,7 @@
 #include "command_error.h"
 #include "commands.h"
 #include "imaging/png.h"
+#include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "picture_input.h"
 #include "preview_sheet.h"
@@ -50,6 +51,8 @@ pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file
         return pc::runPicture(file, chooseCpu(options, CpuChoice::Auto, file));
     } catch (const pc::LoadError& e) {
         throw CommandError(picture, e.what());
+    } catch (const pc::MachineFault& e) {
+        throw CommandError(picture + " on " + machine, e.what());
     }
 }
 

@@ -26,7 +26,10 @@ Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b
     if (b.size() < FileHeaderBytes + 4) refuse(path, "BMP header cut short");
     uint32_t infoBytes = base::readLong(b, 14);
     if (infoBytes == 12) refuse(path, "OS/2 bitmaps are not read; save it as a Windows BMP");
-    if (infoBytes < 40 || b.size() < FileHeaderBytes + 40) refuse(path, "bad BMP header");
+    if (infoBytes < 40)
+        refuse(path, "bad BMP header: an information header of " + std::to_string(infoBytes) +
+                         " bytes (40 or more expected)");
+    if (b.size() < FileHeaderBytes + 40) refuse(path, "BMP header cut short");
     Header h;
     h.width = static_cast<int32_t>(base::readLong(b, 18));
     h.height = static_cast<int32_t>(base::readLong(b, 22));

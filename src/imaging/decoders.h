@@ -26,6 +26,7 @@ SourceImage readPcx(const std::filesystem::path&, std::span<const uint8_t> bytes
 ImageInfo probeBmp(const std::filesystem::path&, std::span<const uint8_t> bytes);
 SourceImage readBmp(const std::filesystem::path&, std::span<const uint8_t> bytes);
 
+ImageInfo probeGif(const std::filesystem::path&, std::span<const uint8_t> bytes);
 // The first frame on the animation's screen; a transparent colour becomes
 // `background` in the palette.
 SourceImage readGif(const std::filesystem::path&, PngColour background);

@@ -2,6 +2,8 @@
 
 #include <gif_lib.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,8 +12,18 @@
 namespace imaging {
 namespace {
 
-int writeToStream(GifFileType* gif, const GifByteType* bytes, int count) {
-    return static_cast<int>(std::fwrite(bytes, 1, static_cast<size_t>(count), static_cast<std::FILE*>(gif->UserData)));
+// Where giflib writes, and errno of the write that failed: giflib's own
+// word for it is "Failed to write to given file".
+struct Sink {
+    std::FILE* out;
+    int error = 0;
+};
+
+int writeToSink(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* sink = static_cast<Sink*>(gif->UserData);
+    std::size_t written = std::fwrite(bytes, 1, static_cast<size_t>(count), sink->out);
+    if (written != static_cast<size_t>(count) && !sink->error) sink->error = errno;
+    return static_cast<int>(written);
 }
 
 struct MapDeleter {
@@ -34,9 +46,12 @@ std::unique_ptr<ColorMapObject, MapDeleter> colourMap(const std::vector<uint32_t
 void writeGif(std::FILE* out, const std::filesystem::path& path, int width, int height,
               const std::vector<GifFrame>& frames) {
     int error = 0;
-    GifFileType* gif = EGifOpen(out, writeToStream, &error);
+    Sink sink{out};
+    GifFileType* gif = EGifOpen(&sink, writeToSink, &error);
     auto failed = [&](int code) {
-        return FileError(path.string() + ": cannot write the GIF: " + (GifErrorString(code) ? GifErrorString(code) : "unknown error"));
+        if (sink.error) return FileError(path.string() + ": cannot write: " + std::strerror(sink.error));
+        const char* text = code == E_GIF_ERR_NOT_ENOUGH_MEM ? "out of memory" : GifErrorString(code);
+        return FileError(path.string() + ": cannot write the GIF: " + (text ? text : "giflib failed"));
     };
     if (!gif) throw failed(error);
     auto check = [&](int result) {

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "base/little_endian.h"
 #include "imaging/decoders.h"
 #include "imaging/files.h"
 
@@ -42,21 +41,26 @@ void startVips() {
         vips_operation_block_set("VipsForeignLoadPng", FALSE);
         vips_operation_block_set("VipsForeignLoadJpeg", FALSE);
         vips_cache_set_max(0);  // a file read again may have changed
-        // Its warnings would reach standard error in glib's form ahead of
-        // selfshow's own message: a file it cannot read fails the read, and
-        // that refusal names the file.
-        g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {},
-                          nullptr);
+        // Its warnings, and GLib's about the calls it is given, would reach
+        // standard error in GLib's form ahead of selfshow's own message: a
+        // file it cannot read fails the read, and that refusal names the file.
+        for (const char* domain : {"VIPS", "GLib-GObject", "GLib"})
+            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                              [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         return true;
     }();
     (void)started;
 }
 
-std::string oneLine(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    for (char& c : text)
-        if (c == '\n') c = ' ';
-    return text;
+// A libvips error in the user's terms: its first line, without the name of
+// the libvips class that raised it ("VipsJpeg: ").
+std::string vipsProblem(const std::string& what) {
+    std::string text = what.substr(0, what.find('\n'));
+    std::size_t colon = text.find(": ");
+    if (text.starts_with("Vips") || text.starts_with("vips"))
+        text = colon == std::string::npos ? "" : text.substr(colon + 2);
+    if (text.starts_with("Premature end of")) return "the file ends early";
+    return text.empty() ? "libvips gives no reason" : text;
 }
 
 // A file too large is refused here, before any reader sees it.
@@ -96,7 +100,8 @@ uint32_t bigEndian(const std::vector<uint8_t>& b, std::size_t at) {
 
 // From the PNG's IHDR, so that a huge claim is refused before libpng sees it.
 ImageInfo probePng(const std::filesystem::path& path, const std::vector<uint8_t>& b) {
-    if (b.size() < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) refuse(path, "bad PNG: header cut short");
+    if (b.size() < 26 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        refuse(path, "bad PNG: the file ends inside its header");
     long long width = bigEndian(b, 16), height = bigEndian(b, 20);
     if (width == 0 || height == 0) refuse(path, "bad PNG: no pixels");
     refuseTooLarge(path, width, height);
@@ -115,7 +120,7 @@ ImageInfo probeJpeg(const std::filesystem::path& path) {
         refuseTooLarge(path, width, height);
         return ImageInfo{width, height, false};
     } catch (const vips::VError& e) {
-        refuse(path, "bad JPEG: " + oneLine(e.what()));
+        refuse(path, "bad JPEG: " + vipsProblem(e.what()));
     }
 }
 
@@ -130,10 +135,7 @@ Probe probe(const std::filesystem::path& path) {
     switch (format) {
     case Format::png: return {format, probePng(path, b)};
     case Format::jpeg: return {format, probeJpeg(path)};
-    case Format::gif:
-        if (b.size() < 10) refuse(path, "bad GIF: header cut short");
-        refuseTooLarge(path, base::readWord(b, 6), base::readWord(b, 8));
-        return {format, ImageInfo{base::readWord(b, 6), base::readWord(b, 8), true}};
+    case Format::gif: return {format, probeGif(path, b)};
     case Format::bmp: return {format, probeBmp(path, b)};
     case Format::pcx: return {format, probePcx(path, b)};
     }
@@ -185,7 +187,11 @@ RgbImage readWithVips(const std::filesystem::path& path, Format format, const Im
         if (*vips_error_buffer()) throw vips::VError();
         return rgbAt(image.autorot(), width, height, background);
     } catch (const vips::VError& e) {
-        refuse(path, std::string(format == Format::png ? "bad PNG: " : "bad JPEG: ") + oneLine(e.what()));
+        if (format == Format::jpeg) refuse(path, "bad JPEG: " + vipsProblem(e.what()));
+        // libvips says no more than "libpng read error", or loses the error
+        // altogether: libpng's own reading finds what it was.
+        std::string damage = pngDamage(path);
+        refuse(path, "bad PNG: " + (damage.empty() ? vipsProblem(e.what()) : damage));
     }
 }
 
@@ -196,7 +202,7 @@ RgbImage resized(const std::filesystem::path& path, const RgbImage& in, int widt
                                                            in.width, in.height, 3, VIPS_FORMAT_UCHAR);
         return rgbAt(image, width, height, PngColour{});
     } catch (const vips::VError& e) {
-        refuse(path, "cannot resize: " + oneLine(e.what()));
+        refuse(path, "cannot resize: " + vipsProblem(e.what()));
     }
 }
 

@@ -43,7 +43,7 @@ Header parseHeader(const std::filesystem::path& path, std::span<const uint8_t> b
     h.version = b[1];
     if (b[0] != 0x0A || (h.version != 0 && h.version != 2 && h.version != 3 && h.version != 4 && h.version != 5) ||
         b[2] > 1)
-        refuse(path, "bad PCX header");
+        refuse(path, "bad PCX header: not a PCX file of a known version");
     h.runLength = b[2] == 1;
     h.bits = b[3];
     h.planes = b[65];

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace imaging {
@@ -33,5 +34,10 @@ void writePalettePng(const std::filesystem::path&, const PaletteImage& image);
 
 // Reads a palette PNG of bit depth 1, 2, 4 or 8; other PNGs are refused.
 PaletteImage readPalettePng(const std::filesystem::path&);
+
+// What libpng finds wrong in a PNG that another decoder refused, in the
+// user's terms ("the file ends early"): its first error, or else its first
+// warning; empty when it finds nothing. FileError when it cannot be read.
+std::string pngDamage(const std::filesystem::path&);
 
 }  // namespace imaging

@@ -13,35 +13,43 @@ namespace {
 
 constexpr std::size_t SignatureBytes = 8;
 
-// What was wrong, when it is not a libpng error.
-enum class Refusal { none, notPalette };
+enum class Decoded { palette, other, failed };
 
-// Fills `image` (indices one per byte) and `rows`; libpng's errors land in
-// `failure`.
-bool readPng(std::FILE* in, PaletteImage& image, std::vector<png_bytep>& rows,
-             PngFailure& failure, Refusal& refusal) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, notePngError,
-                                             ignorePngWarning);
+// Decodes the file past its signature, libpng's errors landing in `failure`:
+// a palette PNG's indices into `image`; any other PNG stops after its header
+// when `paletteOnly`, or else has its lines decoded into `line` and dropped,
+// which still finds their damage.
+Decoded decodePng(std::FILE* in, bool paletteOnly, PaletteImage& image, std::vector<png_bytep>& rows,
+                  std::vector<uint8_t>& line, PngFailure& failure) {
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, notePngError, notePngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_read_struct(&png, nullptr, nullptr);
         std::snprintf(failure.message, sizeof failure.message, "out of memory");
-        return false;
+        return Decoded::failed;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return Decoded::failed;
     }
-    png_init_io(png, in);
+    png_set_read_fn(png, in, readPngData);
     png_set_sig_bytes(png, SignatureBytes);
     png_read_info(png, info);
+    int height = static_cast<int>(png_get_image_height(png, info));
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE) {
-        refusal = Refusal::notPalette;
+        if (!paletteOnly) {
+            int passes = png_set_interlace_handling(png);
+            png_read_update_info(png, info);
+            line.resize(png_get_rowbytes(png, info));
+            for (int pass = 0; pass < passes; ++pass)
+                for (int y = 0; y < height; ++y) png_read_row(png, line.data(), nullptr);
+            png_read_end(png, nullptr);
+        }
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return Decoded::other;
     }
     image.width = static_cast<int>(png_get_image_width(png, info));
-    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.height = height;
     image.bitDepth = png_get_bit_depth(png, info);
     png_colorp palette = nullptr;
     int paletteSize = 0;
@@ -59,12 +67,11 @@ bool readPng(std::FILE* in, PaletteImage& image, std::vector<png_bytep>& rows,
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    return true;
+    return Decoded::palette;
 }
 
-}  // namespace
-
-PaletteImage readPalettePng(const std::filesystem::path& path) {
+// The file open past its signature; FileError naming it otherwise.
+std::FILE* openPng(const std::filesystem::path& path) {
     std::FILE* in = std::fopen(path.c_str(), "rb");
     if (!in) throw FileError(path.string() + ": cannot open: " + std::strerror(errno));
     png_byte signature[SignatureBytes] = {};
@@ -73,16 +80,34 @@ PaletteImage readPalettePng(const std::filesystem::path& path) {
         std::fclose(in);
         throw FileError(path.string() + ": not a PNG file");
     }
+    return in;
+}
+
+}  // namespace
+
+PaletteImage readPalettePng(const std::filesystem::path& path) {
+    std::FILE* in = openPng(path);
     PaletteImage image;
     std::vector<png_bytep> rows;
+    std::vector<uint8_t> line;
     PngFailure failure;
-    Refusal refusal = Refusal::none;
-    bool read = readPng(in, image, rows, failure, refusal);
+    Decoded decoded = decodePng(in, true, image, rows, line, failure);
     std::fclose(in);
-    if (refusal == Refusal::notPalette)
+    if (decoded == Decoded::other)
         throw FileError(path.string() + ": not an indexed (palette) PNG; only those can be made into pictures for now");
-    if (!read) throw FileError(path.string() + ": bad PNG: " + failure.message);
+    if (decoded == Decoded::failed) throw FileError(path.string() + ": bad PNG: " + failure.message);
     return image;
+}
+
+std::string pngDamage(const std::filesystem::path& path) {
+    std::FILE* in = openPng(path);
+    PaletteImage image;
+    std::vector<png_bytep> rows;
+    std::vector<uint8_t> line;
+    PngFailure failure;
+    bool failed = decodePng(in, false, image, rows, line, failure) == Decoded::failed;
+    std::fclose(in);
+    return failed ? failure.message : failure.firstWarning;
 }
 
 }  // namespace imaging

@@ -170,6 +170,28 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputClash{"ThroughAFolderLink", "--screenshot", "dir/s.png", "--report", "dirlink/s.png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every output on a full disk (/dev/full) says so in errno's words, the
+// PNG and GIF ones too. The photo's picture makes outputs larger than the
+// stream's buffer, so that the encoders' own writes fail.
+class FullDisk : public CommandTest, public testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(FullDisk, IsToldInTheSystemsWords) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_EQ(selfshow({"make", SELFSHOW_SAMPLE_PHOTO, "-o", at("photo.exe")}).status, 0);
+    std::vector<std::string> args = GetParam();
+    args.push_back(at("photo.exe"));
+    selfshow_test::Outcome o = selfshow(args);
+    EXPECT_EQ(o.status, 125);
+    EXPECT_EQ(o.err, "selfshow: /dev/full: cannot write: No space left on device\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, FullDisk, testing::Values(
+    std::vector<std::string>{"run", "--screenshot", "/dev/full"},
+    std::vector<std::string>{"run", "--record", "/dev/full"},
+    std::vector<std::string>{"run", "--report", "/dev/full"},
+    std::vector<std::string>{"extract", "-o", "/dev/full"},
+    std::vector<std::string>{"preview", "-o", "/dev/full"}));
+
 TEST_F(CommandTest, AFailingCommandLeavesAnExistingOutputAsItWas) {
     selfshow_test::writeText(at("out.exe"), "precious");
     selfshow_test::writeText(at("out.png"), "precious");

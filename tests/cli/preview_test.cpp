@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -130,6 +131,20 @@ TEST_F(PreviewRefuses, AFileThatIsNoProgram) {
     EXPECT_EQ(o.status, 125);
     EXPECT_TRUE(o.err.starts_with("selfshow: " + at("notes.exe") + ": ")) << o.err;
     EXPECT_EQ(folderContents(), std::vector<std::string>{"notes.exe"});
+}
+
+// A fault is the file's on one machine: both are named.
+TEST_F(PreviewRefuses, AProgramThatFaults) {
+    std::vector<uint8_t> viewer(1024, 0x90);
+    viewer[0] = viewer[1] = 0xFF;  // no instruction
+    selfshow_test::writeBytes(at("fault.exe"),
+                              picturefile::writePictureFile(testsupport::patternImage(24, 6, 4),
+                                                            picturefile::Compression::raw, viewer));
+    selfshow_test::Outcome o = selfshow({"preview", at("fault.exe"), "-o", at("sheet.png")});
+    EXPECT_EQ(o.status, 125);
+    EXPECT_TRUE(o.err.starts_with("selfshow: " + at("fault.exe") + " on mda: invalid opcode at ")) << o.err;
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    EXPECT_EQ(folderContents(), std::vector<std::string>{"fault.exe"});
 }
 
 }  // namespace
