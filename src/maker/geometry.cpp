@@ -52,12 +52,12 @@ Geometry screenGeometry(const Screen& s) { return {s.width, s.height, Geometry::
 Sizing sizingOf(int width, int height, const Geometry& g, const Screen& s) {
     // The image in the screen's pixels at its own scale: never enlarged, the
     // side of the longer pixels reduced.
-    double aspect = pixelAspect(s);
+    // (Products first, so that a half pixel comes out as one and rounds up.)
     double w = width, h = height;
-    if (aspect < 1)
-        h *= aspect;
+    if (pixelAspect(s) < 1)
+        h = 4.0 * height * s.height / (3.0 * s.width);
     else
-        w /= aspect;
+        w = 3.0 * width * s.width / (4.0 * s.height);
     if (g.fit == Geometry::Fit::exact) return {{*g.width, *g.height}, {*g.width, *g.height}};
 
     double across = g.width ? *g.width / w : HUGE_VAL, down = g.height ? *g.height / h : HUGE_VAL;
