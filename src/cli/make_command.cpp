@@ -64,7 +64,7 @@ std::vector<Job> folderJobs(const MakeArguments& a) {
         std::string name = firstFreeStem(stem, free) + ".EXE";
         std::string note;
         if (name != stem + ".EXE")
-            note = taken.contains(stem + ".EXE") ? "; " + stem + ".EXE is " + taken[stem + ".EXE"].string() + "'s"
+            note = taken.contains(stem + ".EXE") ? "; " + stem + ".EXE went to " + taken[stem + ".EXE"].string()
                                                  : "; " + stem + ".EXE is already there, --force replaces it";
         taken[name] = image;
         jobs.push_back({image, fs::path(a.output) / name, true, note});

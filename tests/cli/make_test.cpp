@@ -357,8 +357,8 @@ TEST_F(CommandTest, AFolderGetsValidDosNames) {
     std::sort(made.begin(), made.end());
     EXPECT_EQ(made, (std::vector<std::string>{"ABC.EXE", "CAFE.EXE", "LONG_PHO.EXE", "LONG_P~2.EXE", "MYPHOTO.EXE",
                                               "PHOTO~2.EXE", "PHOTO~3.EXE", "photo.exe"}));
-    EXPECT_NE(o.out.find(at("out/LONG_P~2.EXE") + " (from " + at("in/long_photo_nam2.png") + "; LONG_PHO.EXE is " +
-                         at("in/long_photo_name.png") + "'s): "),
+    EXPECT_NE(o.out.find(at("out/LONG_P~2.EXE") + " (from " + at("in/long_photo_nam2.png") + "; LONG_PHO.EXE went to " +
+                         at("in/long_photo_name.png") + "): "),
               std::string::npos) << o.out;
     EXPECT_NE(o.out.find(at("out/PHOTO~3.EXE") + " (from " + at("in/b/photo.png") + "; PHOTO.EXE is already there"),
               std::string::npos) << o.out;
