@@ -89,7 +89,7 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                      "Where the image lies on the screen, padded with the background: center (the default), "
                      "north, northeast, east, southeast, south, southwest, west, or northwest (no padding)")
         ->transform(CLI::CheckedTransformer(gravities, CLI::ignore_case).description(""));
-    make->add_option("--background", a.background, "Colour under transparent pixels, RRGGBB (default 000000)");
+    make->add_option("--background", a.background, "Colour under transparent pixels and around the image, RRGGBB (default 000000)");
     make->add_flag("--force", a.force, "Replace pictures already in the -o folder (otherwise a new name is chosen)");
     make->footer("Exit status: 0 when every picture was made; 125 otherwise.");
     return make;
