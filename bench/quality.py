@@ -57,10 +57,11 @@ def photo_file(name):
 
 
 def made(selfshow, image, target, colours, dither, stem, size=()):
-    # make fits to the monitor's shape: the reference, already fitted, is kept at its size.
-    keep = ["--size", f"{size[0]}x{size[1]}"] if size else []
+    # make fits to the monitor's shape: the reference, already fitted, is kept at its size (!), and
+    # left unpadded (northwest) so that the picture is the image alone.
+    keep = ["--size", f"{size[0]}x{size[1]}!"] if size else []
     run([selfshow, "make", image, "-o", stem + ".exe", "--target", target, "--colours", str(colours),
-         "--dither", dither] + keep)
+         "--dither", dither, "--gravity", "northwest"] + keep)
     run([selfshow, "extract", stem + ".exe", "-o", stem + ".png"])
     return stem + ".png"
 

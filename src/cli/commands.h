@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "maker/colours.h"
+#include "maker/placement.h"
 #include "maker/targets.h"
 #include "run_choice.h"
 
@@ -34,7 +35,8 @@ struct MakeArguments {
     maker::Dither dither = maker::Dither::floydSteinberg;
     Coding coding = Coding::smaller;
     bool noResize = false;
-    std::optional<std::string> size;        // WxH
+    std::optional<std::string> size;        // a geometry: WxH, WxH>, WxH!, WxH^, W or xH
+    maker::Gravity gravity = maker::Gravity::center;
     std::optional<std::string> background;  // RRGGBB
     bool force = false;
 };

@@ -74,10 +74,23 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                             "Run-length code the lines (default: whichever is smaller)")
         ->excludes(raw);
     CLI::Option* noResize = make->add_flag("--no-resize", a.noResize, "Keep the image's own size");
-    make->add_option("--size", a.size, "The picture's size, WxH (default: fitted to the target's screen)")
+    make->add_option("--size", a.size,
+                     "The image's size as ImageMagick's geometry: WxH fits it in the box, WxH> only shrinks, "
+                     "WxH! forces the size, W or xH sets one side, WxH^ fills the box and cuts it by --gravity; "
+                     "the image keeps its shape as the target's screen shows it (default: shrunk to fit the screen)")
         ->excludes(noResize);
-    make->add_option("--background", a.background, "Colour under transparent pixels, RRGGBB (default 000000)");
-    make->add_flag("--force", a.force, "Replace pictures already in the -o folder");
+    const std::map<std::string, maker::Gravity> gravities = {
+        {"northwest", maker::Gravity::northwest}, {"north", maker::Gravity::north},
+        {"northeast", maker::Gravity::northeast}, {"west", maker::Gravity::west},
+        {"center", maker::Gravity::center},       {"east", maker::Gravity::east},
+        {"southwest", maker::Gravity::southwest}, {"south", maker::Gravity::south},
+        {"southeast", maker::Gravity::southeast}};
+    make->add_option("--gravity", a.gravity,
+                     "Where the image lies on the screen, padded with the background: center (the default), "
+                     "north, northeast, east, southeast, south, southwest, west, or northwest (no padding)")
+        ->transform(CLI::CheckedTransformer(gravities, CLI::ignore_case).description(""));
+    make->add_option("--background", a.background, "Colour under transparent pixels and around the image, RRGGBB (default 000000)");
+    make->add_flag("--force", a.force, "Replace pictures already in the -o folder (otherwise a new name is chosen)");
     make->footer("Exit status: 0 when every picture was made; 125 otherwise.");
     return make;
 }

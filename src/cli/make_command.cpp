@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <map>
 #include <set>
 #include <span>
 
@@ -11,7 +12,11 @@
 #include "commands.h"
 #include "imaging/files.h"
 #include "imaging/image_input.h"
+#include "dos_names.h"
+#include "maker/ega_palette.h"
+#include "maker/geometry.h"
 #include "maker/picture_colours.h"
+#include "maker/placement.h"
 #include "mz/mz_header.h"
 #include "picture_conversion.h"
 #include "picturefile/line_packing.h"
@@ -23,6 +28,7 @@ namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
+using maker::Colour;
 
 // DOS and its command interpreter keep about 40 KB of a 640 KB machine;
 // the rest holds the load image (the viewer, its stack and the pixel data).
@@ -32,6 +38,7 @@ struct Job {
     fs::path image;
     fs::path output;
     bool intoFolder = false;
+    std::string nameNote;  // in a folder: why the picture got another name than the image's own
 };
 
 std::string upper(std::string s) {
@@ -39,18 +46,38 @@ std::string upper(std::string s) {
     return s;
 }
 
+// In a folder each image gets a DOS name of its own: its stem made valid,
+// and on a clash, with another image of the run or (unless --force) a file
+// already there in any case, STEM~2, STEM~3 and so on.
+std::vector<Job> folderJobs(const MakeArguments& a) {
+    std::set<std::string> there;
+    for (const fs::directory_entry& entry : fs::directory_iterator(a.output))
+        there.insert(upper(entry.path().filename().string()));
+    std::map<std::string, fs::path> taken;  // name: the image of the run that took it
+    std::vector<Job> jobs;
+    for (const std::string& image : a.images) {
+        std::string stem = dosStem(fs::path(image).stem().string());
+        auto free = [&](const std::string& candidate) {
+            std::string name = candidate + ".EXE";
+            return !taken.contains(name) && (!there.contains(name) || (a.force && fs::exists(fs::path(a.output) / name)));
+        };
+        std::string name = firstFreeStem(stem, free) + ".EXE";
+        std::string note;
+        if (name != stem + ".EXE")
+            note = taken.contains(stem + ".EXE") ? "; " + stem + ".EXE went to " + taken[stem + ".EXE"].string()
+                                                 : "; " + stem + ".EXE is already there, --force replaces it";
+        taken[name] = image;
+        jobs.push_back({image, fs::path(a.output) / name, true, note});
+    }
+    return jobs;
+}
+
 std::vector<Job> jobsOf(const MakeArguments& a) {
     if (a.output.empty()) throw CommandError("-o", "empty path; name a picture file or a folder");
     std::vector<Job> jobs;
     std::error_code ec;
     if (fs::is_directory(a.output, ec)) {
-        std::set<fs::path> outputs;
-        for (const std::string& image : a.images) {
-            fs::path output = fs::path(a.output) / (upper(fs::path(image).stem().string()) + ".EXE");
-            if (!outputs.insert(output).second)
-                throw CommandError(output.string(), "two of the images would make this picture; make them one at a time");
-            jobs.push_back({image, output, true});
-        }
+        jobs = folderJobs(a);
     } else {
         if (a.images.size() > 1)
             throw CommandError(a.output, "not a folder; several images need -o FOLDER");
@@ -58,19 +85,19 @@ std::vector<Job> jobsOf(const MakeArguments& a) {
         if (folder.empty()) folder = ".";
         if (!fs::is_directory(folder, ec) || fs::path(a.output).filename().empty())
             throw CommandError(a.output, "the folder " + folder.string() + " does not exist");
-        jobs.push_back({a.images.front(), a.output, false});
+        jobs.push_back({a.images.front(), a.output, false, {}});
     }
     for (const Job& job : jobs) refuseOutputOverInput(job.image, job.output, "-o");
     return jobs;
 }
 
-std::pair<int, int> sizeOf(const std::string& text) {
-    int width = 0, height = 0;
-    char x = 0, rest = 0;
-    if (std::sscanf(text.c_str(), "%d%c%d%c", &width, &x, &height, &rest) != 3 || (x != 'x' && x != 'X') ||
-        width < 1 || height < 1 || width > 32767 || height > 32767)
-        throw CommandError("--size", "'" + text + "' is not WIDTHxHEIGHT with each 1 to 32767");
-    return {width, height};
+maker::Geometry geometryOf(const MakeArguments& a) {
+    if (!a.size) return maker::screenGeometry(maker::screenOf(a.target));
+    std::optional<maker::Geometry> g = maker::parseGeometry(*a.size);
+    if (!g)
+        throw CommandError("--size", "'" + *a.size +
+                                         "' is not WxH, WxH>, WxH!, WxH^, W or xH with each side 1 to 32767");
+    return *g;
 }
 
 imaging::PngColour colourOf(const std::string& text) {
@@ -101,21 +128,6 @@ maker::ColourChoice choiceOf(const MakeArguments& a) {
     return choice;
 }
 
-// Letters, digits and the signs DOS allows, at most 8 of them, then at most
-// a dot and 3 more.
-bool isDosName(const std::string& name) {
-    auto allowed = [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::string("!#$%&'()-@^_`{}~").find(c) != std::string::npos;
-    };
-    std::size_t dot = name.find('.');
-    std::string base = name.substr(0, dot);
-    std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-    for (char c : base + extension)
-        if (!allowed(c)) return false;
-    return true;
-}
-
 int coloursUsed(const picturefile::IndexedImage& picture) {
     std::array<bool, 256> used{};
     for (uint8_t index : picture.pixels) used[index] = true;
@@ -128,24 +140,36 @@ std::size_t rawPixelBytes(int width, int height, int bits) {
     return picturefile::storedLineLayout(width, bits).lineBytes() * static_cast<std::size_t>(height);
 }
 
-// The largest size of the picture's shape whose uncoded load image fits.
-std::pair<int, int> sizeThatFits(const picturefile::IndexedImage& picture, std::size_t overhead) {
+// The picture's size for an image of width x height: the screen's where
+// the image is placed by padding, or its own (northwest needs none).
+std::pair<int, int> pictureSize(int width, int height, const MakeArguments& a) {
+    if (a.gravity == maker::Gravity::northwest) return {width, height};
+    maker::Screen screen = maker::screenOf(a.target);
+    return {std::max(width, screen.width), std::max(height, screen.height)};
+}
+
+// The --size, of the image's shape, at which the uncoded load image fits.
+std::string sizeThatFits(std::pair<int, int> image, int bits, const MakeArguments& a) {
+    std::size_t overhead = dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes;
+    maker::Geometry::Fit fit = geometryOf(a).fit;
+    std::string flag = a.noResize || fit == maker::Geometry::Fit::exact ? "!" : fit == maker::Geometry::Fit::fill ? "^" : "";
     for (double scale = 0.99;; scale *= 0.99) {
-        int w = std::max(1, static_cast<int>(picture.width * scale));
-        int h = std::max(1, static_cast<int>(picture.height * scale));
-        if (overhead + rawPixelBytes(w, h, picture.bitsPerPixel) <= LargestLoadImage || (w == 1 && h == 1))
-            return {w, h};
+        int w = std::max(1, static_cast<int>(image.first * scale));
+        int h = std::max(1, static_cast<int>(image.second * scale));
+        auto [width, height] = pictureSize(w, h, a);
+        if (overhead + rawPixelBytes(width, height, bits) <= LargestLoadImage || (w == 1 && h == 1))
+            return std::to_string(w).append("x").append(std::to_string(h)).append(flag);
     }
 }
 
 // The file in the coding asked for (or the smaller), refused when DOS could
 // not load it.
-std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Coding coding, const Job& job,
-                                 bool& runLength) {
+std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, std::pair<int, int> image,
+                                 const MakeArguments& a, const Job& job, bool& runLength) {
     std::vector<uint8_t> raw, coded;
-    if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
+    if (a.coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
     coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, dos::thisBuildsViewerImage());
-    runLength = coding == Coding::runLength || (coding == Coding::smaller && coded.size() < raw.size());
+    runLength = a.coding == Coding::runLength || (a.coding == Coding::smaller && coded.size() < raw.size());
     std::vector<uint8_t>& file = runLength ? coded : raw;
     if (loadImageBytes(file) <= LargestLoadImage) return std::move(file);
 
@@ -156,47 +180,135 @@ std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Codin
         throw CommandError(job.output.string(), problem + "; run-length coded it is " +
                                                     std::to_string(loadImageBytes(coded)) +
                                                     " bytes, which fits (--rle)");
-    auto [w, h] = sizeThatFits(picture, dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes);
-    throw CommandError(job.output.string(), problem + "; at --size " + std::to_string(w) + "x" +
-                                                std::to_string(h) + " it fits uncoded");
+    throw CommandError(job.output.string(), problem + "; at --size " + sizeThatFits(image, picture.bitsPerPixel, a) +
+                                                " it fits uncoded");
 }
 
 void warn(const fs::path& subject, const std::string& problem) {
     std::cerr << "selfshow: " << subject.string() << ": warning: " << problem << "\n";
 }
 
-void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
-    if (job.intoFolder && !a.force && fs::exists(job.output))
-        throw CommandError(job.output.string(), "already there; --force replaces it");
+std::string hex(Colour c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
+    return text;
+}
+
+// Why the viewer will show the picture in another mode than the target's,
+// or nothing when it shows it in the target's.
+std::string otherModeWarning(const picturefile::IndexedImage& picture, const MakeArguments& a) {
+    maker::Target shown = maker::shownOn(a.target, picture.bitsPerPixel, picture.width, picture.height);
+    maker::Screen made = maker::screenOf(a.target), on = maker::screenOf(shown);
+    if (made.width == on.width && made.height == on.height) return {};
+    std::string size = std::to_string(picture.width) + "x" + std::to_string(picture.height);
+    std::string why = "a picture of " + size + " in " + std::to_string(picture.bitsPerPixel) +
+                      " bits is shown in " + maker::modeOf(shown) + ", not in " + maker::modeOf(a.target) +
+                      " that --target " + maker::nameOf(a.target) + " is for";
+    if (shown == maker::Target::vga256) return why + "; --gravity other than northwest pads it to " + std::to_string(made.width) + "x" + std::to_string(made.height);
+    if (shown == maker::Target::svga) return why + "; a plain VGA shows its top-left 320x200";
+    return why;
+}
+
+// The index, among those `pixels` use, of the colour nearest to `c`.
+uint8_t nearestUsed(std::span<const Colour> palette, std::span<const uint8_t> pixels, Colour c) {
+    std::array<bool, 256> used{};
+    for (uint8_t index : pixels) used[index] = true;
+    std::vector<Colour> colours;
+    std::vector<uint8_t> indexes;
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        if (used[i]) colours.push_back(palette[i]), indexes.push_back(static_cast<uint8_t>(i));
+    return indexes[maker::nearest(colours, c.red, c.green, c.blue)];
+}
+
+// The image as it lies on the screen: resized, cut (WxH^) and padded with
+// the background up to the screen by --gravity.
+struct Placed {
+    imaging::RgbImage image;                    // the image alone
+    imaging::RgbImage onScreen;                 // padded
+    std::optional<imaging::PaletteImage> indexed;  // padded, with the background in a palette entry
+    maker::Box box;                             // where the image lies in the picture
+    Colour background;                          // of the padding
+    std::string paddingWarning;
+};
+
+Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
     imaging::ImageInfo info = imaging::probeImage(job.image);
     std::pair<int, int> own{info.width, info.height};
-    std::pair<int, int> size = a.size ? sizeOf(*a.size)
-                               : a.noResize ? own
-                                            : maker::fittedSize(info.width, info.height, maker::screenOf(a.target));
+    maker::Sizing sizing = a.noResize ? maker::Sizing{own, own}
+                                      : maker::sizingOf(info.width, info.height, geometryOf(a), maker::screenOf(a.target));
     imaging::ReadRequest request;
-    if (size != own) request.size = size;
+    if (sizing.resized != own) request.size = sizing.resized;
     if (a.background) request.background = colourOf(*a.background);
     imaging::SourceImage source = imaging::readImage(job.image, request);
+    if (sizing.kept != sizing.resized) {
+        maker::Box box = maker::placed(sizing.kept.first, sizing.kept.second, source.rgb.width, source.rgb.height, a.gravity);
+        source.rgb = maker::cut(source.rgb, box);
+        if (source.indexed) {
+            source.indexed->indices = maker::cut(source.indexed->indices, source.indexed->width, 1, box);
+            source.indexed->width = box.width;
+            source.indexed->height = box.height;
+        }
+    }
 
-    bool kept = source.indexed && maker::fitsAsItIs(*source.indexed, choice);
-    picturefile::IndexedImage picture =
-        kept ? pictureFromPng(*source.indexed, choice.bits, job.image.string()) : maker::pictureOf(source.rgb, choice);
+    Placed p;
+    auto [width, height] = pictureSize(source.rgb.width, source.rgb.height, a);
+    p.box = maker::placed(source.rgb.width, source.rgb.height, width, height, a.gravity);
+    // 1-bit screens show black around the picture: unlit pixels.
+    p.background = choice.bits == 1 ? Colour{} : Colour{request.background.red, request.background.green, request.background.blue};
+    p.onScreen = maker::padded(source.rgb, width, height, p.box, p.background);
+    p.indexed = std::move(source.indexed);
+    if (p.indexed && (width != p.box.width || height != p.box.height)) {
+        Colour shown = a.target == maker::Target::ega ? maker::nearestEgaColour(p.background) : p.background;
+        std::optional<uint8_t> entry = choice.bits == 1 ? 0 : maker::backgroundEntry(*p.indexed, shown, choice.colours);
+        if (!entry) {
+            std::vector<Colour> palette;
+            for (const imaging::PngColour& c : p.indexed->palette) palette.push_back({c.red, c.green, c.blue});
+            entry = nearestUsed(palette, p.indexed->indices, shown);
+            p.paddingWarning = "no palette entry is free for the background " + hex(shown) +
+                               "; the screen around the image shows " + hex(palette[*entry]);
+        }
+        p.indexed->indices = maker::padded(p.indexed->indices, width, height, p.box, std::array{*entry});
+        p.indexed->width = width;
+        p.indexed->height = height;
+    }
+    p.image = std::move(source.rgb);
+    return p;
+}
+
+void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
+    Placed placed = placedImage(job, a, choice);
+    const maker::Box& box = placed.box;
+    bool kept = placed.indexed && maker::fitsAsItIs(*placed.indexed, choice);
+    picturefile::IndexedImage picture = kept ? pictureFromPng(*placed.indexed, choice.bits, job.image.string())
+                                             : maker::pictureOf(placed.onScreen, choice);
+    std::vector<uint8_t> inBox = maker::cut(picture.pixels, picture.width, 1, box);
+    if (!kept && (picture.width != box.width || picture.height != box.height)) {
+        // Dithering may spread the image's error into its surround: the padding is one colour.
+        uint8_t surround = choice.bits == 1 ? 0 : nearestUsed(picture.palette, picture.pixels, placed.background);
+        picture.pixels = maker::padded(inBox, picture.width, picture.height, box, std::array{surround});
+    }
+    if (kept && !placed.paddingWarning.empty()) warn(job.image, placed.paddingWarning);
     if (choice.bits == 1) {
         std::string why = kept ? maker::twoColourWarning(picture.palette[0], picture.palette[1])
-                               : maker::twoColourWarning(source.rgb);
+                               : maker::twoColourWarning(placed.image);
         if (!why.empty()) warn(job.image, why);
     }
+    if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(job.image, why);
     bool runLength = false;
-    std::vector<uint8_t> file = pictureFile(picture, a.coding, job, runLength);
+    std::vector<uint8_t> file = pictureFile(picture, {box.width, box.height}, a, job, runLength);
     imaging::writeFileWhole(job.output, file);
-    if (!isDosName(job.output.filename().string()))
-        warn(job.output, "not a DOS file name (at most 8 characters, a dot and 3 more)");
+    if (std::string why = dosNameProblem(job.output.filename().string()); !why.empty())
+        warn(job.output, "not a DOS file name: " + why + "; " + dosNameLike(job.output.filename().string()) + " would do");
 
-    double psnr = maker::peakSignalToNoise(source.rgb, picture.pixels, maker::shownColours(picture));
+    double psnr = maker::peakSignalToNoise(placed.image, inBox, maker::shownColours(picture));
     char quality[32];
     std::snprintf(quality, sizeof quality, std::isinf(psnr) ? "exact" : "PSNR %.1f dB", psnr);
-    std::cout << job.output.string() << ": " << picture.width << " x " << picture.height << ", "
-              << coloursUsed(picture) << " colours in " << picture.bitsPerPixel << " bits"
+    std::cout << job.output.string();
+    if (job.intoFolder) std::cout << " (from " << job.image.string() << job.nameNote << ")";
+    std::cout << ": " << picture.width << " x " << picture.height;
+    if (picture.width != box.width || picture.height != box.height)
+        std::cout << " (the image " << box.width << " x " << box.height << " at " << box.x << ", " << box.y << ")";
+    std::cout << ", " << coloursUsed(picture) << " colours in " << picture.bitsPerPixel << " bits"
               << (kept ? " (its own palette)" : "") << ", " << (runLength ? "run-length coded" : "raw") << ", "
               << file.size() << " bytes, " << quality << "\n";
 }
@@ -205,7 +317,7 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
 
 int makeCommand(const MakeArguments& a) {
     maker::ColourChoice choice = choiceOf(a);
-    if (a.size) sizeOf(*a.size);
+    geometryOf(a);
     if (a.background) colourOf(*a.background);
     std::vector<Job> jobs = jobsOf(a);
     if (jobs.size() == 1) {

@@ -1,8 +1,5 @@
 #include "maker/targets.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace maker {
 
 Screen screenOf(Target t) {
@@ -29,17 +26,24 @@ std::string nameOf(Target t) {
     return {};
 }
 
-std::pair<int, int> fittedSize(int width, int height, const Screen& s) {
-    // A pixel's width over its height on a monitor 4 wide and 3 high.
-    double pixelAspect = (4.0 / 3.0) / (static_cast<double>(s.width) / s.height);
-    double w = width, h = height;
-    if (pixelAspect < 1)
-        h *= pixelAspect;  // tall pixels: fewer lines
-    else
-        w /= pixelAspect;
-    double scale = std::min({1.0, s.width / w, s.height / h});
-    auto rounded = [](double v) { return std::max(1, static_cast<int>(std::lround(v))); };
-    return {rounded(w * scale), rounded(h * scale)};
+double pixelAspect(const Screen& s) { return (4.0 / 3.0) / (static_cast<double>(s.width) / s.height); }
+
+Target shownOn(Target t, int bits, int width, int height) {
+    bool eightBitScreen = t == Target::svga || t == Target::vga256;
+    if (bits > 4) return width > 320 || height > 200 ? Target::svga : Target::vga256;
+    return eightBitScreen ? Target::vga : t;
+}
+
+std::string modeOf(Target t) {
+    switch (t) {
+        case Target::svga: return "the super VGA's 640x480 mode";
+        case Target::vga256: return "mode 13h (320x200, its pixels 1.2 times taller than wide)";
+        case Target::vga: return "mode 12h (640x480 with 16 colours)";
+        case Target::ega: return "mode 10h (640x350)";
+        case Target::cga: return "mode 6 (640x200)";
+        case Target::hercules: return "Hercules graphics (720x348)";
+    }
+    return {};
 }
 
 }  // namespace maker

@@ -1,7 +1,6 @@
-// The screens a picture is made for, and how an image is fitted to one.
+// The screens a picture is made for, and the one the viewer shows it on.
 #pragma once
 #include <string>
-#include <utility>
 
 namespace maker {
 
@@ -17,10 +16,17 @@ struct Screen {
 Screen screenOf(Target);
 std::string nameOf(Target);
 
-// The size at which an image of `width` x `height` square pixels shows with
-// its own shape on the screen's 4:3 monitor: the pixel aspect is corrected by
-// shrinking the dimension whose pixels are the longer, then the whole is
-// shrunk to fit the screen. Nothing is enlarged.
-std::pair<int, int> fittedSize(int width, int height, const Screen&);
+// A pixel's width over its height on the screen's 4:3 monitor: 1 for
+// 640x480, less where the pixels are taller than wide.
+double pixelAspect(const Screen&);
+
+// The screen a picture made for `t` is shown on, as the viewer chooses by
+// the picture's depth and size: one of 8 bits larger than 320x200 goes to
+// the super VGA (svga) and a smaller one to mode 13h (vga256); one of 4 bits
+// or fewer made for a 256-colour screen goes to the VGA's 16-colour mode.
+Target shownOn(Target t, int bits, int width, int height);
+
+// The mode the viewer sets for the target's screen, in words.
+std::string modeOf(Target);
 
 }  // namespace maker

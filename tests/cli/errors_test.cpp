@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"MakeEndlessDevice", {"make", "/dev/zero", "-o", "@out.exe"}, "/dev/zero", "not an image"},
     ErrorCase{"MakeTooManyBitsForTheScreen", {"make", "@pic.png", "-o", "@out.exe", "--target", "cga", "--bits", "2"}, "--bits", "at most 1"},
     ErrorCase{"MakeColoursBeyondTheEga", {"make", "@pic.png", "-o", "@out.exe", "--target", "ega", "--colours", "17"}, "--colours", "at most 16"},
-    ErrorCase{"MakeBadSize", {"make", "@pic.png", "-o", "@out.exe", "--size", "12by5"}, "--size", "not WIDTHxHEIGHT"},
+    ErrorCase{"MakeBadSize", {"make", "@pic.png", "-o", "@out.exe", "--size", "12by5"}, "--size", "not WxH, WxH>"},
     ErrorCase{"MakeBadBackground", {"make", "@pic.png", "-o", "@out.exe", "--background", "navy"}, "--background", "not a colour"},
     ErrorCase{"MakeEmptyOutput", {"make", "@pic.png", "-o", ""}, "-o", "empty path"},
     ErrorCase{"MakeSeveralIntoOneFile", {"make", "@pic.png", "@rgb.png", "-o", "@out.exe"}, "@out.exe", "several images need -o FOLDER"},
@@ -202,7 +202,7 @@ TEST_F(CommandTest, AFailingCommandLeavesAnExistingOutputAsItWas) {
         return file;
     }());
 
-    EXPECT_EQ(selfshow({"make", at("pic.png"), "-o", at("out.exe"), "--size", "1000x1000", "--raw"}).status, 125);
+    EXPECT_EQ(selfshow({"make", at("pic.png"), "-o", at("out.exe"), "--size", "1000x1000!", "--raw"}).status, 125);
     EXPECT_EQ(selfshow({"extract", at("bits5.exe"), "-o", at("out.png")}).status, 125);
     EXPECT_EQ(fileText(path("out.exe")), "precious");
     EXPECT_EQ(fileText(path("out.png")), "precious");

@@ -27,43 +27,79 @@ std::vector<uint32_t> photo() {
     return pixels;
 }
 
+std::vector<uint32_t> noise(int pixels) {
+    std::mt19937 random(7);
+    std::vector<uint32_t> out;
+    for (int i = 0; i < pixels; ++i) out.push_back(random() & 0xFFFFFF);
+    return out;
+}
+
 uint16_t headerWord(const std::string& file, std::size_t at) {
     return base::readWord(std::span(reinterpret_cast<const uint8_t*>(file.data()), file.size()), 64 + at);
 }
 
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Box&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Box& b) {
+    return out << b.width << " x " << b.height << " at " << b.x << ", " << b.y;
+}
+
+// The smallest box holding every pixel of the screen that is not `surround`.
+Box boxOf(const selfshow_test::Rgb& screen, uint32_t surround) {
+    int left = screen.width, right = -1, top = screen.height, bottom = -1;
+    for (int y = 0; y < screen.height; ++y)
+        for (int x = 0; x < screen.width; ++x)
+            if (screen.at(x, y) != surround)
+                left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
 struct TargetCase {
     const char* target;
-    int screenWidth, screenHeight, bits, width, height;
+    const char* machine;
+    int screenWidth, screenHeight, bits;
+    int width, height;  // the image's size on that screen
+    std::vector<std::string> options;
 };
+
+void PrintTo(const TargetCase& c, std::ostream* out) { *out << c.target; }
 
 class MakeForTarget : public CommandTest, public testing::WithParamInterface<TargetCase> {};
 
-TEST_P(MakeForTarget, ShowsARoundCircleInTheAdaptersColours) {
+// The screen shows the image in the middle of black, and the disc round.
+TEST_P(MakeForTarget, ShowsARoundCircleInTheMiddleOfTheScreen) {
     const TargetCase& c = GetParam();
     imaging::writeRgbPng(at("photo.png"), 400, 300, photo());
-    selfshow_test::Outcome o = selfshow({"make", at("photo.png"), "--target", c.target, "-o", at("pic.exe")});
+    std::vector<std::string> make = {"make", at("photo.png"), "--target", c.target, "-o", at("pic.exe")};
+    make.insert(make.end(), c.options.begin(), c.options.end());
+    selfshow_test::Outcome o = selfshow(make);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("PSNR"), std::string::npos) << o.out;
     std::string file = fileText(path("pic.exe"));
-    EXPECT_EQ(headerWord(file, 0x0B), c.width);
-    EXPECT_EQ(headerWord(file, 0x0D), c.height);
+    EXPECT_EQ(headerWord(file, 0x0B), c.screenWidth);
+    EXPECT_EQ(headerWord(file, 0x0D), c.screenHeight);
     EXPECT_EQ(headerWord(file, 0x11), c.bits);
-
-    ASSERT_EQ(selfshow({"extract", at("pic.exe"), "-o", at("back.png")}).status, 0);
-    imaging::PaletteImage back = imaging::readPalettePng(at("back.png"));
     if (std::string(c.target) == "ega") {
-        for (const imaging::PngColour& p : back.palette)
+        ASSERT_EQ(selfshow({"extract", at("pic.exe"), "-o", at("back.png")}).status, 0);
+        for (const imaging::PngColour& p : imaging::readPalettePng(at("back.png")).palette)
             EXPECT_TRUE(p.red % 0x55 == 0 && p.green % 0x55 == 0 && p.blue % 0x55 == 0) << "an EGA colour";
     }
-    // The disc: pixels whose 3 x 3 neighbourhood is all dark (a 1-bit
-    // picture's index 0 shows black).
-    auto dark = [&](int x, int y) {
-        const imaging::PngColour& p = back.palette[back.indices[y * back.width + x]];
-        return p.red + p.green + p.blue < 120;
-    };
-    int left = back.width, right = -1, top = back.height, bottom = -1;
-    for (int y = 1; y + 1 < back.height; ++y)
-        for (int x = 1; x + 1 < back.width; ++x) {
+
+    ASSERT_EQ(selfshow({"run", "--machine", c.machine, "--screenshot", at("shot.png"), at("pic.exe")}).status, 13);
+    selfshow_test::Rgb screen = selfshow_test::readRgb(path("shot.png"));
+    ASSERT_EQ(screen.width, c.screenWidth);
+    ASSERT_EQ(screen.height, c.screenHeight);
+    Box expected{(c.screenWidth - c.width) / 2, (c.screenHeight - c.height) / 2, c.width, c.height};
+    EXPECT_EQ(boxOf(screen, 0), expected) << "the gradient is light to its edges; around it black";
+
+    // The disc: pixels whose 3 x 3 neighbourhood inside the image is all black.
+    auto dark = [&](int x, int y) { return screen.at(x, y) == 0; };
+    int left = screen.width, right = -1, top = screen.height, bottom = -1;
+    for (int y = expected.y + 1; y + 1 < expected.y + expected.height; ++y)
+        for (int x = expected.x + 1; x + 1 < expected.x + expected.width; ++x) {
             bool all = true;
             for (int k = -1; k <= 1 && all; ++k) all = dark(x + k, y) && dark(x, y + k);
             if (all) left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
@@ -75,35 +111,169 @@ TEST_P(MakeForTarget, ShowsARoundCircleInTheAdaptersColours) {
     EXPECT_NEAR(shownWidth / shownHeight, 1.0, 0.05) << right - left + 1 << " x " << bottom - top + 1;
 }
 
+// The 400 x 300 photo: as it is at 640 x 480; its lines reduced by the pixel
+// aspect (4/3) / (w/h) elsewhere, then shrunk to fit; --size fits the box
+// with the same shape (400 x 218.75 into 320 x 175 is x 0.8).
 INSTANTIATE_TEST_SUITE_P(Targets, MakeForTarget, testing::Values(
-    TargetCase{"svga", 640, 480, 8, 400, 300}, TargetCase{"vga256", 320, 200, 8, 320, 200},
-    TargetCase{"vga", 640, 480, 4, 400, 300}, TargetCase{"ega", 640, 350, 4, 400, 219},
-    TargetCase{"cga", 640, 200, 1, 400, 125}, TargetCase{"hercules", 720, 348, 1, 400, 193}),
-    [](const auto& info) { return std::string(info.param.target); });
+    TargetCase{"svga", "vesa", 640, 480, 8, 400, 300, {}}, TargetCase{"vga256", "vga", 320, 200, 8, 320, 200, {}},
+    TargetCase{"vga", "vga", 640, 480, 4, 400, 300, {}}, TargetCase{"ega", "ega", 640, 350, 4, 400, 219, {}},
+    TargetCase{"cga", "cga", 640, 200, 1, 400, 125, {}}, TargetCase{"hercules", "hercules", 720, 348, 1, 400, 193, {}},
+    TargetCase{"ega", "ega", 640, 350, 4, 320, 175, {"--size", "320x175"}}),
+    [](const auto& info) { return std::string(info.param.target) + (info.param.options.empty() ? "" : "Sized"); });
 
-TEST_F(CommandTest, SizeAndNoResizeSetTheSize) {
+struct GravityCase {
+    const char* gravity;
+    const char* target;
+    const char* machine;
+    Box box;
+};
+
+void PrintTo(const GravityCase& c, std::ostream* out) { *out << c.gravity << " on " << c.target; }
+
+// Two colours the VGA's DAC shows exactly, on a background it shows exactly.
+std::vector<uint32_t> halves(int width, int height) {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(x < width / 2 ? 0xFF8200 : 0x0082FF);
+    return pixels;
+}
+
+class Gravity : public CommandTest, public testing::WithParamInterface<GravityCase> {};
+
+TEST_P(Gravity, PlacesTheImageOnTheBackground) {
+    const GravityCase& c = GetParam();
+    bool oneBit = std::string(c.target) == "cga";
+    // A 1-bit screen's lit pixels: white, with black inside.
+    std::vector<uint32_t> whiteAroundBlack(40 * 30, 0xFFFFFF);
+    for (int y = 10; y < 20; ++y) std::fill_n(whiteAroundBlack.begin() + y * 40 + 10, 20, 0);
+    imaging::writeRgbPng(at("image.png"), 40, 30, oneBit ? whiteAroundBlack : halves(40, 30));
+    std::vector<std::string> make = {"make", at("image.png"), "--gravity", c.gravity, "--target", c.target, "-o", at("pic.exe")};
+    if (!oneBit) make.insert(make.end(), {"--background", "4182FF"});
+    selfshow_test::Outcome o = selfshow(make);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    ASSERT_EQ(selfshow({"run", "--machine", c.machine, "--screenshot", at("shot.png"), at("pic.exe")}).status, 13);
+    // A 1-bit screen shows unlit pixels around the picture, whatever the background.
+    EXPECT_EQ(boxOf(selfshow_test::readRgb(path("shot.png")), oneBit ? 0 : 0x4182FF), c.box);
+}
+
+// 40 x 30 on 640 x 480 leaves 600 across and 450 down; on the CGA the
+// image is 40 x 13 (30 x 5/12 = 12.5 lines), leaving 187 down. Northwest
+// pads nothing (the picture is 40 x 30; the rest of the screen shows entry 0).
+INSTANTIATE_TEST_SUITE_P(Places, Gravity, testing::Values(
+    GravityCase{"north", "svga", "vesa", {300, 0, 40, 30}},
+    GravityCase{"northeast", "svga", "vesa", {600, 0, 40, 30}}, GravityCase{"west", "svga", "vesa", {0, 225, 40, 30}},
+    GravityCase{"center", "svga", "vesa", {300, 225, 40, 30}}, GravityCase{"east", "vga", "vga", {600, 225, 40, 30}},
+    GravityCase{"southwest", "svga", "vesa", {0, 450, 40, 30}}, GravityCase{"South", "svga", "vesa", {300, 450, 40, 30}},
+    GravityCase{"southeast", "cga", "cga", {600, 187, 40, 13}}),
+    [](const auto& info) { return std::string(info.param.gravity) + "_" + info.param.target; });
+
+// A palette image keeps its colours and indexes; the background takes a
+// free entry, and where none is free make says what the surround shows.
+TEST_F(CommandTest, APaletteImageIsPaddedWithTheBackgroundInItsOwnPalette) {
+    imaging::PaletteImage png = selfshow_test::palettePng(64, 40, 4, 16);
+    imaging::writePalettePng(at("sixteen.png"), png);
+    selfshow_test::Outcome o = selfshow({"make", at("sixteen.png"), "-o", at("a.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.out.find("(its own palette)"), std::string::npos) << o.out;
+    ASSERT_EQ(selfshow({"extract", at("a.exe"), "-o", at("a.png")}).status, 0);
+    imaging::PaletteImage back = imaging::readPalettePng(at("a.png"));
+    ASSERT_EQ(back.width, 640);
+    ASSERT_EQ(back.height, 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const imaging::PngColour& shown = back.palette[back.indices[y * 640 + x]];
+            bool inside = x >= 288 && x < 352 && y >= 220 && y < 260;
+            const imaging::PngColour& expected = inside ? png.palette[png.indices[(y - 220) * 64 + x - 288]] : imaging::PngColour{};
+            ASSERT_EQ(shown, expected) << x << ", " << y;
+        }
+
+    imaging::PaletteImage full = selfshow_test::palettePng(16, 16, 8, 256);
+    for (int i = 0; i < 256; ++i) full.indices[i] = static_cast<uint8_t>(i);
+    imaging::writePalettePng(at("full.png"), full);
+    o = selfshow({"make", at("full.png"), "-o", at("b.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("no palette entry is free for the background #000000; the screen around the image shows #"),
+              std::string::npos) << o.err;
+}
+
+struct ModeCase {
+    const char* name;
+    int width, height;
+    std::vector<std::string> options;
+    const char* machine;
+    int mode, screenWidth;
+    const char* warning;  // "" for none
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.name; }
+
+class ShownMode : public CommandTest, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ShownMode, IsTheTargetsUnlessMakeWarns) {
+    const ModeCase& c = GetParam();
+    imaging::writeRgbPng(at("image.png"), c.width, c.height, noise(c.width * c.height));
+    std::vector<std::string> make = {"make", at("image.png"), "-o", at("pic.exe")};
+    make.insert(make.end(), c.options.begin(), c.options.end());
+    selfshow_test::Outcome o = selfshow(make);
+    ASSERT_EQ(o.status, 0) << o.err;
+    if (*c.warning)
+        EXPECT_NE(o.err.find(c.warning), std::string::npos) << o.err;
+    else
+        EXPECT_EQ(o.err, "");
+    ASSERT_EQ(selfshow({"run", "--machine", c.machine, "--report", at("r.json"), at("pic.exe")}).status, 13);
+    std::string report = fileText(path("r.json"));
+    EXPECT_NE(report.find("\"videoMode\": " + std::to_string(c.mode) + ","), std::string::npos) << report;
+    EXPECT_NE(report.find("\"screenWidth\": " + std::to_string(c.screenWidth) + ","), std::string::npos) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ShownMode, testing::Values(
+    ModeCase{"SmallIconForSvga", 32, 32, {}, "vesa", 0x101, 640, ""},
+    ModeCase{"SmallIconAtNorthwest", 32, 32, {"--gravity", "northwest"}, "vesa", 0x13, 320,
+             "warning: a picture of 32x32 in 8 bits is shown in mode 13h"},
+    ModeCase{"Vga256Fitted", 400, 300, {"--target", "vga256"}, "vesa", 0x13, 320, ""},
+    ModeCase{"Vga256NotResized", 400, 300, {"--target", "vga256", "--no-resize"}, "vesa", 0x101, 640,
+             "is shown in the super VGA's 640x480 mode, not in mode 13h"},
+    ModeCase{"Vga256SizedLarger", 40, 30, {"--target", "vga256", "--size", "640x400"}, "vesa", 0x101, 640,
+             "a plain VGA shows its top-left 320x200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// WxH^ covers the box and cuts it by --gravity, which also places it.
+TEST_F(CommandTest, FillingTheBoxCutsItByGravity) {
+    imaging::writeRgbPng(at("image.png"), 200, 100, halves(200, 100));
+    for (auto [gravity, colour, x] : {std::tuple{"west", 0xFF8200u, 0}, std::tuple{"east", 0x0082FFu, 540}}) {
+        selfshow_test::Outcome o = selfshow({"make", at("image.png"), "--size", "100x100^", "--gravity", gravity,
+                                             "--background", "FFFFFF", "-o", at("pic.exe")});
+        ASSERT_EQ(o.status, 0) << o.err;
+        ASSERT_EQ(selfshow({"run", "--screenshot", at("shot.png"), at("pic.exe")}).status, 13);
+        selfshow_test::Rgb screen = selfshow_test::readRgb(path("shot.png"));
+        EXPECT_EQ(boxOf(screen, 0xFFFFFF), (Box{x, 190, 100, 100})) << gravity;
+        EXPECT_EQ(std::count(screen.pixels.begin(), screen.pixels.end(), colour), 100 * 100) << gravity << ": that half only";
+    }
+}
+
+TEST_F(CommandTest, SizeAndNoResizeSetTheImagesSize) {
     imaging::writeRgbPng(at("photo.png"), 400, 300, photo());
-    ASSERT_EQ(selfshow({"make", at("photo.png"), "--size", "123x45", "-o", at("a.exe")}).status, 0);
-    ASSERT_EQ(selfshow({"make", at("photo.png"), "--target", "cga", "--no-resize", "-o", at("b.exe")}).status, 0);
+    selfshow_test::Outcome o = selfshow({"make", at("photo.png"), "--size", "123x45!", "--gravity", "northwest", "-o", at("a.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    o = selfshow({"make", at("photo.png"), "--target", "cga", "--no-resize", "-o", at("b.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    // Taller than the screen: padded across only.
+    EXPECT_NE(o.out.find(": 640 x 300 (the image 400 x 300 at 120, 0), "), std::string::npos) << o.out;
     EXPECT_EQ(headerWord(fileText(path("a.exe")), 0x0B), 123);
     EXPECT_EQ(headerWord(fileText(path("a.exe")), 0x0D), 45);
-    EXPECT_EQ(headerWord(fileText(path("b.exe")), 0x0B), 400);
+    EXPECT_EQ(headerWord(fileText(path("b.exe")), 0x0B), 640);
     EXPECT_EQ(headerWord(fileText(path("b.exe")), 0x0D), 300);
 }
 
-std::vector<uint32_t> noise(int pixels) {
-    std::mt19937 random(7);
-    std::vector<uint32_t> out;
-    for (int i = 0; i < pixels; ++i) out.push_back(random() & 0xFFFFFF);
-    return out;
-}
 
 TEST_F(CommandTest, CodingIsTheSmallerUnlessAsked) {
     imaging::writeRgbPng(at("flat.png"), 200, 100, std::vector<uint32_t>(200 * 100, 0x336699));
     imaging::writeRgbPng(at("noise.png"), 200, 100, noise(200 * 100));
-    ASSERT_EQ(selfshow({"make", at("flat.png"), "-o", at("flat.exe")}).status, 0);
-    ASSERT_EQ(selfshow({"make", at("noise.png"), "-o", at("noise.exe")}).status, 0);
-    ASSERT_EQ(selfshow({"make", at("flat.png"), "--raw", "-o", at("raw.exe")}).status, 0);
+    // Unpadded: the black around the noise would run-length code well.
+    ASSERT_EQ(selfshow({"make", at("flat.png"), "--gravity", "northwest", "-o", at("flat.exe")}).status, 0);
+    ASSERT_EQ(selfshow({"make", at("noise.png"), "--gravity", "northwest", "-o", at("noise.exe")}).status, 0);
+    ASSERT_EQ(selfshow({"make", at("flat.png"), "--gravity", "northwest", "--raw", "-o", at("raw.exe")}).status, 0);
     EXPECT_EQ(headerWord(fileText(path("flat.exe")), 0x13), 2) << "run-length coded";
     EXPECT_EQ(headerWord(fileText(path("noise.exe")), 0x13), 1) << "raw";
     EXPECT_EQ(headerWord(fileText(path("raw.exe")), 0x13), 1);
@@ -112,17 +282,25 @@ TEST_F(CommandTest, CodingIsTheSmallerUnlessAsked) {
 
 TEST_F(CommandTest, TooLargeForDosIsRefusedWithAHint) {
     imaging::writeRgbPng(at("flat.png"), 100, 70, std::vector<uint32_t>(100 * 70, 0x336699));
-    imaging::writeRgbPng(at("noise.png"), 100, 70, noise(100 * 70));
     selfshow_test::Outcome o = selfshow({"make", at("flat.png"), "--size", "1000x700", "--raw", "-o", at("a.exe")});
     EXPECT_EQ(o.status, 125);
     EXPECT_NE(o.err.find("which fits (--rle)"), std::string::npos) << o.err;
-    o = selfshow({"make", at("noise.png"), "--size", "1000x700", "-o", at("b.exe")});
-    EXPECT_EQ(o.status, 125);
-    std::size_t hint = o.err.find("at --size ");
-    ASSERT_NE(hint, std::string::npos) << o.err;
-    std::string size = o.err.substr(hint + 10, o.err.find(' ', hint + 10) - hint - 10);
-    EXPECT_EQ(selfshow({"make", at("noise.png"), "--size", size, "--raw", "-o", at("c.exe")}).status, 0) << size;
-    EXPECT_EQ(folderContents(), (std::vector<std::string>{"c.exe", "flat.png", "noise.png"}));
+    // The hint counts the padding: 1300 x 400 is padded to 1300 x 480.
+    using Options = std::vector<std::string>;
+    for (auto [width, height, options] : {std::tuple{100, 70, Options{"--size", "1000x700"}},
+                                          std::tuple{1300, 400, Options{"--no-resize"}}}) {
+        imaging::writeRgbPng(at("noise.png"), width, height, noise(width * height));
+        Options make = {"make", at("noise.png"), "-o", at("b.exe")};
+        make.insert(make.end(), options.begin(), options.end());
+        o = selfshow(make);
+        EXPECT_EQ(o.status, 125);
+        std::size_t hint = o.err.find("at --size ");
+        ASSERT_NE(hint, std::string::npos) << o.err;
+        std::string fits = o.err.substr(hint + 10, o.err.find(' ', hint + 10) - hint - 10);
+        EXPECT_EQ(selfshow({"make", at("noise.png"), "--size", fits, "--raw", "-o", at("c.exe")}).status, 0) << fits;
+        EXPECT_EQ(folderContents(), (std::vector<std::string>{"c.exe", "flat.png", "noise.png"}));
+        std::filesystem::remove(path("c.exe"));
+    }
 }
 
 TEST_F(CommandTest, NewPicturesTakeTheUmaskAndReplacedOnesKeepTheirMode) {
@@ -146,19 +324,57 @@ TEST_F(CommandTest, AFolderGetsOnePictureEachAndKeepsWhatIsThereUnlessForced) {
     std::filesystem::create_directory(path("out"));
     selfshow_test::writeText(at("out/ONE.EXE"), "precious");
     selfshow_test::Outcome o = selfshow({"make", at("one.png"), at("two.png"), "-o", at("out")});
-    EXPECT_EQ(o.status, 125);
-    EXPECT_NE(o.err.find(at("out/ONE.EXE") + ": already there; --force"), std::string::npos) << o.err;
+    EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(fileText(path("out/ONE.EXE")), "precious");
+    EXPECT_NE(o.out.find(at("out/ONE~2.EXE") + " (from " + at("one.png") + "; ONE.EXE is already there, --force replaces it): "),
+              std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(at("out/TWO.EXE") + " (from " + at("two.png") + "): "), std::string::npos) << o.out;
     EXPECT_TRUE(fileText(path("out/TWO.EXE")).starts_with("MZ"));
-    EXPECT_EQ(selfshow({"make", at("one.png"), at("two.png"), "--force", "-o", at("out")}).status, 0);
+    o = selfshow({"make", at("one.png"), at("two.png"), "--force", "-o", at("out")});
+    EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_TRUE(fileText(path("out/ONE.EXE")).starts_with("MZ"));
+    EXPECT_EQ(o.out.find("~"), std::string::npos) << o.out;
 }
 
-TEST_F(CommandTest, WarnsOfANameDosCannotHold) {
+// Each image gets a DOS name of its own, none that of a file there in any case.
+TEST_F(CommandTest, AFolderGetsValidDosNames) {
+    std::filesystem::create_directory(path("in"));
+    std::filesystem::create_directory(path("in/b"));
+    std::filesystem::create_directory(path("out"));
+    selfshow_test::writeText(at("out/photo.exe"), "precious");
+    std::vector<std::string> images = {"long_photo_name.png", "long_photo_nam2.png", "MY PHOTO.png", "CAF\xc3\xa9.png",
+                                       "A.B.C.png", "photo.png", "b/photo.png"};
+    std::vector<std::string> make = {"make", "-o", at("out")};
+    for (const std::string& image : images) {
+        imaging::writeRgbPng(at("in/" + image), 8, 6, noise(48));
+        make.push_back(at("in/" + image));
+    }
+    selfshow_test::Outcome o = selfshow(make);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(path("out"))) made.push_back(entry.path().filename().string());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"ABC.EXE", "CAFE.EXE", "LONG_PHO.EXE", "LONG_P~2.EXE", "MYPHOTO.EXE",
+                                              "PHOTO~2.EXE", "PHOTO~3.EXE", "photo.exe"}));
+    EXPECT_NE(o.out.find(at("out/LONG_P~2.EXE") + " (from " + at("in/long_photo_nam2.png") + "; LONG_PHO.EXE went to " +
+                         at("in/long_photo_name.png") + "): "),
+              std::string::npos) << o.out;
+    EXPECT_NE(o.out.find(at("out/PHOTO~3.EXE") + " (from " + at("in/b/photo.png") + "; PHOTO.EXE is already there"),
+              std::string::npos) << o.out;
+    EXPECT_EQ(fileText(path("out/photo.exe")), "precious");
+}
+
+TEST_F(CommandTest, WarnsOfANameDosCannotHoldAndGivesOneThatDoes) {
     imaging::writeRgbPng(at("photo.png"), 40, 30, noise(40 * 30));
     selfshow_test::Outcome o = selfshow({"make", at("photo.png"), "-o", at("a-long-name.exe")});
     EXPECT_EQ(o.status, 0);
-    EXPECT_NE(o.err.find("not a DOS file name"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(at("a-long-name.exe") + ": warning: not a DOS file name: 11 characters before the dot, "
+                         "where DOS takes 8; A-LONG-N.EXE would do"),
+              std::string::npos) << o.err;
+    o = selfshow({"make", at("photo.png"), "-o", at("MY PHOTO.EXE")});
+    EXPECT_NE(o.err.find("not a DOS file name: a space; MYPHOTO.EXE would do"), std::string::npos) << o.err;
+    EXPECT_TRUE(std::filesystem::exists(path("MY PHOTO.EXE"))) << "-o keeps the name given";
     o = selfshow({"make", at("photo.png"), "-o", at("PIC_1.EXE")});
     EXPECT_EQ(o.err, "");
 }

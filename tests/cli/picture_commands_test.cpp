@@ -26,7 +26,7 @@ TEST_P(MakeThenExtract, GivesThePngsPictureBack) {
     int depth = bits ? bits : pngDepth;
     imaging::PaletteImage png = selfshow_test::palettePng(641, 7, pngDepth, colours);
     imaging::writePalettePng(at("in.png"), png);
-    std::vector<std::string> make = {"make", at("in.png"), "--no-resize", "-o", at("pic.exe")};
+    std::vector<std::string> make = {"make", at("in.png"), "--no-resize", "--gravity", "northwest", "-o", at("pic.exe")};
     make.insert(make.end(), {"--bits", std::to_string(depth)});
     if (runLength) make.push_back("--rle");
     selfshow_test::Outcome made = selfshow(make);

@@ -1,7 +1,6 @@
 // `selfshow preview`: every profile's cell holds what `selfshow run` shows
 // on it, scaled to the 4:3 area; profiles that draw nothing are marked.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <map>
@@ -15,24 +14,8 @@ using selfshow_test::CommandTest;
 
 namespace {
 
-struct Rgb {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0xRRGGBB
-};
-
-// Any PNG as 0xRRGGBB values, read apart from the project's own reader.
-Rgb readRgb(const std::filesystem::path& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    EXPECT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    EXPECT_TRUE(png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr)) << path;
-    Rgb rgb{static_cast<int>(image.width), static_cast<int>(image.height), {}};
-    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
-        rgb.pixels.push_back(uint32_t{bytes[i]} << 16 | bytes[i + 1] << 8 | bytes[i + 2]);
-    return rgb;
-}
+using selfshow_test::Rgb;
+using selfshow_test::readRgb;
 
 // The sheet's area for one cell's picture: 320 by 240 at `origin`.
 std::vector<uint32_t> area(const Rgb& sheet, cli::SheetPoint origin) {
@@ -68,7 +51,7 @@ class Preview : public CommandTest, public testing::WithParamInterface<PreviewCa
 TEST_P(Preview, CellsAreTheRunsScreenshotsAndTheRestAreMarked) {
     const PreviewCase& c = GetParam();
     imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(c.width, c.height, c.bits, 1 << c.bits));
-    ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe"), "--no-resize", "--bits",
+    ASSERT_EQ(selfshow({"make", at("pic.png"), "-o", at("pic.exe"), "--no-resize", "--gravity", "northwest", "--bits",
                         std::to_string(c.bits)})
                   .status,
               0);

@@ -1,42 +1,14 @@
-// Fitting to a screen, the EGA's palette, and the dithering modes.
+// The EGA's palette and the dithering modes.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "maker/ega_palette.h"
-#include "maker/targets.h"
 
 namespace {
 
 using maker::Colour;
-using maker::Target;
-
-struct FitCase {
-    int width, height;
-    Target target;
-    int fittedWidth, fittedHeight;
-};
-
-class FittedSize : public testing::TestWithParam<FitCase> {};
-
-// Pixel aspect (4/3) / (w/h): 1 for 640x480, 5/6 for 320x200, 5/12 for
-// 640x200, 35/48 for 640x350, 29/45 for 720x348.
-TEST_P(FittedSize, KeepsTheShapeOnTheMonitorAndNeverEnlarges) {
-    const FitCase& c = GetParam();
-    EXPECT_EQ(maker::fittedSize(c.width, c.height, maker::screenOf(c.target)),
-              std::make_pair(c.fittedWidth, c.fittedHeight));
-}
-
-INSTANTIATE_TEST_SUITE_P(Screens, FittedSize, testing::Values(
-    FitCase{400, 300, Target::svga, 400, 300},      // smaller: as it is
-    FitCase{1280, 960, Target::svga, 640, 480},
-    FitCase{2000, 100, Target::vga, 640, 32},
-    FitCase{400, 300, Target::vga256, 320, 200},    // 400 x 250, then x 0.8
-    FitCase{480, 240, Target::cga, 480, 100},       // only the lines shrink
-    FitCase{640, 480, Target::ega, 640, 350},
-    FitCase{960, 1440, Target::hercules, 360, 348}  // 960 x 928, then x 348/928
-));
 
 imaging::RgbImage flat(int width, int height, Colour c) {
     imaging::RgbImage image{width, height, {}};
