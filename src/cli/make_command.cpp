@@ -11,10 +11,10 @@
 #include "commands.h"
 #include "imaging/files.h"
 #include "imaging/image_input.h"
+#include "maker/dos_limits.h"
 #include "maker/picture_colours.h"
 #include "mz/mz_header.h"
 #include "picture_conversion.h"
-#include "picturefile/line_packing.h"
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 #include "dos/this_builds_viewer.h"
@@ -23,10 +23,6 @@ namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// DOS and its command interpreter keep about 40 KB of a 640 KB machine;
-// the rest holds the load image (the viewer, its stack and the pixel data).
-constexpr std::size_t LargestLoadImage = 600 * 1024;
 
 struct Job {
     fs::path image;
@@ -124,41 +120,25 @@ int coloursUsed(const picturefile::IndexedImage& picture) {
 
 std::size_t loadImageBytes(const std::vector<uint8_t>& file) { return file.size() - mz::MzHeaderBytes; }
 
-std::size_t rawPixelBytes(int width, int height, int bits) {
-    return picturefile::storedLineLayout(width, bits).lineBytes() * static_cast<std::size_t>(height);
-}
+// The viewer and its stack, in front of the pixel data.
+std::size_t viewerBytes() { return dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes; }
 
-// The largest size of the picture's shape whose uncoded load image fits.
-std::pair<int, int> sizeThatFits(const picturefile::IndexedImage& picture, std::size_t overhead) {
-    for (double scale = 0.99;; scale *= 0.99) {
-        int w = std::max(1, static_cast<int>(picture.width * scale));
-        int h = std::max(1, static_cast<int>(picture.height * scale));
-        if (overhead + rawPixelBytes(w, h, picture.bitsPerPixel) <= LargestLoadImage || (w == 1 && h == 1))
-            return {w, h};
-    }
-}
-
-// The file in the coding asked for (or the smaller), refused when DOS could
-// not load it.
+// The file in the coding asked for (or the smaller), refused when its run
+// -length coding came out too long for DOS to load.
 std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Coding coding, const Job& job,
                                  bool& runLength) {
     std::vector<uint8_t> raw, coded;
     if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
-    coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, dos::thisBuildsViewerImage());
+    if (coding != Coding::raw) coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, dos::thisBuildsViewerImage());
     runLength = coding == Coding::runLength || (coding == Coding::smaller && coded.size() < raw.size());
     std::vector<uint8_t>& file = runLength ? coded : raw;
-    if (loadImageBytes(file) <= LargestLoadImage) return std::move(file);
+    if (loadImageBytes(file) <= maker::LargestLoadImage) return std::move(file);
 
-    std::string problem = "a load image of " + std::to_string(loadImageBytes(file)) +
-                          " bytes; DOS on a 640 KB machine leaves a program about " +
-                          std::to_string(LargestLoadImage) + " (600 KB)";
-    if (!runLength && loadImageBytes(coded) <= LargestLoadImage)
-        throw CommandError(job.output.string(), problem + "; run-length coded it is " +
-                                                    std::to_string(loadImageBytes(coded)) +
-                                                    " bytes, which fits (--rle)");
-    auto [w, h] = sizeThatFits(picture, dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes);
-    throw CommandError(job.output.string(), problem + "; at --size " + std::to_string(w) + "x" +
-                                                std::to_string(h) + " it fits uncoded");
+    auto [w, h] = maker::sizeThatFits({picture.width, picture.height, picture.bitsPerPixel}, viewerBytes());
+    throw CommandError(job.output.string(), "a load image of " + std::to_string(loadImageBytes(file)) +
+                                                " bytes; DOS on a 640 KB machine leaves a program about " +
+                                                std::to_string(maker::LargestLoadImage) + " (600 KB); at --size " +
+                                                std::to_string(w) + "x" + std::to_string(h) + " it fits uncoded");
 }
 
 void warn(const fs::path& subject, const std::string& problem) {
@@ -173,6 +153,10 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     std::pair<int, int> size = a.size ? sizeOf(*a.size)
                                : a.noResize ? own
                                             : maker::fittedSize(info.width, info.height, maker::screenOf(a.target));
+    // Refused before the image is decoded and its colours chosen.
+    std::string problem = maker::sizeProblem({size.first, size.second, choice.bits},
+                                             {a.coding != Coding::runLength, a.coding != Coding::raw}, viewerBytes());
+    if (!problem.empty()) throw CommandError(job.image.string(), problem);
     imaging::ReadRequest request;
     if (size != own) request.size = size;
     if (a.background) request.background = colourOf(*a.background);

@@ -115,14 +115,15 @@ TEST_F(CommandTest, TooLargeForDosIsRefusedWithAHint) {
     imaging::writeRgbPng(at("noise.png"), 100, 70, noise(100 * 70));
     selfshow_test::Outcome o = selfshow({"make", at("flat.png"), "--size", "1000x700", "--raw", "-o", at("a.exe")});
     EXPECT_EQ(o.status, 125);
-    EXPECT_NE(o.err.find("which fits (--rle)"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("may fit (--rle)"), std::string::npos) << o.err;
+    EXPECT_EQ(selfshow({"make", at("flat.png"), "--size", "1000x700", "--rle", "-o", at("a.exe")}).status, 0);
     o = selfshow({"make", at("noise.png"), "--size", "1000x700", "-o", at("b.exe")});
     EXPECT_EQ(o.status, 125);
     std::size_t hint = o.err.find("at --size ");
     ASSERT_NE(hint, std::string::npos) << o.err;
     std::string size = o.err.substr(hint + 10, o.err.find(' ', hint + 10) - hint - 10);
     EXPECT_EQ(selfshow({"make", at("noise.png"), "--size", size, "--raw", "-o", at("c.exe")}).status, 0) << size;
-    EXPECT_EQ(folderContents(), (std::vector<std::string>{"c.exe", "flat.png", "noise.png"}));
+    EXPECT_EQ(folderContents(), (std::vector<std::string>{"a.exe", "c.exe", "flat.png", "noise.png"}));
 }
 
 TEST_F(CommandTest, NewPicturesTakeTheUmaskAndReplacedOnesKeepTheirMode) {
