@@ -123,8 +123,8 @@ std::size_t loadImageBytes(const std::vector<uint8_t>& file) { return file.size(
 // The viewer and its stack, in front of the pixel data.
 std::size_t viewerBytes() { return dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes; }
 
-// The file in the coding asked for (or the smaller), refused when its run
-// -length coding came out too long for DOS to load.
+// The file in the coding asked for (or the smaller), refused when the coded
+// pixels came out too long for DOS to load (the size check has ruled out the rest).
 std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, Coding coding, const Job& job,
                                  bool& runLength) {
     std::vector<uint8_t> raw, coded;

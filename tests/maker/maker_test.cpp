@@ -165,7 +165,11 @@ INSTANTIATE_TEST_SUITE_P(Dithers, ColoursThatFit, testing::Values(
     FitsCase{maker::Dither::floydSteinberg, 48, 20},
     FitsCase{maker::Dither::none, 2100, 2000},           // two bands
     FitsCase{maker::Dither::floydSteinberg, 2100, 2000}
-));
+), [](const auto& info) {
+    const FitsCase& c = info.param;
+    return std::string(c.dither == maker::Dither::none ? "None" : "Diffused") + std::to_string(c.width) + "x" +
+           std::to_string(c.height);
+});
 
 // The means worked by hand: entry 0 serves (10,20,30), (20,40,50) and
 // (30,40,51), entry 1 only (7,8,9); entry 2 serves no pixel and stays.
@@ -212,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, FewestRunLengthBytes, testing::Values(
     CodingCase{1, 8}, CodingCase{62, 8}, CodingCase{63, 8}, CodingCase{64, 8}, CodingCase{65, 8},
     CodingCase{127, 8}, CodingCase{640, 8}, CodingCase{505, 1}, CodingCase{1000, 1}, CodingCase{1009, 4},
     CodingCase{8, 3}
-));
+), [](const auto& info) {
+    return "Width" + std::to_string(info.param.width) + "Bits" + std::to_string(info.param.bits);
+});
 
 TEST(SizeProblem, RefusesWhatNoCodingAllowedFitsAndHintsAtWhatWould) {
     constexpr std::size_t viewer = 10000;
