@@ -13,13 +13,13 @@
 #include "imaging/files.h"
 #include "imaging/image_input.h"
 #include "dos_names.h"
+#include "maker/dos_limits.h"
 #include "maker/ega_palette.h"
 #include "maker/geometry.h"
 #include "maker/picture_colours.h"
 #include "maker/placement.h"
 #include "mz/mz_header.h"
 #include "picture_conversion.h"
-#include "picturefile/line_packing.h"
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 #include "dos/this_builds_viewer.h"
@@ -29,10 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using maker::Colour;
-
-// DOS and its command interpreter keep about 40 KB of a 640 KB machine;
-// the rest holds the load image (the viewer, its stack and the pixel data).
-constexpr std::size_t LargestLoadImage = 600 * 1024;
 
 struct Job {
     fs::path image;
@@ -136,52 +132,34 @@ int coloursUsed(const picturefile::IndexedImage& picture) {
 
 std::size_t loadImageBytes(const std::vector<uint8_t>& file) { return file.size() - mz::MzHeaderBytes; }
 
-std::size_t rawPixelBytes(int width, int height, int bits) {
-    return picturefile::storedLineLayout(width, bits).lineBytes() * static_cast<std::size_t>(height);
-}
+// The viewer and its stack, in front of the pixel data.
+std::size_t viewerBytes() { return dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes; }
 
-// The picture's size for an image of width x height: the screen's where
-// the image is placed by padding, or its own (northwest needs none).
-std::pair<int, int> pictureSize(int width, int height, const MakeArguments& a) {
-    if (a.gravity == maker::Gravity::northwest) return {width, height};
+// What the picture is padded to: the screen where the image is placed by
+// padding, nothing for northwest.
+std::pair<int, int> paddedTo(const MakeArguments& a) {
+    if (a.gravity == maker::Gravity::northwest) return {0, 0};
     maker::Screen screen = maker::screenOf(a.target);
-    return {std::max(width, screen.width), std::max(height, screen.height)};
+    return {screen.width, screen.height};
 }
 
-// The --size, of the image's shape, at which the uncoded load image fits.
-std::string sizeThatFits(std::pair<int, int> image, int bits, const MakeArguments& a) {
-    std::size_t overhead = dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes;
-    maker::Geometry::Fit fit = geometryOf(a).fit;
-    std::string flag = a.noResize || fit == maker::Geometry::Fit::exact ? "!" : fit == maker::Geometry::Fit::fill ? "^" : "";
-    for (double scale = 0.99;; scale *= 0.99) {
-        int w = std::max(1, static_cast<int>(image.first * scale));
-        int h = std::max(1, static_cast<int>(image.second * scale));
-        auto [width, height] = pictureSize(w, h, a);
-        if (overhead + rawPixelBytes(width, height, bits) <= LargestLoadImage || (w == 1 && h == 1))
-            return std::to_string(w).append("x").append(std::to_string(h)).append(flag);
-    }
-}
-
-// The file in the coding asked for (or the smaller), refused when DOS could
-// not load it.
-std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, std::pair<int, int> image,
+// The file in the coding asked for (or the smaller), refused when the coded
+// pixels came out too long for DOS to load (the size check has ruled out the rest).
+std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, const maker::Box& image,
                                  const MakeArguments& a, const Job& job, bool& runLength) {
+    Coding coding = a.coding;
     std::vector<uint8_t> raw, coded;
-    if (a.coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
-    coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, dos::thisBuildsViewerImage());
-    runLength = a.coding == Coding::runLength || (a.coding == Coding::smaller && coded.size() < raw.size());
+    if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
+    if (coding != Coding::raw) coded = picturefile::writePictureFile(picture, picturefile::Compression::runLength, dos::thisBuildsViewerImage());
+    runLength = coding == Coding::runLength || (coding == Coding::smaller && coded.size() < raw.size());
     std::vector<uint8_t>& file = runLength ? coded : raw;
-    if (loadImageBytes(file) <= LargestLoadImage) return std::move(file);
+    if (loadImageBytes(file) <= maker::LargestLoadImage) return std::move(file);
 
-    std::string problem = "a load image of " + std::to_string(loadImageBytes(file)) +
-                          " bytes; DOS on a 640 KB machine leaves a program about " +
-                          std::to_string(LargestLoadImage) + " (600 KB)";
-    if (!runLength && loadImageBytes(coded) <= LargestLoadImage)
-        throw CommandError(job.output.string(), problem + "; run-length coded it is " +
-                                                    std::to_string(loadImageBytes(coded)) +
-                                                    " bytes, which fits (--rle)");
-    throw CommandError(job.output.string(), problem + "; at --size " + sizeThatFits(image, picture.bitsPerPixel, a) +
-                                                " it fits uncoded");
+    auto [w, h] = maker::sizeThatFits({image.width, image.height, picture.bitsPerPixel}, paddedTo(a), viewerBytes());
+    throw CommandError(job.output.string(), "a load image of " + std::to_string(loadImageBytes(file)) +
+                                                " bytes; DOS on a 640 KB machine leaves a program about " +
+                                                std::to_string(maker::LargestLoadImage) + " (600 KB); at --size " +
+                                                std::to_string(w) + "x" + std::to_string(h) + " it fits uncoded");
 }
 
 void warn(const fs::path& subject, const std::string& problem) {
@@ -236,6 +214,10 @@ Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourCh
     std::pair<int, int> own{info.width, info.height};
     maker::Sizing sizing = a.noResize ? maker::Sizing{own, own}
                                       : maker::sizingOf(info.width, info.height, geometryOf(a), maker::screenOf(a.target));
+    // Refused before the image is decoded and its colours chosen.
+    std::string problem = maker::sizeProblem({sizing.kept.first, sizing.kept.second, choice.bits}, paddedTo(a),
+                                             {a.coding != Coding::runLength, a.coding != Coding::raw}, viewerBytes());
+    if (!problem.empty()) throw CommandError(job.image.string(), problem);
     imaging::ReadRequest request;
     if (sizing.resized != own) request.size = sizing.resized;
     if (a.background) request.background = colourOf(*a.background);
@@ -251,7 +233,7 @@ Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourCh
     }
 
     Placed p;
-    auto [width, height] = pictureSize(source.rgb.width, source.rgb.height, a);
+    auto [width, height, bits] = maker::paddedPicture({source.rgb.width, source.rgb.height, choice.bits}, paddedTo(a));
     p.box = maker::placed(source.rgb.width, source.rgb.height, width, height, a.gravity);
     // 1-bit screens show black around the picture: unlit pixels.
     p.background = choice.bits == 1 ? Colour{} : Colour{request.background.red, request.background.green, request.background.blue};
@@ -295,7 +277,7 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     }
     if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(job.image, why);
     bool runLength = false;
-    std::vector<uint8_t> file = pictureFile(picture, {box.width, box.height}, a, job, runLength);
+    std::vector<uint8_t> file = pictureFile(picture, box, a, job, runLength);
     imaging::writeFileWhole(job.output, file);
     if (std::string why = dosNameProblem(job.output.filename().string()); !why.empty())
         warn(job.output, "not a DOS file name: " + why + "; " + dosNameLike(job.output.filename().string()) + " would do");

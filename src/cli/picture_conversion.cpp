@@ -7,17 +7,12 @@
 namespace cli {
 namespace {
 
-constexpr int LargestDimension = 32767;
-
 int pngDepthFor(int bitsPerPixel) { return bitsPerPixel == 3 ? 4 : bitsPerPixel; }
 
 }  // namespace
 
 picturefile::IndexedImage pictureFromPng(const imaging::PaletteImage& png, int bitsPerPixel,
                                          const std::string& source) {
-    if (png.width > LargestDimension || png.height > LargestDimension)
-        throw CommandError(source, std::to_string(png.width) + " x " + std::to_string(png.height) +
-                                       " pixels; a picture has at most 32767 in each direction");
     picturefile::IndexedImage picture;
     picture.width = png.width;
     picture.height = png.height;

@@ -9,7 +9,7 @@ namespace cli {
 
 // The PNG as a picture of `bitsPerPixel` (1, 2, 3, 4 or 8) with the PNG's
 // palette in front. Throws CommandError naming `source` when a pixel's index
-// needs more bits or the PNG is larger than a picture can be.
+// needs more bits.
 picturefile::IndexedImage pictureFromPng(const imaging::PaletteImage&, int bitsPerPixel,
                                          const std::string& source);
 

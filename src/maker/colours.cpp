@@ -27,23 +27,46 @@ void check(liq_error e) {
     if (e != LIQ_OK) throw std::runtime_error("libimagequant failed (error " + std::to_string(e) + ")");
 }
 
-// libimagequant reads RGBA and keeps the pointer: the buffer must outlive the image.
-struct LiqInput {
-    std::vector<uint8_t> rgba;
-    Liq<liq_image> image;
+// libimagequant 2.17, at its default speed, converts an image of more than
+// 2^22 pixels a row at a time and, each time it starts converting it again,
+// allocates the row buffers afresh without freeing the ones before: such an
+// image leaks them. So no liq_image here is larger; a larger picture goes to
+// it in bands of whole rows.
+constexpr std::size_t LargestLiqImage = std::size_t{1} << 22;
+
+struct Band {
+    int firstRow = 0;
+    int rows = 0;
 };
 
-LiqInput liqInput(const liq_attr* attr, const imaging::RgbImage& in) {
-    LiqInput input;
+// The rows cut into as few bands of near equal height as keep each within
+// LargestLiqImage: one band for every image up to that size.
+std::vector<Band> bandsOf(const imaging::RgbImage& in) {
+    int most = static_cast<int>(std::clamp<std::size_t>(LargestLiqImage / in.width, 1, in.height));
+    int count = (in.height + most - 1) / most;
+    int rows = (in.height + count - 1) / count;
+    std::vector<Band> bands;
+    for (int y = 0; y < in.height; y += rows) bands.push_back({y, std::min(rows, in.height - y)});
+    return bands;
+}
+
+// libimagequant reads RGBA and keeps the pointer: the pixels must outlive
+// the images made of them.
+std::vector<uint8_t> rgbaOf(const imaging::RgbImage& in) {
     std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
-    input.rgba.resize(pixels * 4);
+    std::vector<uint8_t> rgba(pixels * 4);
     for (std::size_t i = 0; i < pixels; ++i) {
-        std::copy_n(&in.rgb[i * 3], 3, &input.rgba[i * 4]);
-        input.rgba[i * 4 + 3] = 255;
+        std::copy_n(&in.rgb[i * 3], 3, &rgba[i * 4]);
+        rgba[i * 4 + 3] = 255;
     }
-    input.image.reset(liq_image_create_rgba(attr, input.rgba.data(), in.width, in.height, 0));
-    if (!input.image) throw std::bad_alloc();
-    return input;
+    return rgba;
+}
+
+Liq<liq_image> imageOf(const liq_attr* attr, const std::vector<uint8_t>& rgba, int width, Band band) {
+    const uint8_t* first = rgba.data() + static_cast<std::size_t>(band.firstRow) * width * 4;
+    Liq<liq_image> image(liq_image_create_rgba(attr, first, width, band.rows, 0));
+    if (!image) throw std::bad_alloc();
+    return image;
 }
 
 Liq<liq_attr> attributes(int colours) {
@@ -51,12 +74,6 @@ Liq<liq_attr> attributes(int colours) {
     if (!attr) throw std::bad_alloc();
     check(liq_set_max_colors(attr.get(), std::clamp(colours, 2, 256)));
     return attr;
-}
-
-Liq<liq_result> quantised(liq_image* image, liq_attr* attr) {
-    liq_result* result = nullptr;
-    check(liq_image_quantize(image, attr, &result));
-    return Liq<liq_result>(result);
 }
 
 std::vector<Colour> paletteOf(liq_result* result) {
@@ -81,11 +98,10 @@ Liq<liq_result> fixedPalette(liq_attr* attr, const std::vector<Colour>& palette)
 
 // With dithering libimagequant first remaps without it, to find the edges
 // it leaves undithered, and moves each colour it chose to its pixels' mean.
-std::vector<uint8_t> remapped(liq_result* result, liq_image* image, Dither dither) {
+void remapInto(liq_result* result, liq_image* image, Dither dither, uint8_t* out) {
     check(liq_set_dithering_level(result, dither == Dither::floydSteinberg ? 1.0f : 0.0f));
-    std::vector<uint8_t> out(static_cast<std::size_t>(liq_image_get_width(image)) * liq_image_get_height(image));
-    check(liq_write_remapped_image(result, image, out.data(), out.size()));
-    return out;
+    std::size_t pixels = static_cast<std::size_t>(liq_image_get_width(image)) * liq_image_get_height(image);
+    check(liq_write_remapped_image(result, image, out, pixels));
 }
 
 // 8 by 8 Bayer thresholds 0..63: every level of a flat area is a fixed
@@ -126,20 +142,33 @@ std::size_t nearest(const std::vector<Colour>& palette, int red, int green, int 
 
 std::vector<Colour> choosePalette(const imaging::RgbImage& in, int count) {
     Liq<liq_attr> attr = attributes(count);
-    LiqInput input = liqInput(attr.get(), in);
-    Liq<liq_result> result = quantised(input.image.get(), attr.get());
-    return paletteOf(result.get());
+    std::vector<uint8_t> rgba = rgbaOf(in);
+    Liq<liq_histogram> histogram(liq_histogram_create(attr.get()));
+    if (!histogram) throw std::bad_alloc();
+    for (Band band : bandsOf(in)) {
+        Liq<liq_image> image = imageOf(attr.get(), rgba, in.width, band);
+        check(liq_histogram_add_image(histogram.get(), attr.get(), image.get()));
+    }
+    liq_result* result = nullptr;
+    check(liq_histogram_quantize(histogram.get(), attr.get(), &result));
+    return paletteOf(Liq<liq_result>(result).get());
 }
 
 Quantised quantise(const imaging::RgbImage& in, int count, Dither dither) {
-    if (dither == Dither::ordered) {
+    // Remapped in bands, the colours chosen for the whole image stay put, the
+    // same in every band.
+    if (dither == Dither::ordered || bandsOf(in).size() > 1) {
         std::vector<Colour> palette = choosePalette(in, count);
-        return {palette, orderedRemap(in, palette)};
+        return {palette, remap(in, palette, dither)};
     }
     Liq<liq_attr> attr = attributes(count);
-    LiqInput input = liqInput(attr.get(), in);
-    Liq<liq_result> result = quantised(input.image.get(), attr.get());
-    std::vector<uint8_t> indices = remapped(result.get(), input.image.get(), dither);
+    std::vector<uint8_t> rgba = rgbaOf(in);
+    Liq<liq_image> image = imageOf(attr.get(), rgba, in.width, {0, in.height});
+    liq_result* chosen = nullptr;
+    check(liq_image_quantize(image.get(), attr.get(), &chosen));
+    Liq<liq_result> result(chosen);
+    std::vector<uint8_t> indices(rgba.size() / 4);
+    remapInto(result.get(), image.get(), dither, indices.data());
     // Read after the remap, which moves the colours on.
     return {paletteOf(result.get()), std::move(indices)};
 }
@@ -147,9 +176,13 @@ Quantised quantise(const imaging::RgbImage& in, int count, Dither dither) {
 std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour>& palette, Dither dither) {
     if (dither == Dither::ordered || palette.size() == 1) return orderedRemap(in, palette);
     Liq<liq_attr> attr = attributes(static_cast<int>(palette.size()));
-    LiqInput input = liqInput(attr.get(), in);
+    std::vector<uint8_t> rgba = rgbaOf(in);
     Liq<liq_result> result = fixedPalette(attr.get(), palette);
-    std::vector<uint8_t> out = remapped(result.get(), input.image.get(), dither);
+    std::vector<uint8_t> out(rgba.size() / 4);
+    for (Band band : bandsOf(in)) {
+        Liq<liq_image> image = imageOf(attr.get(), rgba, in.width, band);
+        remapInto(result.get(), image.get(), dither, out.data() + static_cast<std::size_t>(band.firstRow) * in.width);
+    }
     // Its palette holds ours in an order of its own.
     const liq_palette* p = liq_get_palette(result.get());
     std::vector<uint8_t> ours(p->count);

@@ -1,8 +1,7 @@
-// make refuses images it cannot take whole (empty, cut short, damaged, not
-// an image, or claiming more pixels than it takes) with exit status 125 and
-// one line naming the image and what is wrong with it, and nothing else on
-// standard error (no warning of a library's); it writes nothing, and keeps
-// the picture file that was there.
+// make refuses images it cannot take whole (empty, cut short, not an
+// image, claiming more pixels than it takes, or larger than a picture can
+// be) with exit status 125 and a message naming the image, writes nothing,
+// and keeps the picture file that was there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -107,7 +106,10 @@ Bytes pngClaiming(uint32_t width, uint32_t height, const Bytes& png) {
 struct Refusal {
     const char* name;
     std::function<Bytes(const Bytes& png)> image;  // given a whole 64x64 PNG
-    const char* problem;                           // all that follows the image's name
+    const char* problem;                           // the whole message after the image's name
+    std::vector<std::string> options = {};
+    // Else `problem` is a part of it: the figures around it follow the viewer's size.
+    bool whole = true;
 };
 
 class MakeRefuses : public selfshow_test::CommandTest, public testing::WithParamInterface<Refusal> {};
@@ -122,9 +124,17 @@ TEST_P(MakeRefuses, NamingTheImageAndKeepingTheOutputThere) {
     selfshow_test::writeText(at("OUT.EXE"), "precious");
     std::vector<std::string> before = folderContents();
 
-    selfshow_test::Outcome o = selfshow({"make", at("image"), "-o", at("OUT.EXE")});
+    std::vector<std::string> arguments = {"make", at("image"), "-o", at("OUT.EXE")};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    selfshow_test::Outcome o = selfshow(arguments);
     EXPECT_EQ(o.status, 125) << o.err;
-    EXPECT_EQ(o.err, "selfshow: " + at("image") + ": " + GetParam().problem + "\n");
+    if (GetParam().whole) {
+        EXPECT_EQ(o.err, "selfshow: " + at("image") + ": " + GetParam().problem + "\n");
+    } else {
+        EXPECT_TRUE(o.err.starts_with("selfshow: " + at("image") + ": ")) << o.err;
+        EXPECT_NE(o.err.find(GetParam().problem), std::string::npos) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+    }
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(folderContents(), before) << "no new file, no temporary file";
     EXPECT_EQ(selfshow_test::fileText(path("OUT.EXE")), "precious");
@@ -193,7 +203,20 @@ INSTANTIATE_TEST_SUITE_P(Images, MakeRefuses, testing::Values(
     // A PCX of one pixel a line whose lines of four planes claim 17 GB: it
     // is refused from its size before its lines are allocated.
     Refusal{"PcxLinesBeyondItsData", [](const Bytes&) { return pcx(1, 65535, 4, 65535, Bytes(64, 0xC1)); },
-            "PCX pixel data ends before the picture is complete"}
+            "PCX pixel data ends before the picture is complete"},
+    // Pictures larger than the header holds or DOS loads, refused from the
+    // size alone: before the image is decoded (its data is 64x64) and long
+    // before its colours are chosen.
+    Refusal{"WiderThanAPictureHolds", [](const Bytes& png) { return pngClaiming(40000, 10, png); },
+            "40000 x 10 pixels; a picture has at most 32767 in each direction", {"--no-resize"}},
+    Refusal{"TooLargeForDosEvenRunLengthCoded", [](const Bytes& png) { return pngClaiming(5000, 5000, png); },
+            "5000 x 5000 pixels in 8 bits need a load image of at least ", {"--no-resize"}, false},
+    Refusal{"TooLargeForDosAtTheSizeAsked", [](const Bytes& png) { return png; },
+            "bytes run-length coded; DOS on a 640 KB machine leaves a program about 614400 (600 KB); at --size ",
+            {"--size", "6000x5000"}, false},
+    Refusal{"TooLargeForDosUncoded", [](const Bytes& png) { return pngClaiming(1000, 700, png); },
+            "bytes uncoded; DOS on a 640 KB machine leaves a program about 614400 (600 KB); run-length coded it "
+            "may fit (--rle)", {"--no-resize", "--raw"}, false}
 ), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(CommandTest, TooLargeForDosIsRefusedWithAHint) {
     imaging::writeRgbPng(at("flat.png"), 100, 70, std::vector<uint32_t>(100 * 70, 0x336699));
     selfshow_test::Outcome o = selfshow({"make", at("flat.png"), "--size", "1000x700", "--raw", "-o", at("a.exe")});
     EXPECT_EQ(o.status, 125);
-    EXPECT_NE(o.err.find("which fits (--rle)"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("may fit (--rle)"), std::string::npos) << o.err;
     // The hint counts the padding: 1300 x 400 is padded to 1300 x 480.
     using Options = std::vector<std::string>;
     for (auto [width, height, options] : {std::tuple{100, 70, Options{"--size", "1000x700"}},
