@@ -19,6 +19,7 @@ struct RunArguments {
     std::optional<std::string> report;
     std::optional<std::string> record;
     bool window = false;
+    std::optional<double> timeLimit;  // seconds of virtual time
     std::string picture;
     std::vector<std::string> dosTail;
 };
@@ -52,6 +53,7 @@ struct ExtractArguments {
 struct PreviewArguments {
     std::string picture;
     std::string output;
+    std::optional<double> timeLimit;  // seconds of virtual time for each machine
 };
 
 int runCommand(const RunArguments&);

@@ -14,6 +14,7 @@
 #include "pc/run.h"
 #include "record.h"
 #include "run_choice.h"
+#include "run_time.h"
 #include "window/run_window.h"
 
 namespace cli {
@@ -135,11 +136,18 @@ int runCommand(const RunArguments& a) {
     options.keys = parseKeys(a.keys);
     if (a.screenshot) refuseOutputOverInput(a.picture, *a.screenshot, "--screenshot");
     if (a.report) refuseOutputOverInput(a.picture, *a.report, "--report");
+    // A window runs until it is closed.
+    options.timeLimit = timeLimit(a.timeLimit, a.window ? std::nullopt : options.timeLimit);
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
     options.watcher = shown.get();
 
-    pc::RunResult result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
-                                    : runOnSimulatedPc(a.picture, options, a.cpu);
+    pc::RunResult result;
+    {
+        ProgressLine progress(stderr, options.timeLimit);
+        options.progress = progress.follower();
+        result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
+                          : runOnSimulatedPc(a.picture, options, a.cpu);
+    }
     writeDosOutput(result.output);
     if (a.screenshot) saveScreenshot(result, *a.screenshot);
     if (a.report) saveReport(result, *a.report);

@@ -2,6 +2,7 @@
 // command, its tests and benchmarks.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,7 +56,12 @@ struct RunOptions {
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
-    Nanoseconds timeLimit = DefaultRunTimeLimit;  // virtual time before the run is taken to hang
+    // Virtual time before the run is taken to hang; none: it runs until it
+    // ends (a window, which its user closes).
+    std::optional<Nanoseconds> timeLimit = DefaultRunTimeLimit;
+    // x86: called between slices of the run (some thousands of instructions)
+    // with the virtual time, for a display of how far it has come.
+    std::function<void(Nanoseconds now)> progress;
 };
 
 struct RunResult {
