@@ -20,6 +20,7 @@ struct RunArguments {
     std::optional<std::string> report;
     std::optional<std::string> record;
     bool window = false;
+    std::optional<double> timeLimit;  // seconds of virtual time
     std::string picture;
     std::vector<std::string> dosTail;
 };
@@ -54,6 +55,7 @@ struct ExtractArguments {
 struct PreviewArguments {
     std::string picture;
     std::string output;
+    std::optional<double> timeLimit;  // seconds of virtual time for each machine
 };
 
 int runCommand(const RunArguments&);

@@ -32,6 +32,9 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
     run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...");
     run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)");
     run->add_option("--report", a.report, "Write a JSON summary of the run");
+    run->add_option("--time-limit", a.timeLimit,
+                    "Seconds of virtual time before the run is taken to hang (default 180; a --window run "
+                    "has none)");
     CLI::Option* record =
         run->add_option("--record", a.record, "Record the screen over the run's virtual time (GIF)");
     // A run follows one watcher: a recording or a window.
@@ -114,6 +117,7 @@ CLI::App* addPreview(CLI::App& app, PreviewArguments& a) {
         app.add_subcommand("preview", "Draw a picture file as every machine profile shows it, in one PNG sheet");
     preview->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
     preview->add_option("-o", a.output, "The PNG sheet to write")->required();
+    preview->add_option("--time-limit", a.timeLimit, "Seconds of virtual time each machine's run has (default 30)");
     return preview;
 }
 

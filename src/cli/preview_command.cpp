@@ -9,6 +9,7 @@
 #include "picture_input.h"
 #include "preview_sheet.h"
 #include "run_choice.h"
+#include "run_time.h"
 
 namespace cli {
 namespace {
@@ -44,9 +45,14 @@ SheetCell cellOf(const pc::RunResult& r) {
     return cell;
 }
 
-pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file, const std::string& machine) {
+// Virtual time for each machine's run, unless --time-limit gives another.
+constexpr pc::Nanoseconds MachineTimeLimit = pc::seconds(30);
+
+pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file, const std::string& machine,
+                    std::optional<pc::Nanoseconds> limit) {
     pc::RunOptions options;
     options.machine = machine;
+    options.timeLimit = limit;
     try {
         return pc::runPicture(file, chooseCpu(options, CpuChoice::Auto, file));
     } catch (const pc::LoadError& e) {
@@ -62,9 +68,10 @@ int previewCommand(const PreviewArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
     std::vector<uint8_t> file = readPictureInput(a.picture).bytes;
     pc::TextFonts fonts;
+    std::optional<pc::Nanoseconds> limit = timeLimit(a.timeLimit, MachineTimeLimit);
     std::vector<SheetCell> cells;
     for (const std::string& machine : pc::profileNames()) {
-        cells.push_back(cellOf(runOn(a.picture, file, machine)));
+        cells.push_back(cellOf(runOn(a.picture, file, machine, limit)));
         const SheetCell& cell = cells.back();
         std::cout << cell.name << ": " << (cell.screen ? cell.detail : cell.mark + " (" + cell.detail + ")") << "\n";
     }

@@ -15,6 +15,7 @@
 #include "picture_input.h"
 #include "record.h"
 #include "run_choice.h"
+#include "run_time.h"
 #include "window/run_window.h"
 
 namespace cli {
@@ -28,7 +29,8 @@ void checkMachine(const std::string& machine) {
     throw CommandError("--machine", "unknown machine '" + machine + "' (machines:" + known + ")");
 }
 
-std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script, pc::Nanoseconds timeLimit) {
+std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script,
+                                       std::optional<pc::Nanoseconds> timeLimit) {
     if (!script) return {};
     try {
         return pc::parseKeyScript(*script, timeLimit);
@@ -145,7 +147,9 @@ int runCommand(const RunArguments& a) {
     options.commandTail = joinDosTail(a.dosTail);
     checkMachine(a.machine);
     options.machine = a.machine;
-    // After whatever sets the run's time limit: no key may come past it.
+    // A window runs until it is closed.
+    options.timeLimit = timeLimit(a.timeLimit, a.window ? std::nullopt : options.timeLimit);
+    // After the run's time limit is set: no key may come past it.
     options.keys = parseKeys(a.keys, options.timeLimit);
     // The report gives the screen's size, which comes with the screenshot.
     options.screenshot = a.screenshot || a.report;
@@ -153,8 +157,13 @@ int runCommand(const RunArguments& a) {
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
     options.watcher = shown.get();
 
-    pc::RunResult result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
-                                    : runOnSimulatedPc(a.picture, options, a.cpu);
+    pc::RunResult result;
+    {
+        ProgressLine progress(stderr, options.timeLimit);
+        options.progress = progress.follower();
+        result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
+                          : runOnSimulatedPc(a.picture, options, a.cpu);
+    }
     writeDosOutput(result.output);
     if (a.screenshot) saveScreenshot(result, *a.screenshot);
     if (a.report) saveReport(result, *a.report);

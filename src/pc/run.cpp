@@ -1,6 +1,7 @@
 #include "pc/run.h"
 
 #include <utility>
+#include <limits>
 
 #include "pc/cpu/x86_processor.h"
 #include "pc/viewer_platform.h"
@@ -9,6 +10,9 @@
 namespace pc {
 
 namespace {
+
+// Later than any run gets to.
+constexpr Nanoseconds Unlimited = std::numeric_limits<Nanoseconds>::max() - 1;
 
 std::string displayTypeName(int16_t type) {
     switch (type) {
@@ -84,7 +88,9 @@ class X86Cpu {
 public:
     X86Cpu(Machine& machine, const LoadedProgram& program, const RunOptions& options)
         : machine_(machine), imageSegment_(program.imageSegment), displayTypeAt_(options.displayTypeAt),
-          processor_(machine, program) {}
+          processor_(machine, program) {
+        if (options.progress) processor_.reportProgress([&machine, progress = options.progress] { progress(machine.now()); });
+    }
     void run() { processor_.run(); }
     void report(RunResult& r) const {
         r.cpu = "x86";
@@ -105,7 +111,7 @@ private:
 // until DOS ends it, and adds to the result what only it knows.
 template <class CpuPart>
 RunResult runOn(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    Machine machine(profile, options.timeLimit);
+    Machine machine(profile, options.timeLimit.value_or(Unlimited));
     machine.record().screenshotWanted = options.screenshot;
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
     startKeyboard(machine, options.keys);

@@ -2,6 +2,7 @@
 // command, its tests and benchmarks.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,8 @@ struct ScriptedKey {
 // character code 0); SECONDS no later than the run's time limit. Throws
 // std::invalid_argument naming the item ("item 2 'x@1e10': ...") on a bad
 // script.
-std::vector<ScriptedKey> parseKeyScript(std::string_view script, Nanoseconds timeLimit = DefaultRunTimeLimit);
+std::vector<ScriptedKey> parseKeyScript(std::string_view script,
+                                        std::optional<Nanoseconds> timeLimit = DefaultRunTimeLimit);
 // A BIOS key as a key script names it ("x", "Enter", "Comma", "F1"); a key
 // the script has no name for as its four hex digits and "h" ("2C00h").
 std::string keyName(uint16_t biosKey);
@@ -56,7 +58,12 @@ struct RunOptions {
     std::vector<ScriptedKey> keys;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
-    Nanoseconds timeLimit = DefaultRunTimeLimit;  // virtual time before the run is taken to hang
+    // Virtual time before the run is taken to hang; none: it runs until it
+    // ends (a window, which its user closes).
+    std::optional<Nanoseconds> timeLimit = DefaultRunTimeLimit;
+    // x86: called between slices of the run (some thousands of instructions)
+    // with the virtual time, for a display of how far it has come.
+    std::function<void(Nanoseconds now)> progress;
     // False: no screen is rendered for the result, whose screenshot stays
     // empty and screen size 0 by 0 (a window or recording watches its own).
     bool screenshot = true;

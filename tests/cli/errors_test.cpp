@@ -13,8 +13,8 @@ namespace {
 
 struct ErrorCase {
     const char* name;
-    std::vector<std::string> args;  // "@x" is the path of x in the test's folder
-    const char* subject;            // named on stderr ("@x" as above)
+    std::vector<std::string> args;  // "@x" is the path of x in the test's folder, "%x" DOS program x
+    const char* subject;            // named on stderr ("@x", "%x" as above)
     const char* problem;            // found on stderr after the subject
 };
 
@@ -39,7 +39,11 @@ protected:
         std::filesystem::resize_file(path("long.png"), std::uintmax_t{256} * 1024 * 1024 + 1);
     }
 
-    std::string expand(const std::string& word) const { return word.starts_with("@") ? at(word.substr(1)) : word; }
+    // "@x" names x in the test's folder, "%x" our DOS program x.exe.
+    std::string expand(const std::string& word) const {
+        if (word.starts_with("%")) return std::string(DOS_PROGRAMS_DIR) + "/" + word.substr(1) + ".exe";
+        return word.starts_with("@") ? at(word.substr(1)) : word;
+    }
 
 private:
     static std::vector<uint8_t> undecodablePicture() {
@@ -97,6 +101,22 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"RunNoPicture", {"run"}, "PICTURE.EXE", "is required"},
     ErrorCase{"RunWindowAndRecording", {"run", "--window", "--record", "@r.gif", "@pic.png"},
               "--record", "excludes --window"},
+    ErrorCase{"RunTimeLimitZero", {"run", "--time-limit", "0", "@pic.png"}, "--time-limit",
+              "a positive number of seconds, not 0"},
+    ErrorCase{"RunTimeLimitNegative", {"run", "--time-limit", "-2.5", "--report", "@r.json", "@pic.png"},
+              "--time-limit", "a positive number of seconds, not -2.5"},
+    ErrorCase{"RunTimeLimitInfinite", {"run", "--time-limit", "inf", "@pic.png"}, "--time-limit", "not inf"},
+    ErrorCase{"RunTimeLimitNotANumber", {"run", "--time-limit", "nan", "@pic.png"}, "--time-limit", "not nan"},
+    ErrorCase{"RunTimeLimitBeyondTheClock", {"run", "--time-limit", "1e12", "@pic.png"}, "--time-limit",
+              "at most 1000000000 seconds"},
+    ErrorCase{"PreviewTimeLimitZero", {"preview", "--time-limit", "0", "@pic.png", "-o", "@sheet.png"},
+              "--time-limit", "a positive number of seconds"},
+    ErrorCase{"RunPastItsTimeLimit", {"run", "--time-limit", "2", "--report", "@r.json", "%endless_loop"},
+              "%endless_loop", "still running after 2 seconds of virtual time, at 0810:0000 (EB FE"},
+    ErrorCase{"RunIntoTheInterruptTable", {"run", "--report", "@r.json", "%interrupt_table_jump"},
+              "%interrupt_table_jump", "code fetched from the interrupt table at 0000:0080 ("},
+    ErrorCase{"PreviewPastItsTimeLimit", {"preview", "--time-limit", "1", "%endless_loop", "-o", "@sheet.png"},
+              "%endless_loop", "mda: the program was still running after 1 seconds"},
     ErrorCase{"InfoNotMz", {"info", "@text.exe"}, "@text.exe", "\"MZ\""},
     ErrorCase{"InfoShortHeader", {"info", "--json", "@short.exe"}, "@short.exe", "truncated MZ header"},
     ErrorCase{"InfoTruncated", {"info", "@truncated.exe"}, "@truncated.exe", "file is truncated"},

@@ -3,6 +3,7 @@
 // flag, the charge of repeated string instructions, and faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -266,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
         // the library's own AAM would divide by 0 on the host
         FaultCase{"AsciiAdjustByZero", {0x90, 0xD4, 0x00}, {"divide error", "0810:0001 (D4 00"}},
         FaultCase{"FarJumpIntoTheVideoBios", {0xEA, 0x34, 0x12, 0x00, 0xC0}, {"video BIOS", "C000:1234 ("}},
-        FaultCase{"EndlessLoop", {0xEB, 0xFE}, {"600 seconds", "0810:0000 (EB FE"}},
-        FaultCase{"HaltWithInterruptsOff", {0xFA, 0xF4}, {"600 seconds", "0810:0002"}}),
+        FaultCase{"EndlessLoop", {0xEB, 0xFE}, {"180 seconds", "0810:0000 (EB FE"}},
+        FaultCase{"HaltWithInterruptsOff", {0xFA, 0xF4}, {"180 seconds", "0810:0002"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The run's own path: the x86 processor through runPicture.
@@ -276,6 +277,42 @@ TEST(X86Run, AnEndlessLoopEndsAtTheTimeLimit) {
     options.cpu = pc::Cpu::X86;
     options.machine = "vga";
     EXPECT_THROW(pc::runPicture(pctest::mzFile(image({0xEB, 0xFE}), {}), options), pc::MachineFault);
+}
+
+// A program that halts until the BIOS has counted 3700 ticks (203 s) runs
+// past the default limit only when its run has none.
+TEST(X86Run, WithoutATimeLimitRunsUntilTheProgramEnds) {
+    Bytes code = {
+        0xFB,                                      // sti
+        0xF4,                                      // hlt
+        0xB8, 0x40, 0x00,                          // mov ax,0040h
+        0x8E, 0xC0,                                // mov es,ax
+        0x26, 0x81, 0x3E, 0x6C, 0x00, 0x74, 0x0E,  // cmp word [es:6Ch],3700
+        0x72, 0xF1,                                // jb back to the hlt
+    };
+    Bytes file = pctest::mzFile(image(code + Exit), {});
+    pc::RunOptions options;
+    options.cpu = pc::Cpu::X86;
+    options.machine = "vga";
+    EXPECT_THROW(pc::runPicture(file, options), pc::MachineFault);
+    options.timeLimit = std::nullopt;
+    pc::RunResult r = pc::runPicture(file, options);
+    EXPECT_EQ(r.returnCode, 0);
+    EXPECT_GT(r.virtualSeconds, 200);
+}
+
+// The progress follower sees the virtual time grow between slices.
+TEST(X86Run, ReportsProgressBetweenSlices) {
+    pc::RunOptions options;
+    options.cpu = pc::Cpu::X86;
+    options.machine = "vga";
+    options.timeLimit = pc::seconds(1);
+    std::vector<Nanoseconds> seen;
+    options.progress = [&seen](Nanoseconds now) { seen.push_back(now); };
+    EXPECT_THROW(pc::runPicture(pctest::mzFile(image({0x40, 0xEB, 0xFD}), {}), options), pc::MachineFault);
+    ASSERT_GT(seen.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.back(), pc::seconds(0.99));
 }
 
 }  // namespace

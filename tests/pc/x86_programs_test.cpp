@@ -106,10 +106,43 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, X86Fault,
     testing::Values(FaultCase{"invalid_opcode", {inImage(0x0000)}, "0F0B"},
                     FaultCase{"divide_by_zero", {inImage(0x0005)}, "F6F3"},
-                    FaultCase{"endless_loop", {"still running after 600 seconds"}},
-                    FaultCase{"video_bios_jump", {"C000:0123"}},
-                    FaultCase{"unsupported_service", {"21h", "3Dh"}}),
+                    FaultCase{"endless_loop", {"still running after 180 seconds"}},
+                    FaultCase{"video_bios_jump", {"video BIOS", "C000:0123"}},
+                    FaultCase{"unsupported_service", {"21h", "3Dh"}},
+                    // code from where none may be
+                    FaultCase{"zeroed_ram_jump", {"memory that nothing loaded or wrote", ":0000 ("}, "000000000000"},
+                    FaultCase{"interrupt_table_jump", {"interrupt table", "0000:0080 ("}},
+                    FaultCase{"bios_data_jump", {"BIOS data area", "0040:001E ("}}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.program; });
+
+// Code from where DOS and the BIOS put it, or where the program wrote it,
+// runs: the PSP's INT 20h (int20_exit) and far call at 50h, a routine copied
+// past the image, and the VESA BIOS's window function in the video ROM.
+struct NormalCase {
+    std::string program, machine;
+    int returnCode;
+};
+
+std::ostream& operator<<(std::ostream& out, const NormalCase& c) { return out << c.program; }
+
+class X86RunsCode : public testing::TestWithParam<NormalCase> {};
+
+TEST_P(X86RunsCode, FromWhereItMayBe) {
+    const NormalCase& c = GetParam();
+    pc::RunOptions options;
+    options.machine = c.machine;
+    options.cpu = pc::Cpu::X86;
+    try {
+        EXPECT_EQ(pc::runPicture(program(c.program), options).returnCode, c.returnCode);
+    } catch (const pc::MachineFault& fault) {
+        FAIL() << fault.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, X86RunsCode,
+                         testing::Values(NormalCase{"int20_exit", "vga", 0}, NormalCase{"psp_call50", "vga", 5},
+                                         NormalCase{"code_copy", "vga", 67}, NormalCase{"vbe_window", "vesa", 3}),
+                         [](const testing::TestParamInfo<NormalCase>& info) { return info.param.program; });
 
 struct VariantCase {
     std::string name, machine;

@@ -1,6 +1,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -98,7 +100,9 @@ std::optional<uint16_t> biosKeyNamed(std::string_view key) {
     return std::nullopt;
 }
 
-std::vector<ScriptedKey> parseKeyScript(std::string_view script, Nanoseconds timeLimit) {
+std::vector<ScriptedKey> parseKeyScript(std::string_view script, std::optional<Nanoseconds> runLimit) {
+    // A run without a limit still counts its time in Nanoseconds.
+    Nanoseconds timeLimit = runLimit.value_or(std::numeric_limits<Nanoseconds>::max());
     std::vector<ScriptedKey> keys;
     if (script.empty()) return keys;
     size_t start = 0;

@@ -143,9 +143,6 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
     else machine_.disableInterrupts();
 }
 
-// Before each instruction: the ROM's entry points and the return stub stop
-// the slice, the video BIOS's other bytes are no code, and STI, HLT and
-// repeated string instructions are noted.
 // AAM 0 divides by 0, a divide error on a 386; the library would do the
 // division on the host processor, so it is stopped before it runs.
 void X86Processor::failAamByZero() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
@@ -165,27 +162,51 @@ bool X86Processor::aamByZeroAt(uint32_t linear) const {
     return false;
 }
 
+// Code fetched where none may be: the message names what lies there.
+std::string X86Processor::noCodeMessage(uint32_t at, const std::string& where) const {
+    auto holdsNone = [&](const char* what) { return std::string("code fetched from ") + what + " at " + where + ", which holds no code"; };
+    auto noEntry = [&](const char* what) {
+        return std::string("code fetched from ") + what + " at " + where + ", which is none of its entry points";
+    };
+    if (at < 0x400) return holdsNone("the interrupt table");
+    if (at < FirstCodeAddress) return holdsNone("the BIOS data area");
+    if (at >= MemoryBus::VideoStart && at < MemoryBus::VideoEnd) return holdsNone("video memory");
+    if (at >= MemoryBus::RomStart && at < MemoryBus::RomEnd) return noEntry("the video BIOS");
+    if (at >= SystemBiosStart) return noEntry("the system BIOS");
+    return holdsNone("memory that nothing loaded or wrote");
+}
+
+int X86Processor::noCodeAt(uint32_t linear) {
+    if (machine_.routineAt(linear)) {
+        routineAt_ = linear;
+        stopWith(Stop::Routine);
+    } else {
+        fail(noCodeMessage(linear & (MemoryBus::Size - 1), describe(instructionPointer())));
+    }
+    return 1;
+}
+
+// Before each instruction: the return stub and the machine's routines stop
+// the slice, code from where none may be ends the run, and STI, HLT and
+// repeated string instructions are noted.
 int X86Processor::beforeInstruction() {
     x86emu_regs_t& x = emu_->x86;
     if (repeatPending_) settleRepeat();
     uint32_t linear = x.R_CS_BASE + x.R_EIP;
     if (linear >= MemoryBus::RomStart) {
+        // The ROM's entry points come first, whatever the program wrote.
         if (linear == ReturnStub.linear()) {
             stopWith(Stop::Returned);
-        } else if (machine_.routineAt(linear)) {
-            routineAt_ = linear;
-            stopWith(Stop::Routine);
-        } else if (linear < MemoryBus::RomEnd) {
-            fail("execution in the video BIOS segment at " + describe(instructionPointer()) +
-                 ", which is none of its entry points");
-        } else if (aamByZeroAt(linear)) {
-            failAamByZero();
-        } else {
-            return 0;
+            return 1;
         }
-        return 1;
+        if (machine_.routineAt(linear) || !mayHoldCode_[(linear & (MemoryBus::Size - 1)) >> 4]) return noCodeAt(linear);
+        if (aamByZeroAt(linear)) {
+            failAamByZero();
+            return 1;
+        }
+        return 0;
     }
-    if (linear >= MemoryBus::VideoStart) return 0;
+    if (!mayHoldCode_[linear >> 4]) return noCodeAt(linear);
     const uint8_t* code = ram_ + linear;
     int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - linear));
     bool repeat = false, address32 = false;

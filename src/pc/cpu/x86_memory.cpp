@@ -116,6 +116,7 @@ void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
     ++effects_;
     if (inLowRam(address, size)) {
         store(ram_ + address, size, value);
+        markMayHoldCode(address, size);
         machine_.record().ramWrites += size - program_.overlap(address, size);
         return;
     }
@@ -124,6 +125,7 @@ void X86Processor::write(uint32_t address, unsigned size, uint32_t value) {
         uint8_t byte = static_cast<uint8_t>(value >> (8 * i));
         if (MemoryBus::kindOf(linear) == MemoryKind::Ram) {
             ram_[linear] = byte;
+            markMayHoldCode(linear, 1);
             if (!program_.contains(linear)) ++machine_.record().ramWrites;
         } else {
             machine_.writeByte(farOf(linear), byte);

@@ -2,6 +2,7 @@
 
 #include <x86emu.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -33,7 +34,11 @@ X86Processor::X86Processor(Machine& machine, const LoadedProgram& program)
       memory_(machine.memory()),
       ram_(machine.memory().ram(0)),
       program_(machine.programArea()),
-      emu_(x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW)) {
+      emu_(x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RW)),
+      mayHoldCode_(MemoryBus::Size / 16, 0) {
+    if (program_.end > program_.begin) {
+        std::fill(mayHoldCode_.begin() + program_.begin / 16, mayHoldCode_.begin() + (program_.end - 1) / 16 + 1, 1);
+    }
     emu_->_private = this;
     x86emu_set_memio_handler(emu_, memoryCallback);
     x86emu_set_intr_handler(emu_, interruptCallback);
@@ -94,6 +99,7 @@ void X86Processor::runSlices(bool nested) {
         }
         syncInterruptFlag();
         machine_.finishOperation(0);
+        if (progress_) progress_();
     }
 }
 

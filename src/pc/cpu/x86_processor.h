@@ -6,8 +6,10 @@
 #pragma once
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pc/dos/loader.h"
 #include "pc/machine/machine.h"
@@ -32,6 +34,9 @@ public:
     // Runs the program until DOS ends it (ProgramEnded) or the machine
     // faults (MachineFault, its message naming where the program was).
     void run();
+    // `progress` is called between slices of the run (about every 4096
+    // instructions), for a display of how far it has come.
+    void reportProgress(std::function<void()> progress) { progress_ = std::move(progress); }
     // Instructions executed so far, each iteration of a repeated string
     // instruction counted.
     uint64_t instructions() const;
@@ -63,6 +68,18 @@ private:
     bool aamByZeroAt(uint32_t linear) const;
     void failAamByZero();
     void write(uint32_t address, unsigned size, uint32_t value);
+    // Code may come from the PSP, the load image and RAM the program wrote,
+    // a paragraph at a time; never from the interrupt table or the BIOS
+    // data area.
+    void markMayHoldCode(uint32_t address, uint32_t size) {
+        if (address < FirstCodeAddress) return;
+        mayHoldCode_[address >> 4] = 1;
+        mayHoldCode_[(address + size - 1) >> 4] = 1;
+    }
+    // Where code was fetched that none may hold: a routine's entry point
+    // (or the return stub), else a fault naming the place.
+    int noCodeAt(uint32_t linear);
+    std::string noCodeMessage(uint32_t at, const std::string& where) const;
     uint32_t in(uint16_t port, unsigned size);
     void out(uint16_t port, unsigned size, uint32_t value);
 
@@ -89,6 +106,11 @@ private:
     uint8_t* ram_;  // conventional memory, for the fast path
     ProgramArea program_;
     x86emu_s* emu_;
+    // Below: the interrupt table and the BIOS data area. From F0000h on: the
+    // system BIOS, whose code is the machine's routines.
+    static constexpr uint32_t FirstCodeAddress = 0x500, SystemBiosStart = 0xF0000;
+    std::vector<uint8_t> mayHoldCode_;  // a byte per paragraph of the 1 MB
+    std::function<void()> progress_;
 
     std::optional<Stop> stop_;
     std::exception_ptr pendingException_;

@@ -13,8 +13,10 @@ constexpr Nanoseconds seconds(double s) { return static_cast<Nanoseconds>(s * 1e
 constexpr double toSeconds(Nanoseconds t) { return static_cast<double>(t) / 1e9; }
 
 // A program still running after this much virtual time is taken to hang,
-// unless its run sets another limit.
-constexpr Nanoseconds DefaultRunTimeLimit = seconds(600);
+// unless its run sets another limit: the longest run our viewer needs (an
+// 8-bit picture shown for 99 s with fades, drawn by the 386 on a Hercules
+// card) takes 163.5 s.
+constexpr Nanoseconds DefaultRunTimeLimit = seconds(180);
 
 class VirtualClock {
 public:
