@@ -181,9 +181,9 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     bool kept = source.indexed && maker::fitsAsItIs(*source.indexed, choice);
     picturefile::IndexedImage picture =
         kept ? pictureFromPng(*source.indexed, choice.bits, job.image.string()) : maker::pictureOf(source.rgb, choice);
-    if (choice.bits == 1) {
-        std::string why = kept ? maker::twoColourWarning(picture.palette[0], picture.palette[1])
-                               : maker::twoColourWarning(source.rgb);
+    // Only where the screen could show more: cga and hercules show 1 bit and no other.
+    if (choice.bits == 1 && !kept && maker::screenOf(a.target).largestBits > 1) {
+        std::string why = maker::twoColourWarning(source.rgb);
         if (!why.empty()) warn(job.image, why);
     }
     bool runLength = false;
