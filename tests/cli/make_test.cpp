@@ -203,7 +203,8 @@ TEST_F(CommandTest, OneBitPaletteImagesAreShownByTheirLight) {
         png.palette = inverted ? std::vector<imaging::PngColour>{{255, 255, 255}, {0, 0, 0}}
                                : std::vector<imaging::PngColour>{{0, 0, 0}, {255, 255, 255}};
         imaging::writePalettePng(at("in.png"), png);
-        selfshow_test::Outcome o = selfshow({"make", at("in.png"), "--target", "cga", "--no-resize", "-o", at("a.exe")});
+        selfshow_test::Outcome o =
+            selfshow({"make", at("in.png"), "--target", "cga", "--no-resize", "-o", at("a.exe")});
         ASSERT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.out.find("its own palette") != std::string::npos, !inverted) << o.out;
         ASSERT_EQ(selfshow({"extract", at("a.exe"), "-o", at("back.png")}).status, 0);

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(GreysAndGradients, LitShare, testing::Combine(testing::
     ShareCase{"DarkGrey", [](int, int) { return grey(encoded(0.03)); }},
     ShareCase{"LightGrey", [](int, int) { return grey(encoded(0.8)); }},
     ShareCase{"TwoGreys", [](int x, int) { return grey(x < Side / 2 ? 40 : 220); }},
-    ShareCase{"CodedRamp", [](int x, int y) { return grey(static_cast<uint8_t>((x + y * Side) * 255 / (Side * Side - 1))); }},
+    ShareCase{"CodedRamp", [](int x, int y) { return grey(uint8_t((x + y * Side) * 255 / (Side * Side - 1))); }},
     ShareCase{"PureGreen", [](int, int) { return maker::Colour{0, 255, 0}; }},
     ShareCase{"Orange", [](int, int) { return maker::Colour{230, 120, 20}; }}),
     testing::Values(Dither::floydSteinberg, Dither::ordered)), shareName);
