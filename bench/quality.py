@@ -15,6 +15,14 @@ to the 64 straight away would dither it into more than 16.
 
 pngquant runs with OMP_WAIT_POLICY=passive, as make sets for libimagequant:
 its idle threads would otherwise spin for seconds of processor time.
+
+cga and hercules show each pixel unlit or lit, and the eye sees the mean
+light of neighbouring pixels, so there the measure is in linear light: make's
+picture and convert's (grey, dithered onto black and white) as 0 and 1, and
+the reference's linear luminance (sRGB decoded, Rec. 709 weights), each
+blurred with a Gaussian of sigma 2 pixels, PSNR taken on the blurred pictures
+against the blurred luminance. Beside it the share of lit pixels of each
+against the reference's mean linear luminance, which it should match.
 """
 import os
 import shutil
@@ -24,6 +32,7 @@ import tempfile
 
 import numpy
 from PIL import Image
+from skimage.filters import gaussian
 
 PHOTOS = ["astronaut", "chelsea", "coffee", "rocket"]
 DATA = "/usr/lib/python3/dist-packages/skimage/data"
@@ -31,6 +40,8 @@ DATA = "/usr/lib/python3/dist-packages/skimage/data"
 DITHERS = {"floyd-steinberg": ("fs", ["-dither", "FloydSteinberg"], []), "none": ("no", ["+dither"], ["--nofs"])}
 # target, colours; pngquant has no fixed palette to remap to, so not on ega.
 TARGETS = [("svga", 256), ("vga", 16), ("ega", 16)]
+ONE_BIT_TARGETS = ["cga", "hercules"]
+BLUR_SIGMA = 2
 
 
 def run(argv, env=None):
@@ -66,6 +77,30 @@ def made(selfshow, image, target, colours, dither, stem, size=()):
     return stem + ".png"
 
 
+def lit(path):
+    with Image.open(path) as image:
+        return (numpy.asarray(image.convert("L")) > 127).astype(numpy.float64)
+
+
+def linear_luminance(reference):
+    c = reference / 255
+    linear = numpy.where(c <= 0.04045, c / 12.92, ((c + 0.055) / 1.055) ** 2.4)
+    return linear @ numpy.array([0.2126, 0.7152, 0.0722])
+
+
+def blurred_psnr(picture, luminance):
+    error = numpy.mean((gaussian(picture, BLUR_SIGMA) - gaussian(luminance, BLUR_SIGMA)) ** 2)
+    return float("inf") if error == 0 else 10 * numpy.log10(1 / error)
+
+
+def reference_for(selfshow, source, target, colours, stem):
+    size = Image.open(made(selfshow, source, target, colours, "none", stem + "sz")).size
+    reference_path = stem + "-reference.png"
+    with Image.open(source) as image:
+        image.convert("RGB").resize(size, Image.LANCZOS).save(reference_path)
+    return size, reference_path
+
+
 def ega_colours(path):
     levels = [0x00, 0x55, 0xAA, 0xFF]
     pixels = [(r, g, b) for r in levels for g in levels for b in levels]
@@ -85,10 +120,7 @@ def main():
         source = photo_file(name)
         for target, colours in TARGETS:
             stem = os.path.join(folder, f"{number}{target}")
-            size = Image.open(made(selfshow, source, target, colours, "none", stem + "sz")).size
-            reference_path = stem + "-reference.png"
-            with Image.open(source) as image:
-                image.convert("RGB").resize(size, Image.LANCZOS).save(reference_path)
+            size, reference_path = reference_for(selfshow, source, target, colours, stem)
             reference = rgb(reference_path)
             convert_colours = ["-colors", str(colours)]
             if target == "ega":
@@ -110,7 +142,35 @@ def main():
                     quant = f"{psnr(quantised, reference):9.3f}"
                 print(f"{name:10} {target:6} {colours:7} {dither:16} {psnr(ours, reference):9.3f} {quant:>9} "
                       f"{psnr(theirs, reference):9.3f}")
+    one_bit(selfshow, folder)
     shutil.rmtree(folder)
+
+
+def one_bit(selfshow, folder):
+    black_white = os.path.join(folder, "black-white.png")
+    image = Image.new("L", (2, 1))
+    image.putdata([0, 255])
+    image.save(black_white)
+    print(f"\nblurred linear light, sigma {BLUR_SIGMA}; lit share beside the mean linear luminance")
+    print(f"{'photo':10} {'target':8} {'dither':16} {'selfshow':>9} {'convert':>9} {'lit':>6} {'convert':>7} "
+          f"{'luminance':>9}")
+    for number, name in enumerate(PHOTOS):
+        source = photo_file(name)
+        for target in ONE_BIT_TARGETS:
+            stem = os.path.join(folder, f"{number}{target}")
+            size, reference_path = reference_for(selfshow, source, target, 2, stem)
+            luminance = linear_luminance(rgb(reference_path))
+            for dither, (short, convert_dither, _) in DITHERS.items():
+                ours = lit(made(selfshow, reference_path, target, 2, dither, stem + short, size))
+                if ours.shape != luminance.shape:
+                    sys.exit(f"quality: make resized the {size[0]}x{size[1]} reference for {target}")
+                theirs_path = stem + short + "-convert.png"
+                run(["convert", reference_path, "-colorspace", "Gray"] + convert_dither +
+                    ["-remap", black_white, theirs_path])
+                theirs = lit(theirs_path)
+                print(f"{name:10} {target:8} {dither:16} {blurred_psnr(ours, luminance):9.3f} "
+                      f"{blurred_psnr(theirs, luminance):9.3f} {ours.mean():6.3f} {theirs.mean():7.3f} "
+                      f"{luminance.mean():9.3f}")
 
 
 main()

@@ -270,9 +270,9 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
         picture.pixels = maker::padded(inBox, picture.width, picture.height, box, std::array{surround});
     }
     if (kept && !placed.paddingWarning.empty()) warn(job.image, placed.paddingWarning);
-    if (choice.bits == 1) {
-        std::string why = kept ? maker::twoColourWarning(picture.palette[0], picture.palette[1])
-                               : maker::twoColourWarning(placed.image);
+    // Only where the screen could show more: cga and hercules show 1 bit and no other.
+    if (choice.bits == 1 && !kept && maker::screenOf(a.target).largestBits > 1) {
+        std::string why = maker::twoColourWarning(placed.image);
         if (!why.empty()) warn(job.image, why);
     }
     if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(job.image, why);

@@ -10,6 +10,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "maker/bayer.h"
+
 namespace maker {
 namespace {
 
@@ -103,14 +105,6 @@ void remapInto(liq_result* result, liq_image* image, Dither dither, uint8_t* out
     std::size_t pixels = static_cast<std::size_t>(liq_image_get_width(image)) * liq_image_get_height(image);
     check(liq_write_remapped_image(result, image, out, pixels));
 }
-
-// 8 by 8 Bayer thresholds 0..63: every level of a flat area is a fixed
-// pattern, the look of the ordered dither of old screens.
-constexpr uint8_t bayer[8][8] = {
-    {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-    {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-    {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-    {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
 
 std::vector<uint8_t> orderedRemap(const imaging::RgbImage& in, const std::vector<Colour>& palette) {
     // The threshold's swing is about the step between neighbouring colours

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "maker/ega_palette.h"
+#include "maker/one_bit.h"
 
 namespace maker {
 namespace {
@@ -11,6 +12,11 @@ namespace {
 bool isEgaColour(const imaging::PngColour& c) {
     auto level = [](uint8_t v) { return v % 0x55 == 0; };
     return level(c.red) && level(c.green) && level(c.blue);
+}
+
+bool isBlackOrWhite(const imaging::PngColour& c, uint8_t index) {
+    uint8_t level = index == 0 ? 0 : 255;
+    return c.red == level && c.green == level && c.blue == level;
 }
 
 int brightness(const Colour& c) { return 299 * c.red + 587 * c.green + 114 * c.blue; }
@@ -27,6 +33,8 @@ bool fitsAsItIs(const imaging::PaletteImage& png, const ColourChoice& choice) {
     for (uint8_t index : png.indices) {
         if (index >= choice.colours || index >= png.palette.size()) return false;
         if (choice.target == Target::ega && !isEgaColour(png.palette[index])) return false;
+        // A 1-bit screen shows index 0 black and 1 white, whatever the palette says.
+        if (choice.bits == 1 && !isBlackOrWhite(png.palette[index], index)) return false;
     }
     return true;
 }
@@ -35,7 +43,7 @@ picturefile::IndexedImage pictureOf(const imaging::RgbImage& in, const ColourCho
     Quantised q;
     if (choice.bits == 1) {
         q.palette = {{0, 0, 0}, {255, 255, 255}};
-        q.indices = remap(in, q.palette, choice.dither);
+        q.indices = litPixels(in, choice.dither);
     } else if (choice.target == Target::ega) {
         q.palette = chooseEgaPalette(in, choice.colours);
         q.indices = remap(in, q.palette, choice.dither);
@@ -57,18 +65,15 @@ std::vector<Colour> shownColours(const picturefile::IndexedImage& picture) {
     return {picture.palette.begin(), picture.palette.end()};
 }
 
-std::string twoColourWarning(Colour atZero, Colour atOne) {
-    bool nearBlack = std::max({atZero.red, atZero.green, atZero.blue}) <= 64;
-    bool nearWhite = std::min({atOne.red, atOne.green, atOne.blue}) >= 192;
-    if (nearBlack && nearWhite) return {};
-    return "its colours " + hex(atZero) + " and " + hex(atOne) +
-           " show as black and white on a 1-bit screen; --bits 2 keeps them";
-}
-
 std::string twoColourWarning(const imaging::RgbImage& in) {
     std::vector<Colour> c = choosePalette(in, 2);
     std::sort(c.begin(), c.end(), [](const Colour& a, const Colour& b) { return brightness(a) < brightness(b); });
-    return twoColourWarning(c.front(), c.back());
+    const Colour &dark = c.front(), &light = c.back();
+    bool nearBlack = std::max({dark.red, dark.green, dark.blue}) <= 64;
+    bool nearWhite = std::min({light.red, light.green, light.blue}) >= 192;
+    if (nearBlack && nearWhite) return {};
+    return "its colours " + hex(dark) + " and " + hex(light) +
+           " show in black and white on a 1-bit screen; --bits 2 keeps them";
 }
 
 }  // namespace maker

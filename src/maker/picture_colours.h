@@ -17,21 +17,22 @@ struct ColourChoice {
 };
 
 // Whether a palette image is shown as it is: every index below `colours`
-// and, for the EGA, every entry one of its 64 colours.
+// and, for the EGA, every entry one of its 64 colours; for 1 bit, index 0
+// black and 1 white.
 bool fitsAsItIs(const imaging::PaletteImage&, const ColourChoice&);
 
 // The image quantised and dithered for the choice. A 1-bit picture is the
-// adapter's black (index 0) and white (1); the EGA's colours are its own.
+// image's luminance on the adapter's unlit (index 0) and lit (1) pixels;
+// the EGA's colours are its own.
 picturefile::IndexedImage pictureOf(const imaging::RgbImage&, const ColourChoice&);
 
 // The colours the screen shows for the picture's indexes: a 1-bit picture
 // shows black and white whatever its palette.
 std::vector<Colour> shownColours(const picturefile::IndexedImage&);
 
-// For a 1-bit picture, which shows index 0 black and 1 white: why the
-// colours at index 0 and 1 lose by that, or nothing when they are near black
-// and white. The image's form takes its two main colours, darker first.
-std::string twoColourWarning(Colour atZero, Colour atOne);
+// For a 1-bit picture made on a screen that could show 2 bits: why the
+// image's two main colours lose by being shown in black and white, or
+// nothing when they are near black and white.
 std::string twoColourWarning(const imaging::RgbImage&);
 
 }  // namespace maker

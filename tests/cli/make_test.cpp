@@ -379,21 +379,56 @@ TEST_F(CommandTest, WarnsOfANameDosCannotHoldAndGivesOneThatDoes) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST_F(CommandTest, OneBitPicturesWarnOfColoursFarFromBlackAndWhite) {
-    imaging::writeRgbPng(at("grey.png"), 40, 30, [] {
-        std::vector<uint32_t> p(40 * 30, 0xF0F0F0);
-        std::fill(p.begin(), p.begin() + 600, 0x101010);
-        return p;
-    }());
-    imaging::writeRgbPng(at("colour.png"), 40, 30, [] {
-        std::vector<uint32_t> p(40 * 30, 0xC02020);
-        std::fill(p.begin(), p.begin() + 600, 0x2020C0);
-        return p;
-    }());
-    EXPECT_EQ(selfshow({"make", at("grey.png"), "--target", "cga", "-o", at("a.exe")}).err.find("--bits 2"),
-              std::string::npos) << "near black and white";
-    EXPECT_NE(selfshow({"make", at("colour.png"), "--target", "cga", "-o", at("b.exe")}).err.find("--bits 2"),
-              std::string::npos);
+struct TwoColourCase {
+    const char* name;
+    std::vector<std::string> options;
+    uint32_t dark, light;
+    bool warns;
+};
+
+void PrintTo(const TwoColourCase& c, std::ostream* os) { *os << c.name; }
+
+class OneBitWarning : public CommandTest, public testing::WithParamInterface<TwoColourCase> {};
+
+// Only a screen that could show 2 bits has --bits 2 to offer.
+TEST_P(OneBitWarning, AdvisesTwoBitsOnlyWhereTheScreenShowsThem) {
+    const TwoColourCase& c = GetParam();
+    std::vector<uint32_t> pixels(40 * 30, c.light);
+    std::fill(pixels.begin(), pixels.begin() + 600, c.dark);
+    imaging::writeRgbPng(at("in.png"), 40, 30, pixels);
+    std::vector<std::string> make = {"make", at("in.png"), "-o", at("a.exe")};
+    make.insert(make.end(), c.options.begin(), c.options.end());
+    selfshow_test::Outcome o = selfshow(make);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err.find("--bits 2") != std::string::npos, c.warns) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, OneBitWarning, testing::Values(
+    TwoColourCase{"ColourOnCga", {"--target", "cga"}, 0x2020C0, 0xC02020, false},
+    TwoColourCase{"ColourOnHercules", {"--target", "hercules"}, 0x2020C0, 0xC02020, false},
+    TwoColourCase{"ColourOnVgaInOneBit", {"--target", "vga", "--bits", "1"}, 0x2020C0, 0xC02020, true},
+    TwoColourCase{"ColourOnSvgaInOneBit", {"--bits", "1"}, 0x2020C0, 0xC02020, true},
+    TwoColourCase{"NearBlackAndWhiteOnVga", {"--target", "vga", "--bits", "1"}, 0x101010, 0xF0F0F0, false}),
+    [](const testing::TestParamInfo<TwoColourCase>& info) { return std::string(info.param.name); });
+
+// A 1-bit screen shows index 0 unlit and 1 lit whatever the palette says, so
+// a palette of white then black is not kept as it is but shown by its light.
+TEST_F(CommandTest, OneBitPaletteImagesAreShownByTheirLight) {
+    imaging::PaletteImage png = selfshow_test::palettePng(64, 8, 1, 2);
+    for (bool inverted : {false, true}) {
+        png.palette = inverted ? std::vector<imaging::PngColour>{{255, 255, 255}, {0, 0, 0}}
+                               : std::vector<imaging::PngColour>{{0, 0, 0}, {255, 255, 255}};
+        imaging::writePalettePng(at("in.png"), png);
+        selfshow_test::Outcome o =
+            selfshow({"make", at("in.png"), "--target", "cga", "--no-resize", "--gravity", "northwest", "-o", at("a.exe")});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.out.find("its own palette") != std::string::npos, !inverted) << o.out;
+        ASSERT_EQ(selfshow({"extract", at("a.exe"), "-o", at("back.png")}).status, 0);
+        imaging::PaletteImage back = imaging::readPalettePng(at("back.png"));
+        ASSERT_EQ(back.indices.size(), png.indices.size());
+        for (std::size_t i = 0; i < png.indices.size(); ++i)
+            ASSERT_EQ(back.palette[back.indices[i]], png.palette[png.indices[i]]) << "pixel " << i;
+    }
 }
 
 struct ScreenCase {

@@ -25,6 +25,8 @@ TEST_P(MakeThenExtract, GivesThePngsPictureBack) {
     auto [pngDepth, bits, runLength, colours] = GetParam();
     int depth = bits ? bits : pngDepth;
     imaging::PaletteImage png = selfshow_test::palettePng(641, 7, pngDepth, colours);
+    // A 1-bit screen shows black and white: only those at 0 and 1 are kept.
+    if (depth == 1) png.palette = {{0, 0, 0}, {255, 255, 255}};
     imaging::writePalettePng(at("in.png"), png);
     std::vector<std::string> make = {"make", at("in.png"), "--no-resize", "--gravity", "northwest", "-o", at("pic.exe")};
     make.insert(make.end(), {"--bits", std::to_string(depth)});

@@ -1,0 +1,72 @@
+#include "maker/one_bit.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "maker/bayer.h"
+
+namespace maker {
+namespace {
+
+// Linear luminance 0..1 of each pixel: sRGB decoded, Rec. 709 weights. The
+// eye sees the mean light of neighbouring pixels, so that is what the
+// lit pixels must share out.
+std::vector<float> linearLuminance(const imaging::RgbImage& in) {
+    std::array<float, 256> linear;
+    for (int v = 0; v < 256; ++v) {
+        double c = v / 255.0;
+        linear[v] = static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+    }
+    std::vector<float> y(static_cast<std::size_t>(in.width) * in.height);
+    for (std::size_t i = 0; i < y.size(); ++i)
+        y[i] = 0.2126f * linear[in.rgb[i * 3]] + 0.7152f * linear[in.rgb[i * 3 + 1]] +
+               0.0722f * linear[in.rgb[i * 3 + 2]];
+    return y;
+}
+
+// Floyd-Steinberg on alternate directions, so that the error does not drift
+// one way into diagonal streaks. Each line's error is kept in a row with a
+// spare cell at either end for what falls off the image.
+std::vector<uint8_t> diffused(const std::vector<float>& y, int width, int height) {
+    std::vector<uint8_t> out(y.size());
+    std::vector<float> here(width + 2), below(width + 2);
+    for (int row = 0; row < height; ++row) {
+        bool rightward = row % 2 == 0;
+        int step = rightward ? 1 : -1;
+        for (int k = 0; k < width; ++k) {
+            int x = rightward ? k : width - 1 - k;
+            std::size_t i = static_cast<std::size_t>(row) * width + x;
+            float wanted = y[i] + here[x + 1];
+            out[i] = wanted >= 0.5f;
+            float error = wanted - out[i];
+            here[x + 1 + step] += error * 7 / 16;
+            below[x + 1 - step] += error * 3 / 16;
+            below[x + 1] += error * 5 / 16;
+            below[x + 1 + step] += error * 1 / 16;
+        }
+        std::swap(here, below);
+        std::fill(below.begin(), below.end(), 0.0f);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> litPixels(const imaging::RgbImage& in, Dither dither) {
+    std::vector<float> y = linearLuminance(in);
+    if (dither == Dither::floydSteinberg) return diffused(y, in.width, in.height);
+    std::vector<uint8_t> out(y.size());
+    for (int row = 0; row < in.height; ++row)
+        for (int x = 0; x < in.width; ++x) {
+            std::size_t i = static_cast<std::size_t>(row) * in.width + x;
+            // Thresholds halfway between the 65 levels a tile can show:
+            // black stays unlit, white lit, and a flat area's share is within
+            // half a level (1/128) of its luminance.
+            float threshold = dither == Dither::ordered ? (bayer[row % 8][x % 8] + 0.5f) / 64 : 0.5f;
+            out[i] = y[i] >= threshold;
+        }
+    return out;
+}
+
+}  // namespace maker
