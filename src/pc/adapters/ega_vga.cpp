@@ -338,6 +338,10 @@ void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t co
         if (run < count) std::memcpy(memory_.data(), from + run, count - run);
         return;
     }
+    storeThroughPlanes(address, from, count);
+}
+
+void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count) {
     bool sequential = chained() || (regs_.sequencer[4] & SequentialWrites);
     if (!decodesAll(address, count) || !sequential || !storesPlainly() || linearChain4())
         return VideoAdapter::writeMemoryBlock(address, from, count);

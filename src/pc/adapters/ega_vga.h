@@ -111,6 +111,8 @@ private:
         return plainWindow_;
     }
     void findPlainWindow();
+    // A block store that is not a plain copy into the window.
+    void storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count);
     void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
     static void storeToPlane(uint8_t* cells, int plane, const uint8_t* from, uint32_t count);
     void storeChained(uint16_t offset, const uint8_t* from, uint32_t count);
