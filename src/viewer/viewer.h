@@ -121,6 +121,7 @@ struct DrawingState {
     int16_t lineIndex = 0;
     int16_t copyLength = 0;
     int16_t rowLength = 0;
+    bool runLength = false;  // the header's coding, read once as drawing begins
     // What the line's codes took: zero runs can make one row's codes run
     // past 64 KB, and a 16-bit count would send the next line back into them.
     uint32_t sourceAdvance = 0;

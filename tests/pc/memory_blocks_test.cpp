@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -12,12 +13,14 @@
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vga_ports.h"
 #include "pc/machine/machine.h"
+#include "services.h"
 
 namespace {
 
 using namespace pc::vga_ports;
 using pc::FarPointer;
 using pc::Machine;
+using pctest::interrupt;
 using PortWrites = std::vector<std::pair<uint16_t, uint8_t>>;
 
 void writePorts(Machine& m, const PortWrites& writes) {
@@ -258,6 +261,43 @@ INSTANTIATE_TEST_SUITE_P(
                     AdapterCase{"EgaPlanar", "ega", 0x10, MapMaskB, 0xA0050, 80},
                     AdapterCase{"OddEvenText", "vga", 0x03, NoPorts, 0xB8011, 41}),
     [](const testing::TestParamInfo<AdapterCase>& info) { return std::string(info.param.name); });
+
+// The adapter keeps what its registers and window make of a block store
+// until one of them changes: each change must reach the next store, whether
+// it came through a port or through the VESA BIOS moving the window.
+TEST(BlockStoresAfterChanges, FollowEachWindowMoveAndRegisterWrite) {
+    struct Change {
+        const char* name;
+        std::function<void(Machine&)> apply;
+    };
+    auto ports = [](PortWrites writes) { return [writes](Machine& m) { writePorts(m, writes); }; };
+    auto window = [](uint16_t units) {
+        return [units](Machine& m) { interrupt(m, 0x10, {0x4F05, 0x0000, 0, units}); };
+    };
+    const Change changes[] = {
+        {"window moved by the VESA BIOS", window(1)},
+        {"map mask 5", ports(MapMask5)},
+        {"all planes again", ports({{SequencerIndex, 0x02}, {SequencerData, 0x0F}})},
+        {"bit mask 0F", ports(BitMask0F)},
+        {"bit mask FF again", ports({{GraphicsIndex, 0x08}, {GraphicsData, 0xFF}})},
+        {"window moved back", window(0)},
+        {"IBM chain 4 (doubleword mode)", ports({{ColourCrtc.index, 0x14}, {ColourCrtc.data, 0x40}})},
+    };
+    Machine blocks(pc::profileNamed("vesa")), bytes(pc::profileNamed("vesa"));
+    for (Machine* m : {&blocks, &bytes}) interrupt(*m, 0x10, {0x4F02, 0x101});
+    uint8_t seed = 0;
+    for (const Change& change : changes) {
+        std::vector<uint8_t> source = pattern(0x40, seed += 0x21);
+        blocks.adapter().writeMemoryBlock(0xA0100, source.data(), 0x40);
+        writeByBytes(bytes.adapter(), 0xA0100, source);
+        change.apply(blocks);
+        change.apply(bytes);
+        source = pattern(0x40, seed += 0x21);
+        blocks.adapter().writeMemoryBlock(0xA0100, source.data(), 0x40);
+        writeByBytes(bytes.adapter(), 0xA0100, source);
+        ASSERT_TRUE(stateOf(blocks).planes == stateOf(bytes).planes) << "after: " << change.name;
+    }
+}
 
 // ---- What the counts and times come to -------------------------------------------------
 

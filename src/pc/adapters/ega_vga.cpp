@@ -137,6 +137,7 @@ uint8_t EgaVga::readPort(uint16_t port) {
 }
 
 void EgaVga::writePort(uint16_t port, uint8_t value) {
+    plainWindow_.known = false;
     auto& r = regs_;
     switch (port) {
         case Attribute: writeAttribute(value); return;
@@ -219,11 +220,15 @@ uint32_t EgaVga::windowBase() const {
     return bases[(regs_.graphics[GraphicsMisc] >> 2) & 3];
 }
 
+uint32_t EgaVga::windowSize() const {
+    static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
+    return sizes[(regs_.graphics[GraphicsMisc] >> 2) & 3];
+}
+
 bool EgaVga::decodesMemory(uint32_t address) const {
     if (!(regs_.misc & 0x02)) return false;
-    static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
     uint32_t base = windowBase();
-    return address >= base && address < base + sizes[(regs_.graphics[GraphicsMisc] >> 2) & 3];
+    return address >= base && address < base + windowSize();
 }
 
 // Chain 4 on the IBM VGA: address bits 0-1 choose the plane and the offset
@@ -309,22 +314,37 @@ bool EgaVga::storesPlainly() const {
            gc[BitMask] == 0xFF;
 }
 
+void EgaVga::findPlainWindow() {
+    PlainWindow& w = plainWindow_;
+    w.known = true;
+    w.bankWrites = chip_ ? chip_->bankWrites() : 0;
+    bool plain = (regs_.misc & 0x02) && linearChain4() && (regs_.sequencer[2] & 0x0F) == 0x0F && storesPlainly();
+    w.start = windowBase();
+    w.size = plain ? windowSize() : 0;
+    w.memoryStart = plain ? chip_->writeWindowBase() : 0;
+}
+
 // Plain stores, sequential or chained, go straight into memory; the latches
 // play no part. Everything else takes the byte-by-byte path. A block is
 // split where the plane offset wraps (the 128 KB window) or, through a super
 // VGA's window, where the address wraps at the end of its memory.
 void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
-    bool sequential = chained() || (regs_.sequencer[4] & SequentialWrites);
-    if (!decodesAll(address, count) || !sequential || !storesPlainly())
-        return VideoAdapter::writeMemoryBlock(address, from, count);
-    if (linearChain4() && (regs_.sequencer[2] & 0x0F) == 0x0F) {
-        uint32_t linear = linearAddress(address, chip_->writeWindowBase());
+    const PlainWindow& w = plainWindow();
+    uint32_t inWindow = address - w.start;
+    if (inWindow < w.size && count <= w.size - inWindow) {
+        uint32_t linear = (w.memoryStart + inWindow) & static_cast<uint32_t>(memory_.size() - 1);
         uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(memory_.size()) - linear);
-        storeLinear(linear, from, run);
-        if (run < count) storeLinear(0, from + run, count - run);
+        std::memcpy(&memory_[linear], from, run);
+        if (run < count) std::memcpy(memory_.data(), from + run, count - run);
         return;
     }
-    if (linearChain4()) return VideoAdapter::writeMemoryBlock(address, from, count);
+    storeThroughPlanes(address, from, count);
+}
+
+void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count) {
+    bool sequential = chained() || (regs_.sequencer[4] & SequentialWrites);
+    if (!decodesAll(address, count) || !sequential || !storesPlainly() || linearChain4())
+        return VideoAdapter::writeMemoryBlock(address, from, count);
     while (count > 0) {
         uint16_t offset = static_cast<uint16_t>(address - windowBase());
         uint32_t run = std::min<uint32_t>(count, 0x10000 - offset);
@@ -337,10 +357,6 @@ void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t co
         from += run;
         count -= run;
     }
-}
-
-void EgaVga::storeLinear(uint32_t linear, const uint8_t* from, uint32_t count) {
-    std::memcpy(&memory_[linear], from, count);
 }
 
 // Each byte to every plane the map mask enables, at one offset.

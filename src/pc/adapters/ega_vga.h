@@ -88,6 +88,7 @@ private:
     void writeDacData(uint8_t value);
     uint8_t readDacData();
     uint32_t windowBase() const;
+    uint32_t windowSize() const;
     PlaneAccess writeTarget(uint32_t address) const;
     PlaneAccess readTarget(uint32_t address) const;
     uint8_t aluResult(int plane, uint8_t value) const;
@@ -95,10 +96,26 @@ private:
     bool linearChain4() const;
     uint32_t linearAddress(uint32_t address, uint32_t base) const;
     bool storesPlainly() const;
+    // Where a block store is a plain copy into memory: linear chain 4 with
+    // every plane enabled and plain stores. `size` is 0 where stores are not
+    // plain. Worked out again after a port write or a bank write of the chip
+    // (the only ways its window moves), so a line store is a range check.
+    struct PlainWindow {
+        uint32_t start = 0, size = 0;
+        uint32_t memoryStart = 0;  // the chip's write window base
+        bool known = false;
+        uint64_t bankWrites = 0;
+    };
+    const PlainWindow& plainWindow() {
+        if (!plainWindow_.known || (chip_ && plainWindow_.bankWrites != chip_->bankWrites())) findPlainWindow();
+        return plainWindow_;
+    }
+    void findPlainWindow();
+    // A block store that is not a plain copy into the window.
+    void storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count);
     void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
     static void storeToPlane(uint8_t* cells, int plane, const uint8_t* from, uint32_t count);
     void storeChained(uint16_t offset, const uint8_t* from, uint32_t count);
-    void storeLinear(uint32_t linear, const uint8_t* from, uint32_t count);
     uint8_t& cell(int plane, uint32_t offset) { return memory_[offset * 4 + plane]; }
 
     ScanLayout scanLayout() const;
@@ -115,6 +132,7 @@ private:
     std::vector<uint8_t> memory_;
     uint32_t offsetMask_;  // plane offsets: 64K or 128K
     std::array<uint8_t, 4> latches_{};
+    PlainWindow plainWindow_;
 };
 
 }  // namespace pc

@@ -69,9 +69,7 @@ std::vector<uint8_t> videoRomFor(const Profile& profile) {
     return rom;
 }
 
-Nanoseconds accessCost(uint32_t linear) {
-    return MemoryBus::kindOf(linear) == MemoryKind::Ram ? cost::RamByte : cost::VideoByte;
-}
+Nanoseconds accessCost(MemoryKind kind) { return kind == MemoryKind::Ram ? cost::RamByte : cost::VideoByte; }
 
 std::string farText(FarPointer p) {
     char text[16];
@@ -203,15 +201,22 @@ void Machine::enableInterrupts() {
 
 // ---- Charged access --------------------------------------------------------------
 
-void Machine::chargeReads(uint32_t linear, uint32_t count) {
-    spend(accessCost(linear) * count);
-    if (MemoryBus::kindOf(linear) == MemoryKind::Ram)
-        record_.ramReadsOutsideProgram += count - programArea_.overlap(linear, count);
+// Inline: every block access runs through these, once for each run.
+inline void Machine::chargeReads(MemoryKind kind, uint32_t linear, uint32_t count) {
+    spend(accessCost(kind) * count);
+    noteReads(kind, linear, count);
 }
 
-void Machine::chargeWrites(uint32_t linear, uint32_t count) {
-    spend(accessCost(linear) * count);
-    MemoryKind kind = MemoryBus::kindOf(linear);
+inline void Machine::noteReads(MemoryKind kind, uint32_t linear, uint32_t count) {
+    if (kind == MemoryKind::Ram) record_.ramReadsOutsideProgram += count - programArea_.overlap(linear, count);
+}
+
+inline void Machine::chargeWrites(MemoryKind kind, uint32_t count) {
+    spend(accessCost(kind) * count);
+    noteWrites(kind, count);
+}
+
+inline void Machine::noteWrites(MemoryKind kind, uint32_t count) {
     if (kind == MemoryKind::Ram) record_.ramWrites += count;
     else if (kind == MemoryKind::Video) record_.loadsSinceVideoWrite = 0;
 }
@@ -229,7 +234,7 @@ void Machine::writeByte(FarPointer at, uint8_t value) { writeBlock(at, &value, 1
 void Machine::readBlock(FarPointer from, uint8_t* to, uint32_t count) {
     while (count > 0) {
         uint32_t run = MemoryBus::runLength(from, count);
-        chargeReads(from.linear(), run);
+        chargeReads(MemoryBus::kindOf(from.linear()), from.linear(), run);
         memory_.read(from.linear(), to, run);
         from = from.plus(run);
         to += run;
@@ -240,7 +245,7 @@ void Machine::readBlock(FarPointer from, uint8_t* to, uint32_t count) {
 void Machine::writeBlock(FarPointer to, const uint8_t* from, uint32_t count) {
     while (count > 0) {
         uint32_t run = MemoryBus::runLength(to, count);
-        chargeWrites(to.linear(), run);
+        chargeWrites(MemoryBus::kindOf(to.linear()), run);
         memory_.write(to.linear(), from, run);
         to = to.plus(run);
         from += run;
@@ -251,7 +256,7 @@ void Machine::writeBlock(FarPointer to, const uint8_t* from, uint32_t count) {
 void Machine::fillBlock(FarPointer to, uint8_t value, uint32_t count) {
     while (count > 0) {
         uint32_t run = MemoryBus::runLength(to, count);
-        chargeWrites(to.linear(), run);
+        chargeWrites(MemoryBus::kindOf(to.linear()), run);
         memory_.fill(to.linear(), value, run);
         to = to.plus(run);
         count -= run;
@@ -261,9 +266,13 @@ void Machine::fillBlock(FarPointer to, uint8_t value, uint32_t count) {
 void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
     while (count > 0) {
         uint32_t run = std::min(MemoryBus::runLength(from, count), MemoryBus::runLength(to, count));
-        chargeReads(from.linear(), run);
-        chargeWrites(to.linear(), run);
-        memory_.copy(to.linear(), from.linear(), run);
+        uint32_t source = from.linear(), destination = to.linear();
+        MemoryKind sourceKind = MemoryBus::kindOf(source), destinationKind = MemoryBus::kindOf(destination);
+        // The reads' time and the writes' in one charge: the same sum.
+        spend((accessCost(sourceKind) + accessCost(destinationKind)) * run);
+        noteReads(sourceKind, source, run);
+        noteWrites(destinationKind, run);
+        memory_.copy(destination, destinationKind, source, sourceKind, run);
         to = to.plus(run);
         from = from.plus(run);
         count -= run;

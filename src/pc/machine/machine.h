@@ -79,6 +79,8 @@ struct ProgramArea {
     }
     // How many of the `count` addresses from `address` on lie in the area.
     uint32_t overlap(uint32_t address, uint32_t count) const {
+        // Most blocks lie inside the image: the picture's data.
+        if (address - begin < end - begin && count <= end - address) return count;
         auto within = [&](uint32_t from, uint32_t to) {
             uint32_t a = std::max(address, from), b = std::min(address + count, to);
             return b > a ? b - a : 0;
@@ -258,9 +260,11 @@ private:
     // Nothing can run what lies at `at`: a MachineFault.
     [[noreturn]] void noCodeAt(FarPointer at, int vectorNumber);
     // Time and the audit counters for `count` accesses from `linear` on,
-    // all in one kind of memory.
-    void chargeReads(uint32_t linear, uint32_t count);
-    void chargeWrites(uint32_t linear, uint32_t count);
+    // all in memory of `kind`; the note alone is the counters.
+    void chargeReads(MemoryKind kind, uint32_t linear, uint32_t count);
+    void chargeWrites(MemoryKind kind, uint32_t count);
+    void noteReads(MemoryKind kind, uint32_t linear, uint32_t count);
+    void noteWrites(MemoryKind kind, uint32_t count);
     uint64_t chipBankWrites() const { return video_.chip ? video_.chip->bankWrites() : 0; }
     void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();

@@ -60,9 +60,10 @@ public:
     void read(uint32_t address, uint8_t* to, uint32_t count);
     void write(uint32_t address, const uint8_t* from, uint32_t count);
     void fill(uint32_t address, uint8_t value, uint32_t count);
-    // `to` and `from` may each be of any kind; a destination that overlaps
-    // the source above it sees its own stores, as a byte loop would.
-    void copy(uint32_t to, uint32_t from, uint32_t count);
+    // `to` and `from` may each be of any kind, as given (the caller has
+    // worked them out); a destination that overlaps the source above it sees
+    // its own stores, as a byte loop would.
+    void copy(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count);
 
     // Plain RAM, for the BIOS data area, the PSP and the load image.
     uint8_t* ram(uint32_t address) { return &ram_[address]; }

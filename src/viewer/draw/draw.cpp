@@ -60,7 +60,7 @@ void selectPlanes(Viewer& v, uint8_t mask) {
 void drawPicture(Viewer& v) {
     DrawingState& d = v.drawing;
     int16_t bits = pictureBitsPerPixel(v);
-    bool runLength = isRunLengthCoded(v);
+    d.runLength = isRunLengthCoded(v);
     // A height of 0 or less draws nothing rather than running to the screen's end.
     int16_t linesLeft = pictureHeight(v);
     if (linesLeft <= 0) return;
@@ -70,7 +70,7 @@ void drawPicture(Viewer& v) {
     setLineLengths(v, bits);
 
     while (d.lineIndex < v.geometry.screenHeight) {
-        if (runLength) d.sourceAdvance = 0;
+        if (d.runLength) d.sourceAdvance = 0;
         startReadingAt(v, d.lineStart);
         if (v.settings.bankedLines) {
             copyBankedLine(v, v.lineTable.banked[d.lineIndex]);

@@ -103,7 +103,7 @@ void decodeRowToBuffer(Viewer& v) {
 }  // namespace
 
 void copyLine(Viewer& v, uint16_t destinationOffset) {
-    if (isRunLengthCoded(v)) {
+    if (v.drawing.runLength) {
         decodeRunLengthLine(v, destinationOffset);
         return;
     }
@@ -128,16 +128,11 @@ void decodeRunLengthLineBanked(Viewer& v, uint16_t destinationOffset) {
 // Only lines that may cross pay for the check of the window's end.
 void copyBankedLine(Viewer& v, BankedLine line) {
     selectBank(v, line.bankWord);
-    bool mayCross = (line.bankWord >> 8) != 0;
-    if (isRunLengthCoded(v)) {
-        if (mayCross) {
-            decodeRunLengthLineBanked(v, line.offset);
-        } else {
-            decodeRunLengthLine(v, line.offset);
-        }
-    } else if (mayCross) {
-        copyRawAcrossBanks(v, line.offset);
-    } else {
+    if ((line.bankWord >> 8) == 0) {
         copyLine(v, line.offset);
+    } else if (v.drawing.runLength) {
+        decodeRunLengthLineBanked(v, line.offset);
+    } else {
+        copyRawAcrossBanks(v, line.offset);
     }
 }

@@ -42,15 +42,6 @@ void locatePixelData(Viewer& v) {
     v.imageEnd = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
 }
 
-FarAddress imageAddress(Viewer& v, uint32_t imageOffset) {
-    return FarAddress{static_cast<uint16_t>(imageSegment(v.platform) + (imageOffset >> 4)),
-                      static_cast<uint16_t>(imageOffset & 15)};
-}
-
-uint32_t imageBytesFrom(Viewer& v, uint32_t imageOffset) {
-    return imageOffset < v.imageEnd ? v.imageEnd - imageOffset : 0;
-}
-
 // The chunk stays: the image never changes, so what it holds stays true, and
 // the next line's codes often begin inside it.
 void startReadingAt(Viewer& v, uint32_t imageOffset) { v.source.readOffset = imageOffset; }

@@ -22,9 +22,14 @@ void locatePixelData(Viewer&);
 
 // ---- Reading the pixel data ---------------------------------------------------
 // The far address of an image offset, with the offset part below 16.
-FarAddress imageAddress(Viewer&, uint32_t imageOffset);
+inline FarAddress imageAddress(Viewer& v, uint32_t imageOffset) {
+    return FarAddress{static_cast<uint16_t>(imageSegment(v.platform) + (imageOffset >> 4)),
+                      static_cast<uint16_t>(imageOffset & 15)};
+}
 // Bytes of the image from `imageOffset` on (0 at or past its end).
-uint32_t imageBytesFrom(Viewer&, uint32_t imageOffset);
+inline uint32_t imageBytesFrom(Viewer& v, uint32_t imageOffset) {
+    return imageOffset < v.imageEnd ? v.imageEnd - imageOffset : 0;
+}
 
 void startReadingAt(Viewer&, uint32_t imageOffset);
 
