@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::span<const uint8_t> bytes(data, size);
     if (!smallEnough(bytes)) return 0;
     std::string picture = scratch.put("PICTURE.EXE", bytes).string();
-    command(cli::infoCommand, cli::InfoArguments{picture, false});
-    command(cli::infoCommand, cli::InfoArguments{picture, true});
+    command(cli::infoCommand, cli::InfoArguments{{picture}, false});
+    command(cli::infoCommand, cli::InfoArguments{{picture}, true});
     command(cli::extractCommand, cli::ExtractArguments{picture, scratch.file("out.png").string()});
     command(cli::extractCommand, cli::ExtractArguments{picture, scratch.file("out.pcx").string()});
     return 0;

@@ -36,4 +36,16 @@ void refuseOutputsOnOneFile(const std::filesystem::path& first, const std::strin
                                                 second.string() + " name one file: one output would overwrite the other");
 }
 
+void refuseUnwritableOutput(const std::filesystem::path& output, const std::string& option) {
+    if (output == "-") return;
+    if (output.empty()) throw CommandError(option, "empty path; name a file");
+    std::error_code ec;
+    if (fs::is_directory(output, ec))
+        throw CommandError(output.string(), "is a folder; " + option + " names the file to write");
+    fs::path folder = output.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec))
+        throw CommandError(output.string(), "the folder " + folder.string() + " does not exist");
+}
+
 }  // namespace cli

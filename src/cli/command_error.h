@@ -27,4 +27,9 @@ void refuseOutputOverInput(const std::filesystem::path& input, const std::filesy
 void refuseOutputsOnOneFile(const std::filesystem::path& first, const std::string& firstOption,
                             const std::filesystem::path& second, const std::string& secondOption);
 
+// Refuses, before any work, an output that cannot be written where it is
+// named: its folder missing, or a folder in its place. "-" (standard
+// output) passes.
+void refuseUnwritableOutput(const std::filesystem::path& output, const std::string& option);
+
 }  // namespace cli

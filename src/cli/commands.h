@@ -12,6 +12,10 @@
 
 namespace cli {
 
+// What a command tells besides its errors: quiet nothing else (no progress,
+// warnings or summary lines), verbose also what each step chose.
+enum class Verbosity { quiet, normal, verbose };
+
 struct RunArguments {
     std::string machine = "vesa";
     CpuChoice cpu = CpuChoice::Auto;
@@ -23,6 +27,7 @@ struct RunArguments {
     std::optional<double> timeLimit;  // seconds of virtual time
     std::string picture;
     std::vector<std::string> dosTail;
+    Verbosity verbosity = Verbosity::normal;
 };
 
 enum class Coding { smaller, raw, runLength };
@@ -38,24 +43,29 @@ struct MakeArguments {
     bool noResize = false;
     std::optional<std::string> size;        // a geometry: WxH, WxH>, WxH!, WxH^, W or xH
     maker::Gravity gravity = maker::Gravity::center;
-    std::optional<std::string> background;  // RRGGBB
+    std::optional<std::string> background;  // a colour as colour_names.h reads it
     bool force = false;
+    Verbosity verbosity = Verbosity::normal;
 };
 
 struct InfoArguments {
-    std::string picture;
-    bool json = false;
+    std::vector<std::string> pictures;
+    bool json = false;     // an array with an object for each file
+    bool oneLine = false;  // --short
+    Verbosity verbosity = Verbosity::normal;
 };
 
 struct ExtractArguments {
     std::string picture;
     std::string output;
+    Verbosity verbosity = Verbosity::normal;
 };
 
 struct PreviewArguments {
     std::string picture;
     std::string output;
     std::optional<double> timeLimit;  // seconds of virtual time for each machine
+    Verbosity verbosity = Verbosity::normal;
 };
 
 int runCommand(const RunArguments&);

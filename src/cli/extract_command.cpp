@@ -17,6 +17,7 @@ namespace cli {
 
 int extractCommand(const ExtractArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
+    refuseUnwritableOutput(a.output, "-o");
     std::vector<uint8_t> bytes = readPictureInput(a.picture).bytes;
     picturefile::DecodedPicture decoded;
     try {
@@ -31,7 +32,7 @@ int extractCommand(const ExtractArguments& a) {
         imaging::writePcx(a.output, image);
     else
         imaging::writePalettePng(a.output, image);
-    if (decoded.extent.bytesMissing > 0)
+    if (decoded.extent.bytesMissing > 0 && a.verbosity != Verbosity::quiet)
         std::cerr << "selfshow: " << a.picture << ": pixel data ends " << decoded.extent.bytesMissing
                   << " bytes early; the rest of the picture is colour 0\n";
     return 0;

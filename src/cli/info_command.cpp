@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -165,16 +166,44 @@ Json jsonOf(const Value& value) {
     return pc::utf8FromCodePage437(std::get<std::string>(value));
 }
 
-void printText(const std::string& name, const std::vector<Section>& sections) {
-    std::cout << "file: " << name << "\n";
-    for (const Section& section : sections) {
-        std::cout << "\n";
-        for (const Field& f : section.fields) std::cout << f.label << ": " << textOf(f) << "\n";
-    }
+// The smallest of make's screens that holds a picture of this depth and
+// size, as the viewer picks the mode by them: the 1-bit screens, then the
+// 16-colour ones, then the 256-colour ones.
+std::string screenFor(const picturefile::PictureHeader& h) {
+    struct Screen {
+        const char* name;
+        int width, height, mostBits;
+    };
+    constexpr Screen Screens[] = {{"cga", 640, 200, 1},    {"hercules", 720, 348, 1}, {"ega", 640, 350, 4},
+                                  {"vga", 640, 480, 4},    {"vga256", 320, 200, 8},   {"svga", 640, 480, 8}};
+    for (const Screen& s : Screens)
+        if (h.bitsPerPixel <= s.mostBits && h.width <= s.width && h.height <= s.height) {
+            std::ostringstream text;
+            text << "for " << s.name << " (" << s.width << "x" << s.height << ")";
+            return text.str();
+        }
+    return "larger than any screen";
 }
 
-void printJson(const std::string& name, const std::vector<Section>& sections,
-               const std::vector<std::string>& warnings) {
+std::string shortLine(const std::string& name, const picturefile::PictureFile& p, bool thisBuildsViewer) {
+    const picturefile::PictureHeader& h = p.header;
+    std::ostringstream line;
+    line << name << ": " << h.width << "x" << h.height << ", " << (int64_t{1} << std::min<int>(h.bitsPerPixel, 32))
+         << " colours in " << h.bitsPerPixel << " bits, " << (h.isRunLengthCoded() ? "run-length coded" : "raw")
+         << ", " << screenFor(h) << ", " << (thisBuildsViewer ? "this build's viewer" : "another viewer") << "\n";
+    return line.str();
+}
+
+std::string textOf(const std::string& name, const std::vector<Section>& sections) {
+    std::string text = "file: " + name + "\n";
+    for (const Section& section : sections) {
+        text += "\n";
+        for (const Field& f : section.fields) text += f.label + ": " + textOf(f) + "\n";
+    }
+    return text;
+}
+
+Json jsonOf(const std::string& name, const std::vector<Section>& sections, const std::vector<std::string>& warnings) {
     Json json;
     json["file"] = name;
     json["warnings"] = warnings;
@@ -182,28 +211,52 @@ void printJson(const std::string& name, const std::vector<Section>& sections,
         Json& members = json[section.key] = Json::object();
         for (const Field& f : section.fields) members[f.key] = jsonOf(f.value);
     }
-    std::cout << jsonDocument(json);
+    return json;
 }
 
 }  // namespace
 
+// Each file on its own, as identify does: one that cannot be read is told
+// on standard error and left out, and the others are still described.
 int infoCommand(const InfoArguments& a) {
-    PictureInput input = readPictureInput(a.picture);
-    picturefile::PictureFile picture;
-    try {
-        picture = picturefile::readPictureFile(input.bytes);
-    } catch (const picturefile::FormatError& e) {
-        throw CommandError(a.picture, e.what());
+    int status = 0;
+    Json all = Json::array();
+    bool first = true;
+    for (const std::string& name : a.pictures) {
+        try {
+            PictureInput input = readPictureInput(name);
+            picturefile::PictureFile picture;
+            try {
+                picture = picturefile::readPictureFile(input.bytes);
+            } catch (const picturefile::FormatError& e) {
+                throw CommandError(name, e.what());
+            }
+            bool ours = dos::carriesThisBuildsViewer(input.bytes);
+            std::vector<std::string> warnings = pictureDoubts(picture);
+            if (a.verbosity != Verbosity::quiet)
+                for (const std::string& w : warnings)
+                    std::cerr << "selfshow: " << name << ": warning: does not look like a picture: " << w << "\n";
+            if (a.oneLine) {
+                std::cout << shortLine(name, picture, ours) << std::flush;
+                continue;
+            }
+            std::vector<Section> sections = describe(picture, ours, input.fileLength);
+            if (a.json) {
+                all.push_back(jsonOf(name, sections, warnings));
+            } else {
+                std::cout << (first ? "" : "\n") << textOf(name, sections) << std::flush;
+                first = false;
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& e) {
+            std::cerr << "selfshow: " << e.what() << "\n";
+            status = OwnErrorStatus;
+        }
     }
-    std::vector<Section> sections = describe(picture, dos::carriesThisBuildsViewer(input.bytes), input.fileLength);
-    std::vector<std::string> warnings = pictureDoubts(picture);
-    for (const std::string& w : warnings)
-        std::cerr << "selfshow: " << a.picture << ": warning: does not look like a picture: " << w << "\n";
-    if (a.json)
-        printJson(a.picture, sections, warnings);
-    else
-        printText(a.picture, sections);
-    return 0;
+    // An array even for one file, so that a script reads every answer alike.
+    if (a.json) std::cout << jsonDocument(all);
+    return status;
 }
 
 }  // namespace cli

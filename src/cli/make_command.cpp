@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <set>
 #include <span>
 
+#include "colour_names.h"
 #include "command_error.h"
 #include "commands.h"
 #include "imaging/files.h"
@@ -97,12 +99,8 @@ maker::Geometry geometryOf(const MakeArguments& a) {
 }
 
 imaging::PngColour colourOf(const std::string& text) {
-    std::string hex = text.starts_with("#") ? text.substr(1) : text;
-    unsigned value = 0;
-    char rest = 0;
-    if (hex.size() != 6 || std::sscanf(hex.c_str(), "%6x%c", &value, &rest) != 1)
-        throw CommandError("--background", "'" + text + "' is not a colour RRGGBB in hexadecimal");
-    return {static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    if (std::optional<imaging::PngColour> colour = colourNamed(text)) return *colour;
+    throw CommandError("--background", "'" + text + "' is not a colour: #RRGGBB, RRGGBB, #RGB or a CSS colour name");
 }
 
 maker::ColourChoice choiceOf(const MakeArguments& a) {
@@ -162,8 +160,25 @@ std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, const
                                                 std::to_string(w) + "x" + std::to_string(h) + " it fits uncoded");
 }
 
-void warn(const fs::path& subject, const std::string& problem) {
-    std::cerr << "selfshow: " << subject.string() << ": warning: " << problem << "\n";
+void warn(Verbosity verbosity, const fs::path& subject, const std::string& problem) {
+    if (verbosity != Verbosity::quiet) std::cerr << "selfshow: " << subject.string() << ": warning: " << problem << "\n";
+}
+
+// What a step chose, for --verbose, with the time since `since`.
+void note(Verbosity verbosity, const fs::path& subject, const std::string& what,
+          std::chrono::steady_clock::time_point since) {
+    if (verbosity != Verbosity::verbose) return;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since);
+    std::cerr << "selfshow: " << subject.string() << ": " << what << " (" << ms.count() << " ms)\n";
+}
+
+const char* ditherName(maker::Dither d) {
+    switch (d) {
+        case maker::Dither::none: return "no dithering";
+        case maker::Dither::floydSteinberg: return "Floyd-Steinberg dithering";
+        case maker::Dither::ordered: return "ordered dithering";
+    }
+    return "";
 }
 
 std::string hex(Colour c) {
@@ -258,30 +273,50 @@ Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourCh
 }
 
 void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
+    auto started = std::chrono::steady_clock::now();
     Placed placed = placedImage(job, a, choice);
     const maker::Box& box = placed.box;
+    note(a.verbosity, job.image,
+         "size: the image " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
+             std::to_string(box.x) + "," + std::to_string(box.y) + " of " + std::to_string(placed.onScreen.width) +
+             "x" + std::to_string(placed.onScreen.height),
+         started);
+    auto coloured = std::chrono::steady_clock::now();
     bool kept = placed.indexed && maker::fitsAsItIs(*placed.indexed, choice);
     picturefile::IndexedImage picture = kept ? pictureFromPng(*placed.indexed, choice.bits, job.image.string())
                                              : maker::pictureOf(placed.onScreen, choice);
+    note(a.verbosity, job.image,
+         "colours: " + (kept ? std::string("the image's own palette") : std::to_string(choice.colours) +
+                                   " chosen with " + ditherName(choice.dither)) +
+             ", in " + std::to_string(picture.bitsPerPixel) + " bits; shown in " +
+             maker::modeOf(maker::shownOn(a.target, picture.bitsPerPixel, picture.width, picture.height)),
+         coloured);
     std::vector<uint8_t> inBox = maker::cut(picture.pixels, picture.width, 1, box);
     if (!kept && (picture.width != box.width || picture.height != box.height)) {
         // Dithering may spread the image's error into its surround: the padding is one colour.
         uint8_t surround = choice.bits == 1 ? 0 : nearestUsed(picture.palette, picture.pixels, placed.background);
         picture.pixels = maker::padded(inBox, picture.width, picture.height, box, std::array{surround});
     }
-    if (kept && !placed.paddingWarning.empty()) warn(job.image, placed.paddingWarning);
+    if (kept && !placed.paddingWarning.empty()) warn(a.verbosity, job.image, placed.paddingWarning);
     // Only where the screen could show more: cga and hercules show 1 bit and no other.
     if (choice.bits == 1 && !kept && maker::screenOf(a.target).largestBits > 1) {
         std::string why = maker::twoColourWarning(placed.image);
-        if (!why.empty()) warn(job.image, why);
+        if (!why.empty()) warn(a.verbosity, job.image, why);
     }
-    if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(job.image, why);
+    if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(a.verbosity, job.image, why);
     bool runLength = false;
+    auto coded = std::chrono::steady_clock::now();
     std::vector<uint8_t> file = pictureFile(picture, box, a, job, runLength);
+    note(a.verbosity, job.image,
+         std::string("coding: ") + (runLength ? "run-length" : "raw") +
+             (a.coding == Coding::smaller ? ", the smaller" : ", as asked") + ", " + std::to_string(file.size()) +
+             " bytes",
+         coded);
     imaging::writeFileWhole(job.output, file);
     if (std::string why = dosNameProblem(job.output.filename().string()); !why.empty())
-        warn(job.output, "not a DOS file name: " + why + "; " + dosNameLike(job.output.filename().string()) + " would do");
+        warn(a.verbosity, job.output, "not a DOS file name: " + why + "; " + dosNameLike(job.output.filename().string()) + " would do");
 
+    if (a.verbosity == Verbosity::quiet) return;
     double psnr = maker::peakSignalToNoise(placed.image, inBox, maker::shownColours(picture));
     char quality[32];
     std::snprintf(quality, sizeof quality, std::isinf(psnr) ? "exact" : "PSNR %.1f dB", psnr);

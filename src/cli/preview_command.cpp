@@ -66,6 +66,7 @@ pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file
 
 int previewCommand(const PreviewArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
+    refuseUnwritableOutput(a.output, "-o");
     std::vector<uint8_t> file = readPictureInput(a.picture).bytes;
     pc::TextFonts fonts;
     std::optional<pc::Nanoseconds> limit = timeLimit(a.timeLimit, MachineTimeLimit);
@@ -73,7 +74,8 @@ int previewCommand(const PreviewArguments& a) {
     for (const std::string& machine : pc::profileNames()) {
         cells.push_back(cellOf(runOn(a.picture, file, machine, limit)));
         const SheetCell& cell = cells.back();
-        std::cout << cell.name << ": " << (cell.screen ? cell.detail : cell.mark + " (" + cell.detail + ")") << "\n";
+        if (a.verbosity != Verbosity::quiet)
+            std::cout << cell.name << ": " << (cell.screen ? cell.detail : cell.mark + " (" + cell.detail + ")") << "\n";
     }
     pc::Screen sheet = drawSheet(cells, fonts);
     imaging::writeRgbPng(a.output, sheet.width, sheet.height, sheet.pixels);

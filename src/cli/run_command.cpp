@@ -85,8 +85,9 @@ void writeDosOutput(const std::string& output) {
     std::fflush(stdout);
 }
 
-void saveScreenshot(const pc::RunResult& result, const std::string& path) {
+void saveScreenshot(const pc::RunResult& result, const std::string& path, Verbosity verbosity) {
     if (!result.screenshot) {
+        if (verbosity == Verbosity::quiet) return;
         std::cerr << "selfshow: " << path << ": not written: the picture set no graphics mode\n";
         return;
     }
@@ -127,13 +128,14 @@ void saveReport(const pc::RunResult& result, const std::string& path) {
     imaging::writeFileWhole(path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
 }
 
-// Before the run: no output may be written over the picture or over
-// another output.
+// Before the run: every output can be written where it is named, and none
+// over the picture or over another output.
 void refuseOutputClashes(const RunArguments& a) {
     const std::pair<const std::optional<std::string>&, std::string> outputs[] = {
         {a.screenshot, "--screenshot"}, {a.report, "--report"}, {a.record, "--record"}};
     for (auto i = std::begin(outputs); i != std::end(outputs); ++i) {
         if (!i->first) continue;
+        refuseUnwritableOutput(*i->first, i->second);
         refuseOutputOverInput(a.picture, *i->first, i->second);
         for (auto j = std::begin(outputs); j != i; ++j)
             if (j->first) refuseOutputsOnOneFile(*j->first, j->second, *i->first, i->second);
@@ -160,12 +162,12 @@ int runCommand(const RunArguments& a) {
     pc::RunResult result;
     {
         ProgressLine progress(stderr, options.timeLimit);
-        options.progress = progress.follower();
+        if (a.verbosity != Verbosity::quiet) options.progress = progress.follower();
         result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
                           : runOnSimulatedPc(a.picture, options, a.cpu);
     }
     writeDosOutput(result.output);
-    if (a.screenshot) saveScreenshot(result, *a.screenshot);
+    if (a.screenshot) saveScreenshot(result, *a.screenshot, a.verbosity);
     if (a.report) saveReport(result, *a.report);
     return result.returnCode & 0xFF;
 }
