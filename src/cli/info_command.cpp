@@ -254,8 +254,9 @@ int infoCommand(const InfoArguments& a) {
             status = OwnErrorStatus;
         }
     }
-    // An array even for one file, so that a script reads every answer alike.
-    if (a.json) std::cout << jsonDocument(all);
+    // An array even for one file, so that a script reads every answer alike;
+    // nothing when no file could be read, as for text.
+    if (a.json && !all.empty()) std::cout << jsonDocument(all);
     return status;
 }
 

@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
         if (words.size() == 1) return std::cout << app.help(), 0;
         if (words.size() > 2) return failed("help takes one command" + helpFor(""));
         if (!known(words[1])) return unknownCommand(words[1]);
-        return std::cout << app.get_subcommand(words[1])->help(), 0;
+        return std::cout << app.get_subcommand(words[1])->help("selfshow"), 0;
     }
     if (!command.starts_with("-") && !known(command)) return unknownCommand(command);
     const std::vector<std::string> topOptions = {"-h", "--help", "-V", "--version"};

@@ -30,7 +30,8 @@ std::vector<ScriptedKey> parseKeyScript(std::string_view script,
 // the script has no name for as its four hex digits and "h" ("2C00h").
 std::string keyName(uint16_t biosKey);
 
-// The BIOS key of one KEY as a script names it; nothing for an unknown name.
+// The BIOS key of one KEY as a script names it (a name in any case);
+// nothing for an unknown name.
 std::optional<uint16_t> biosKeyNamed(std::string_view key);
 
 class Machine;

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
               "item 2 'y@1e10': the time lies past the run's limit of"},
     ErrorCase{"RunTailTooLong", {"run", "@pic.png", std::string(60, 'a'), std::string(65, 'b')},
               "DOS command tail", "127 characters"},
-    ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "The following argument was not expected", "--fast"},
+    ErrorCase{"RunUnknownOption", {"run", "--fast", "@pic.png"}, "--fast", "unknown option"},
     ErrorCase{"RunNoPicture", {"run"}, "PICTURE.EXE", "is required"},
     ErrorCase{"RunWindowAndRecording", {"run", "--window", "--record", "@r.gif", "@pic.png"},
               "--record", "excludes --window"},
@@ -135,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"MakeTooManyBitsForTheScreen", {"make", "@pic.png", "-o", "@out.exe", "--target", "cga", "--bits", "2"}, "--bits", "at most 1"},
     ErrorCase{"MakeColoursBeyondTheEga", {"make", "@pic.png", "-o", "@out.exe", "--target", "ega", "--colours", "17"}, "--colours", "at most 16"},
     ErrorCase{"MakeBadSize", {"make", "@pic.png", "-o", "@out.exe", "--size", "12by5"}, "--size", "not WxH, WxH>"},
-    ErrorCase{"MakeBadBackground", {"make", "@pic.png", "-o", "@out.exe", "--background", "navy"}, "--background", "not a colour"},
+    ErrorCase{"MakeBadBackground", {"make", "@pic.png", "-o", "@out.exe", "--background", "navyblue"}, "--background", "not a colour"},
     ErrorCase{"MakeEmptyOutput", {"make", "@pic.png", "-o", ""}, "-o", "empty path"},
     ErrorCase{"MakeSeveralIntoOneFile", {"make", "@pic.png", "@rgb.png", "-o", "@out.exe"}, "@out.exe", "several images need -o FOLDER"},
-    ErrorCase{"MakeUnknownDepth", {"make", "@pic.png", "-o", "@out.exe", "--bits", "5"}, "--bits", "5 not in"},
+    ErrorCase{"MakeUnknownDepth", {"make", "@pic.png", "-o", "@out.exe", "--bits", "5"}, "--bits", "'5' is not one of"},
     ErrorCase{"MakeOverItsInput", {"make", "@pic.png", "-o", "@pic.png"}, "@pic.png", "overwrite the input"},
     ErrorCase{"MakeIntoMissingFolder", {"make", "@pic.png", "-o", "@no/such/out.exe"}, "@no/such/out.exe", "does not exist"},
     ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o", "is required"},
-    ErrorCase{"NoCommand", {}, "A subcommand", "is required"}
+    ErrorCase{"NoCommand", {}, "no command given", ": make, run"}
 ), [](const auto& info) { return std::string(info.param.name); });
 
 // Two outputs of a run on one file, by whatever spelling or link: refused

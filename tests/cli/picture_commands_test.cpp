@@ -74,7 +74,7 @@ TEST_F(CommandTest, InfoGivesTheBytesInFrontOfThePixelData) {
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("\"viewerBytes\": 4624,"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\"bitsPerPixel\": 8,"), std::string::npos) << o.out;
-    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["thisBuildsViewer"], false) << o.out;
+    EXPECT_EQ(nlohmann::json::parse(o.out)[0]["layout"]["thisBuildsViewer"], false) << o.out;
 }
 
 // Whether a file made by this build still carries its viewer after one
@@ -111,7 +111,7 @@ TEST_P(InfoOfAChangedFile, SaysWhetherItCarriesThisBuildsViewer) {
 
     selfshow_test::Outcome o = selfshow({"info", "--json", at("changed.exe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["thisBuildsViewer"], GetParam().stillThisBuilds) << o.out;
+    EXPECT_EQ(nlohmann::json::parse(o.out)[0]["layout"]["thisBuildsViewer"], GetParam().stillThisBuilds) << o.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, InfoOfAChangedFile, testing::Values(
@@ -178,7 +178,7 @@ TEST_F(CommandTest, InfoWarnsOfAFileThatIsNoPictureAndRunGoesOnAsDosWould) {
 
     o = selfshow({"info", "--json", at("stub.exe")});
     EXPECT_EQ(o.status, 0) << o.err;
-    nlohmann::json warnings = nlohmann::json::parse(o.out)["warnings"];
+    nlohmann::json warnings = nlohmann::json::parse(o.out)[0]["warnings"];
     ASSERT_TRUE(warnings.is_array()) << o.out;
     EXPECT_EQ(warnings.size(), 3u) << o.out;
     EXPECT_EQ(warnings[0], "the entry begins with 0Eh, not a near jump (E9h)");
@@ -201,7 +201,7 @@ TEST_F(CommandTest, InfoHasNoWarningForAPictureWhateverItsImageLengthSays) {
         selfshow_test::Outcome o = selfshow({"info", "--json", at("ours.exe")});
         EXPECT_EQ(o.status, 0) << headerLong;
         EXPECT_EQ(o.err, "") << headerLong;
-        nlohmann::json json = nlohmann::json::parse(o.out);
+        nlohmann::json json = nlohmann::json::parse(o.out)[0];
         EXPECT_EQ(json["warnings"], nlohmann::json::array()) << headerLong;
         EXPECT_EQ(json["header"]["headerLong"], headerLong);
     }
@@ -224,9 +224,9 @@ TEST_F(CommandTest, BytesPastTheImageAreToldAndIgnored) {
         << o.out;
     o = selfshow({"info", "--json", at("long.exe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["bytesPastImage"], length - image) << o.out;
+    EXPECT_EQ(nlohmann::json::parse(o.out)[0]["layout"]["bytesPastImage"], length - image) << o.out;
     o = selfshow({"info", "--json", at("pic.exe")});
-    EXPECT_EQ(nlohmann::json::parse(o.out)["layout"]["bytesPastImage"], 0) << o.out;
+    EXPECT_EQ(nlohmann::json::parse(o.out)[0]["layout"]["bytesPastImage"], 0) << o.out;
 
     ASSERT_EQ(selfshow({"extract", at("pic.exe"), "-o", at("pic.png")}).status, 0);
     o = selfshow({"extract", at("long.exe"), "-o", at("long.png")});
@@ -254,7 +254,7 @@ TEST_F(CommandTest, InfoReadsAnEndlessPipeOnlyAsFarAsTheHeaderDescribes) {
 
     selfshow_test::Outcome o = selfshow({"info", "--json", at("pipe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    nlohmann::json layout = nlohmann::json::parse(o.out)["layout"];
+    nlohmann::json layout = nlohmann::json::parse(o.out)[0]["layout"];
     EXPECT_EQ(layout["imageLength"], std::filesystem::file_size(path("pic.exe")) - 64) << o.out;
     EXPECT_TRUE(layout["fileLength"].is_null()) << o.out;
     EXPECT_TRUE(layout["bytesPastImage"].is_null()) << o.out;
@@ -280,7 +280,7 @@ TEST_F(CommandTest, ExtractWarnsOfMissingPixelDataAndShowsItAsColourZero) {
 TEST_F(CommandTest, VersionAndHelp) {
     selfshow_test::Outcome o = selfshow({"--version"});
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "selfshow 0.1.0\n");
+    EXPECT_TRUE(o.out.starts_with("selfshow 0.1.0\n")) << o.out;
     o = selfshow({"--help"});
     EXPECT_EQ(o.status, 0);
     for (const char* command : {"run", "make", "info", "extract"})

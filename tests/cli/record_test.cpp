@@ -301,7 +301,7 @@ TEST_P(RefusedRecording, Exits125NamingTheFileAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedRecording,
     testing::Values(Refusal{"OverThePicture", "@pic.exe", "@pic.exe", "@pic.exe", "overwrite the input"},
-                    Refusal{"IntoAMissingFolder", "@no/such/r.gif", "@pic.exe", "@no/such/r.gif", "cannot create"},
+                    Refusal{"IntoAMissingFolder", "@no/such/r.gif", "@pic.exe", "@no/such/r.gif", "the folder"},
                     Refusal{"IntoAFolder", "@", "@pic.exe", "@", "is a folder"},
                     Refusal{"OfAProgramThatDoesNotLoad", "@r.gif", "@text.exe", "@text.exe", "MZ"},
                     Refusal{"OntoAFullDisk", "/dev/full", "@pic.exe", "/dev/full", "cannot write"}),

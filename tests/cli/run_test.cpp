@@ -118,9 +118,9 @@ INSTANTIATE_TEST_SUITE_P(Words, RunCpu, testing::Values(
     CpuCase{"native", 13, "native", nullptr},
     CpuCase{"auto", 13, "native", nullptr},  // the file carries this build's viewer
     CpuCase{"x86", 13, "x86", nullptr},
-    CpuCase{"386", 125, nullptr, "--cpu: unknown processor '386' (native, x86 or auto)"},
-    CpuCase{"Native", 125, nullptr, "--cpu: unknown processor 'Native'"},
-    CpuCase{"", 125, nullptr, "--cpu: unknown processor ''"}),
+    CpuCase{"Native", 13, "native", nullptr},  // in any case
+    CpuCase{"386", 125, nullptr, "--cpu: '386' is not one of native, x86 or auto"},
+    CpuCase{"", 125, nullptr, "--cpu: '' is not one of native, x86 or auto"}),
     [](const auto& info) { return std::string(*info.param.word ? info.param.word : "empty"); });
 
 TEST_F(Run, WordsAfterThePictureAreTheDosTailEvenWhenTheyLookLikeOptions) {

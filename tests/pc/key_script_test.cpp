@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     Scripts, BadKeyScripts,
     testing::Values(BadScript{"Home", "item 1 'Home'", "unknown key \"Home\""},
                     BadScript{"a,PageUp@2", "item 2 'PageUp@2'", "unknown key \"PageUp\""},
-                    BadScript{"enter", "item 1 'enter'", "unknown key"}, BadScript{"F11", "item 1 'F11'", "unknown key"},
+                    BadScript{"F11", "item 1 'F11'", "unknown key"},
                     BadScript{"ab", "item 1 'ab'", "unknown key"}, BadScript{"a,", "item 2 ''", "no key"},
                     BadScript{",a", "item 1 ''", "no key"}, BadScript{"a,,b", "item 2 ''", "no key"},
                     BadScript{"a@", "item 1 'a@'", "not a time"}, BadScript{"a@x", "item 1 'a@x'", "not a time"},

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +52,7 @@ uint16_t biosKeyFor(std::string_view key, const Item& item) {
     if (auto biosKey = biosKeyNamed(key)) return *biosKey;
     if (key.empty()) refuse(item, "no key");
     refuse(item, "unknown key \"" + std::string(key) +
-                     "\" (a printable character, Enter, Esc, Space, Tab, Backspace, Comma, "
+                     "\" (a printable character, or in any case Enter, Esc, Space, Tab, Backspace, Comma, "
                      "F1 to F10, Up, Down, Left or Right)");
 }
 
@@ -95,8 +97,14 @@ std::optional<uint16_t> biosKeyNamed(std::string_view key) {
         auto c = static_cast<uint8_t>(key[0]);
         return static_cast<uint16_t>(ScanCodes[c - 0x20] << 8 | c);
     }
+    // A name in any case ("enter", "ESC", "f1"); one character is the key itself.
+    auto sameName = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
     for (const NamedKey& k : NamedKeys)
-        if (k.name == key) return k.biosKey;
+        if (sameName(k.name, key)) return k.biosKey;
     return std::nullopt;
 }
 
