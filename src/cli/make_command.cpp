@@ -210,7 +210,9 @@ struct Placed {
 };
 
 Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
-    imaging::ImageInfo info = imaging::probeImage(job.image);
+    // Read once: a pipe gives its bytes only once.
+    imaging::ImageFile file = imaging::readImageFile(job.image);
+    imaging::ImageInfo info = imaging::probeImage(file);
     std::pair<int, int> own{info.width, info.height};
     maker::Sizing sizing = a.noResize ? maker::Sizing{own, own}
                                       : maker::sizingOf(info.width, info.height, geometryOf(a), maker::screenOf(a.target));
@@ -221,7 +223,7 @@ Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourCh
     imaging::ReadRequest request;
     if (sizing.resized != own) request.size = sizing.resized;
     if (a.background) request.background = colourOf(*a.background);
-    imaging::SourceImage source = imaging::readImage(job.image, request);
+    imaging::SourceImage source = imaging::readImage(file, request);
     if (sizing.kept != sizing.resized) {
         maker::Box box = maker::placed(sizing.kept.first, sizing.kept.second, source.rgb.width, source.rgb.height, a.gravity);
         source.rgb = maker::cut(source.rgb, box);
