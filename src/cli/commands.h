@@ -8,6 +8,7 @@
 #include "maker/colours.h"
 #include "maker/placement.h"
 #include "maker/targets.h"
+#include "output_format.h"
 #include "run_choice.h"
 
 namespace cli {
@@ -50,6 +51,7 @@ struct InfoArguments {
 struct ExtractArguments {
     std::string picture;
     std::string output;
+    std::optional<FileFormat> format;  // otherwise the name's, or PNG
 };
 
 struct PreviewArguments {

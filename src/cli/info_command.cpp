@@ -8,6 +8,7 @@
 
 #include "command_error.h"
 #include "commands.h"
+#include "imaging/files.h"
 #include "json.h"
 #include "pc/dos/code_page_437.h"
 #include "picture_input.h"
@@ -188,21 +189,22 @@ void printJson(const std::string& name, const std::vector<Section>& sections,
 }  // namespace
 
 int infoCommand(const InfoArguments& a) {
+    std::string name = imaging::inputName(a.picture);
     PictureInput input = readPictureInput(a.picture);
     picturefile::PictureFile picture;
     try {
         picture = picturefile::readPictureFile(input.bytes);
     } catch (const picturefile::FormatError& e) {
-        throw CommandError(a.picture, e.what());
+        throw CommandError(name, e.what());
     }
     std::vector<Section> sections = describe(picture, dos::carriesThisBuildsViewer(input.bytes), input.fileLength);
     std::vector<std::string> warnings = pictureDoubts(picture);
     for (const std::string& w : warnings)
-        std::cerr << "selfshow: " << a.picture << ": warning: does not look like a picture: " << w << "\n";
+        std::cerr << "selfshow: " << name << ": warning: does not look like a picture: " << w << "\n";
     if (a.json)
-        printJson(a.picture, sections, warnings);
+        printJson(name, sections, warnings);
     else
-        printText(a.picture, sections);
+        printText(name, sections);
     return 0;
 }
 

@@ -106,9 +106,13 @@ CLI::App* addInfo(CLI::App& app, InfoArguments& a) {
 }
 
 CLI::App* addExtract(CLI::App& app, ExtractArguments& a) {
-    CLI::App* extract = app.add_subcommand("extract", "Write a picture file's whole picture as a palette PNG");
+    CLI::App* extract = app.add_subcommand("extract", "Write a picture file's whole picture as a palette PNG or PCX");
     extract->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
-    extract->add_option("-o", a.output, "The PNG to write")->required();
+    extract->add_option("-o", a.output, "The PNG or PCX to write, by its name's extension (- for standard output)")
+        ->required();
+    const std::map<std::string, FileFormat> formats = {{"png", FileFormat::png}, {"pcx", FileFormat::pcx}};
+    extract->add_option("--format", a.format, "png or pcx (default: the -o name's, else png)")
+        ->transform(CLI::CheckedTransformer(formats, CLI::ignore_case).description(""));
     return extract;
 }
 

@@ -185,8 +185,10 @@ std::string outputName(const std::filesystem::path& path) {
 bool writesStandardOutput(const std::filesystem::path& path) {
     if (isStandardStream(path)) return true;
     struct stat named, out;
-    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && named.st_dev == out.st_dev &&
-           named.st_ino == out.st_ino;
+    // A device such as /dev/null is shared harmlessly: only a file or pipe
+    // would take the command's other output into the data.
+    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(named.st_mode) &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
 }
 
 void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {

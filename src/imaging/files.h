@@ -30,8 +30,8 @@ std::string inputName(const std::filesystem::path& path);
 std::string outputName(const std::filesystem::path& path);
 
 // Whether writing `path` writes this process's standard output: "-", or a
-// name of the file or pipe standard output is (/dev/stdout). Whatever else a
-// command prints then goes to standard error.
+// name of the file or pipe standard output is (/dev/stdout when it is one).
+// Whatever else a command prints then goes to standard error.
 bool writesStandardOutput(const std::filesystem::path& path);
 
 // Calls `write` with the temporary file open for writing, then renames it
