@@ -15,7 +15,9 @@ fs::path destination(const fs::path& path) {
     return fs::weakly_canonical(followed, ec);
 }
 
+// Standard input and output ("-") are never a file named by a path here.
 bool sameFile(const fs::path& a, const fs::path& b) {
+    if (a == "-" || b == "-") return false;
     std::error_code ec;
     if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
     return destination(a) == destination(b);

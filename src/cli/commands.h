@@ -8,6 +8,7 @@
 #include "maker/colours.h"
 #include "maker/placement.h"
 #include "maker/targets.h"
+#include "output_format.h"
 #include "run_choice.h"
 
 namespace cli {
@@ -59,6 +60,7 @@ struct ExtractArguments {
     std::string picture;
     std::string output;
     Verbosity verbosity = Verbosity::normal;
+    std::optional<FileFormat> format;  // otherwise the name's, or PNG
 };
 
 struct PreviewArguments {

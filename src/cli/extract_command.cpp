@@ -1,10 +1,9 @@
-#include <cctype>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "command_error.h"
 #include "commands.h"
+#include "imaging/files.h"
 #include "imaging/pcx_write.h"
 #include "imaging/png.h"
 #include "picture_conversion.h"
@@ -18,22 +17,22 @@ namespace cli {
 int extractCommand(const ExtractArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
     refuseUnwritableOutput(a.output, "-o");
+    FileFormat format = outputFormat(a.output, "-o", {FileFormat::png, FileFormat::pcx}, a.format);
+    std::string name = imaging::inputName(a.picture);
     std::vector<uint8_t> bytes = readPictureInput(a.picture).bytes;
     picturefile::DecodedPicture decoded;
     try {
         decoded = picturefile::decodePicture(picturefile::readPictureFile(bytes));
     } catch (const picturefile::FormatError& e) {
-        throw CommandError(a.picture, e.what());
+        throw CommandError(name, e.what());
     }
     imaging::PaletteImage image = pngFromPicture(decoded.image);
-    std::string extension = std::filesystem::path(a.output).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == ".pcx")
+    if (format == FileFormat::pcx)
         imaging::writePcx(a.output, image);
     else
         imaging::writePalettePng(a.output, image);
     if (decoded.extent.bytesMissing > 0 && a.verbosity != Verbosity::quiet)
-        std::cerr << "selfshow: " << a.picture << ": pixel data ends " << decoded.extent.bytesMissing
+        std::cerr << "selfshow: " << name << ": pixel data ends " << decoded.extent.bytesMissing
                   << " bytes early; the rest of the picture is colour 0\n";
     return 0;
 }

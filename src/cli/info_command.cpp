@@ -9,6 +9,7 @@
 
 #include "command_error.h"
 #include "commands.h"
+#include "imaging/files.h"
 #include "json.h"
 #include "pc/dos/code_page_437.h"
 #include "picture_input.h"
@@ -223,28 +224,29 @@ int infoCommand(const InfoArguments& a) {
     Json all = Json::array();
     bool first = true;
     for (const std::string& name : a.pictures) {
+        std::string shown = imaging::inputName(name);
         try {
             PictureInput input = readPictureInput(name);
             picturefile::PictureFile picture;
             try {
                 picture = picturefile::readPictureFile(input.bytes);
             } catch (const picturefile::FormatError& e) {
-                throw CommandError(name, e.what());
+                throw CommandError(shown, e.what());
             }
             bool ours = dos::carriesThisBuildsViewer(input.bytes);
             std::vector<std::string> warnings = pictureDoubts(picture);
             if (a.verbosity != Verbosity::quiet)
                 for (const std::string& w : warnings)
-                    std::cerr << "selfshow: " << name << ": warning: does not look like a picture: " << w << "\n";
+                    std::cerr << "selfshow: " << shown << ": warning: does not look like a picture: " << w << "\n";
             if (a.oneLine) {
-                std::cout << shortLine(name, picture, ours) << std::flush;
+                std::cout << shortLine(shown, picture, ours) << std::flush;
                 continue;
             }
             std::vector<Section> sections = describe(picture, ours, input.fileLength);
             if (a.json) {
-                all.push_back(jsonOf(name, sections, warnings));
+                all.push_back(jsonOf(shown, sections, warnings));
             } else {
-                std::cout << (first ? "" : "\n") << textOf(name, sections) << std::flush;
+                std::cout << (first ? "" : "\n") << textOf(shown, sections) << std::flush;
                 first = false;
             }
         } catch (const std::bad_alloc&) {

@@ -203,9 +203,15 @@ CLI::App* addInfo(CLI::App& app, InfoArguments& a) {
 }
 
 CLI::App* addExtract(CLI::App& app, ExtractArguments& a) {
-    CLI::App* extract = app.add_subcommand("extract", "Write a picture file's whole picture as a palette PNG");
+    CLI::App* extract = app.add_subcommand("extract", "Write a picture file's whole picture as a palette PNG or PCX");
     extract->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
-    extract->add_option("-o,--output", a.output, "The PNG (or .pcx) to write")->type_name("FILE")->required();
+    extract->add_option("-o,--output", a.output,
+                        "The PNG or PCX to write, by its name's extension (- for standard output)")
+        ->type_name("FILE")
+        ->required();
+    extract->add_option("--format", a.format, "png or pcx (default: the -o name's, else png)")
+        ->type_name("FORMAT")
+        ->transform(wordChoice({spelling("png", FileFormat::png), spelling("pcx", FileFormat::pcx)}, {"png", "pcx"}));
     addVerbosity(extract, a.verbosity);
     return extract;
 }

@@ -48,6 +48,10 @@ std::string upper(std::string s) {
 // and on a clash, with another image of the run or (unless --force) a file
 // already there in any case, STEM~2, STEM~3 and so on.
 std::vector<Job> folderJobs(const MakeArguments& a) {
+    for (const std::string& image : a.images)
+        if (imaging::isStandardStream(image))
+            throw CommandError(image, "standard input has no name to give its picture in a folder; "
+                                      "make it alone with -o FILE");
     std::set<std::string> there;
     for (const fs::directory_entry& entry : fs::directory_iterator(a.output))
         there.insert(upper(entry.path().filename().string()));
@@ -74,11 +78,12 @@ std::vector<Job> jobsOf(const MakeArguments& a) {
     if (a.output.empty()) throw CommandError("-o", "empty path; name a picture file or a folder");
     std::vector<Job> jobs;
     std::error_code ec;
-    if (fs::is_directory(a.output, ec)) {
+    if (!imaging::isStandardStream(a.output) && fs::is_directory(a.output, ec)) {
         jobs = folderJobs(a);
     } else {
         if (a.images.size() > 1)
-            throw CommandError(a.output, "not a folder; several images need -o FOLDER");
+            throw CommandError(imaging::outputName(a.output), "not a folder; several images need -o FOLDER");
+        if (imaging::isStandardStream(a.output)) return {{a.images.front(), a.output, false, {}}};
         fs::path folder = fs::path(a.output).parent_path();
         if (folder.empty()) folder = ".";
         if (!fs::is_directory(folder, ec) || fs::path(a.output).filename().empty())
@@ -154,7 +159,7 @@ std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, const
     if (loadImageBytes(file) <= maker::LargestLoadImage) return std::move(file);
 
     auto [w, h] = maker::sizeThatFits({image.width, image.height, picture.bitsPerPixel}, paddedTo(a), viewerBytes());
-    throw CommandError(job.output.string(), "a load image of " + std::to_string(loadImageBytes(file)) +
+    throw CommandError(imaging::outputName(job.output), "a load image of " + std::to_string(loadImageBytes(file)) +
                                                 " bytes; DOS on a 640 KB machine leaves a program about " +
                                                 std::to_string(maker::LargestLoadImage) + " (600 KB); at --size " +
                                                 std::to_string(w) + "x" + std::to_string(h) + " it fits uncoded");
@@ -179,6 +184,18 @@ const char* ditherName(maker::Dither d) {
         case maker::Dither::ordered: return "ordered dithering";
     }
     return "";
+}
+
+// Why DOS would not start the picture by the name it is written under, and
+// a name it would, or nothing when it would: DOS starts a program by a DOS
+// file name and, for a picture, only by its .EXE.
+std::string pictureNameWarning(const std::string& name) {
+    std::string why = dosNameProblem(name);
+    if (!why.empty()) why = "not a DOS file name: " + why;
+    if (upper(fs::path(name).extension().string()) != ".EXE")
+        why += (why.empty() ? "" : ", and ") + std::string("DOS starts a picture only by a name ending in .EXE");
+    if (why.empty()) return why;
+    return why + "; " + dosNameLike(fs::path(name).replace_extension(".EXE").string()) + " would do";
 }
 
 std::string hex(Colour c) {
@@ -225,18 +242,20 @@ struct Placed {
 };
 
 Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
-    imaging::ImageInfo info = imaging::probeImage(job.image);
+    // Read once: a pipe gives its bytes only once.
+    imaging::ImageFile file = imaging::readImageFile(job.image);
+    imaging::ImageInfo info = imaging::probeImage(file);
     std::pair<int, int> own{info.width, info.height};
     maker::Sizing sizing = a.noResize ? maker::Sizing{own, own}
                                       : maker::sizingOf(info.width, info.height, geometryOf(a), maker::screenOf(a.target));
     // Refused before the image is decoded and its colours chosen.
     std::string problem = maker::sizeProblem({sizing.kept.first, sizing.kept.second, choice.bits}, paddedTo(a),
                                              {a.coding != Coding::runLength, a.coding != Coding::raw}, viewerBytes());
-    if (!problem.empty()) throw CommandError(job.image.string(), problem);
+    if (!problem.empty()) throw CommandError(imaging::inputName(job.image), problem);
     imaging::ReadRequest request;
     if (sizing.resized != own) request.size = sizing.resized;
     if (a.background) request.background = colourOf(*a.background);
-    imaging::SourceImage source = imaging::readImage(job.image, request);
+    imaging::SourceImage source = imaging::readImage(file, request);
     if (sizing.kept != sizing.resized) {
         maker::Box box = maker::placed(sizing.kept.first, sizing.kept.second, source.rgb.width, source.rgb.height, a.gravity);
         source.rgb = maker::cut(source.rgb, box);
@@ -274,18 +293,19 @@ Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourCh
 
 void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
     auto started = std::chrono::steady_clock::now();
+    std::string image = imaging::inputName(job.image);
     Placed placed = placedImage(job, a, choice);
     const maker::Box& box = placed.box;
-    note(a.verbosity, job.image,
+    note(a.verbosity, image,
          "size: the image " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
              std::to_string(box.x) + "," + std::to_string(box.y) + " of " + std::to_string(placed.onScreen.width) +
              "x" + std::to_string(placed.onScreen.height),
          started);
     auto coloured = std::chrono::steady_clock::now();
     bool kept = placed.indexed && maker::fitsAsItIs(*placed.indexed, choice);
-    picturefile::IndexedImage picture = kept ? pictureFromPng(*placed.indexed, choice.bits, job.image.string())
+    picturefile::IndexedImage picture = kept ? pictureFromPng(*placed.indexed, choice.bits, image)
                                              : maker::pictureOf(placed.onScreen, choice);
-    note(a.verbosity, job.image,
+    note(a.verbosity, image,
          "colours: " + (kept ? std::string("the image's own palette") : std::to_string(choice.colours) +
                                    " chosen with " + ditherName(choice.dither)) +
              ", in " + std::to_string(picture.bitsPerPixel) + " bits; shown in " +
@@ -297,35 +317,39 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
         uint8_t surround = choice.bits == 1 ? 0 : nearestUsed(picture.palette, picture.pixels, placed.background);
         picture.pixels = maker::padded(inBox, picture.width, picture.height, box, std::array{surround});
     }
-    if (kept && !placed.paddingWarning.empty()) warn(a.verbosity, job.image, placed.paddingWarning);
+    if (kept && !placed.paddingWarning.empty()) warn(a.verbosity, image, placed.paddingWarning);
     // Only where the screen could show more: cga and hercules show 1 bit and no other.
     if (choice.bits == 1 && !kept && maker::screenOf(a.target).largestBits > 1) {
         std::string why = maker::twoColourWarning(placed.image);
-        if (!why.empty()) warn(a.verbosity, job.image, why);
+        if (!why.empty()) warn(a.verbosity, image, why);
     }
-    if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(a.verbosity, job.image, why);
+    if (std::string why = otherModeWarning(picture, a); !why.empty()) warn(a.verbosity, image, why);
     bool runLength = false;
     auto coded = std::chrono::steady_clock::now();
     std::vector<uint8_t> file = pictureFile(picture, box, a, job, runLength);
-    note(a.verbosity, job.image,
+    note(a.verbosity, image,
          std::string("coding: ") + (runLength ? "run-length" : "raw") +
              (a.coding == Coding::smaller ? ", the smaller" : ", as asked") + ", " + std::to_string(file.size()) +
              " bytes",
          coded);
     imaging::writeFileWhole(job.output, file);
-    if (std::string why = dosNameProblem(job.output.filename().string()); !why.empty())
-        warn(a.verbosity, job.output, "not a DOS file name: " + why + "; " + dosNameLike(job.output.filename().string()) + " would do");
+    // Written to standard output, the picture's name is for the user to give.
+    bool toStandardOutput = imaging::writesStandardOutput(job.output);
+    if (std::string why = pictureNameWarning(job.output.filename().string()); !why.empty() && !toStandardOutput)
+        warn(a.verbosity, job.output.string(), why);
 
     if (a.verbosity == Verbosity::quiet) return;
     double psnr = maker::peakSignalToNoise(placed.image, inBox, maker::shownColours(picture));
     char quality[32];
     std::snprintf(quality, sizeof quality, std::isinf(psnr) ? "exact" : "PSNR %.1f dB", psnr);
-    std::cout << job.output.string();
-    if (job.intoFolder) std::cout << " (from " << job.image.string() << job.nameNote << ")";
-    std::cout << ": " << picture.width << " x " << picture.height;
+    // Nothing but the picture goes to standard output when it goes there.
+    std::ostream& said = toStandardOutput ? std::cerr : std::cout;
+    said << imaging::outputName(job.output);
+    if (job.intoFolder) said << " (from " << image << job.nameNote << ")";
+    said << ": " << picture.width << " x " << picture.height;
     if (picture.width != box.width || picture.height != box.height)
-        std::cout << " (the image " << box.width << " x " << box.height << " at " << box.x << ", " << box.y << ")";
-    std::cout << ", " << coloursUsed(picture) << " colours in " << picture.bitsPerPixel << " bits"
+        said << " (the image " << box.width << " x " << box.height << " at " << box.x << ", " << box.y << ")";
+    said << ", " << coloursUsed(picture) << " colours in " << picture.bitsPerPixel << " bits"
               << (kept ? " (its own palette)" : "") << ", " << (runLength ? "run-length coded" : "raw") << ", "
               << file.size() << " bytes, " << quality << "\n";
 }

@@ -3,6 +3,7 @@
 
 #include "command_error.h"
 #include "commands.h"
+#include "imaging/files.h"
 #include "imaging/png.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
@@ -67,15 +68,19 @@ pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file
 int previewCommand(const PreviewArguments& a) {
     refuseOutputOverInput(a.picture, a.output, "-o");
     refuseUnwritableOutput(a.output, "-o");
+    outputFormat(a.output, "-o", {FileFormat::png});
+    // The sheet alone goes to standard output when it is written there.
+    std::ostream& said = imaging::writesStandardOutput(a.output) ? std::cerr : std::cout;
+    std::string name = imaging::inputName(a.picture);
     std::vector<uint8_t> file = readPictureInput(a.picture).bytes;
     pc::TextFonts fonts;
     std::optional<pc::Nanoseconds> limit = timeLimit(a.timeLimit, MachineTimeLimit);
     std::vector<SheetCell> cells;
     for (const std::string& machine : pc::profileNames()) {
-        cells.push_back(cellOf(runOn(a.picture, file, machine, limit)));
+        cells.push_back(cellOf(runOn(name, file, machine, limit)));
         const SheetCell& cell = cells.back();
         if (a.verbosity != Verbosity::quiet)
-            std::cout << cell.name << ": " << (cell.screen ? cell.detail : cell.mark + " (" + cell.detail + ")") << "\n";
+            said << cell.name << ": " << (cell.screen ? cell.detail : cell.mark + " (" + cell.detail + ")") << "\n";
     }
     pc::Screen sheet = drawSheet(cells, fonts);
     imaging::writeRgbPng(a.output, sheet.width, sheet.height, sheet.pixels);

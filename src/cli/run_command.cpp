@@ -39,8 +39,9 @@ std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script,
     }
 }
 
-pc::RunResult runOnSimulatedPc(const std::string& picture, const pc::RunOptions& options, CpuChoice cpu) {
-    std::vector<uint8_t> file = readPictureInput(picture).bytes;
+pc::RunResult runOnSimulatedPc(const std::string& path, const pc::RunOptions& options, CpuChoice cpu) {
+    std::vector<uint8_t> file = readPictureInput(path).bytes;
+    std::string picture = imaging::inputName(path);
     try {
         return pc::runPicture(file, chooseCpu(options, cpu, file));
     } catch (const pc::LoadError& e) {
@@ -128,14 +129,18 @@ void saveReport(const pc::RunResult& result, const std::string& path) {
     imaging::writeFileWhole(path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
 }
 
-// Before the run: every output can be written where it is named, and none
-// over the picture or over another output.
+// Before the run: no output may be written over the picture or over
+// another output, nor to standard output, which carries the program's
+// text; a screenshot is a PNG and a recording a GIF by name too.
 void refuseOutputClashes(const RunArguments& a) {
     const std::pair<const std::optional<std::string>&, std::string> outputs[] = {
         {a.screenshot, "--screenshot"}, {a.report, "--report"}, {a.record, "--record"}};
     for (auto i = std::begin(outputs); i != std::end(outputs); ++i) {
         if (!i->first) continue;
         refuseUnwritableOutput(*i->first, i->second);
+        if (imaging::writesStandardOutput(*i->first))
+            throw CommandError(i->second + " " + *i->first,
+                               "standard output carries the DOS program's text in a run; name a file");
         refuseOutputOverInput(a.picture, *i->first, i->second);
         for (auto j = std::begin(outputs); j != i; ++j)
             if (j->first) refuseOutputsOnOneFile(*j->first, j->second, *i->first, i->second);
@@ -156,6 +161,8 @@ int runCommand(const RunArguments& a) {
     // The report gives the screen's size, which comes with the screenshot.
     options.screenshot = a.screenshot || a.report;
     refuseOutputClashes(a);
+    if (a.screenshot) outputFormat(*a.screenshot, "--screenshot", {FileFormat::png});
+    if (a.record) outputFormat(*a.record, "--record", {FileFormat::gif});
     std::unique_ptr<pc::RunWatcher> shown = windowFor(a);
     options.watcher = shown.get();
 

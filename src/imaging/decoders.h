@@ -1,6 +1,6 @@
 // The readers behind readImage for the formats decoded here rather than by
-// libvips (PCX, BMP, GIF), and what they share. Each takes the file's path
-// for its messages; errors are FileError naming it.
+// libvips (PCX, BMP, GIF), and what they share. Each takes the file's bytes
+// and its name for its messages; errors are FileError naming it.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +29,6 @@ SourceImage readBmp(const std::filesystem::path&, std::span<const uint8_t> bytes
 ImageInfo probeGif(const std::filesystem::path&, std::span<const uint8_t> bytes);
 // The first frame on the animation's screen; a transparent colour becomes
 // `background` in the palette.
-SourceImage readGif(const std::filesystem::path&, PngColour background);
+SourceImage readGif(const std::filesystem::path&, std::span<const uint8_t> bytes, PngColour background);
 
 }  // namespace imaging

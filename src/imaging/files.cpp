@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@
 namespace imaging {
 namespace {
 
+std::string problem(const std::string& name, const std::string& what) {
+    return name + ": " + what + ": " + std::strerror(errno);
+}
+
 std::string problem(const std::filesystem::path& path, const std::string& what) {
-    return path.string() + ": " + what + ": " + std::strerror(errno);
+    return problem(outputName(path), what);
 }
 
 // A replaced file keeps its mode; a new one gets what the umask leaves of
@@ -141,9 +146,56 @@ void writeIntoDeviceOrPipe(const std::filesystem::path& path, const std::functio
     if (std::fclose(out) != 0) throw FileError(problem(path, "cannot write"));
 }
 
+// Held in memory until `write` has finished: a command that fails leaves
+// nothing half-written in the pipe.
+void writeToStandardOutput(const std::function<void(std::FILE*)>& write) {
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* held = open_memstream(&data, &size);
+    if (!held) throw FileError(problem(std::string("standard output"), "cannot hold the data"));
+    try {
+        write(held);
+    } catch (...) {
+        std::fclose(held);
+        std::free(data);
+        throw;
+    }
+    bool heldWhole = std::fclose(held) == 0;
+    std::unique_ptr<char, decltype(&std::free)> owned(data, &std::free);
+    if (!heldWhole) throw FileError(problem(std::string("standard output"), "cannot hold the data"));
+    std::fflush(stdout);
+    for (std::size_t done = 0; done < size;) {
+        ssize_t n = ::write(STDOUT_FILENO, data + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw FileError(problem(std::string("standard output"), "cannot write"));
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 }  // namespace
 
+std::string inputName(const std::filesystem::path& path) {
+    return isStandardStream(path) ? "standard input" : path.string();
+}
+
+std::string outputName(const std::filesystem::path& path) {
+    return isStandardStream(path) ? "standard output" : path.string();
+}
+
+bool writesStandardOutput(const std::filesystem::path& path) {
+    if (isStandardStream(path)) return true;
+    struct stat named, out;
+    // A device such as /dev/null is shared harmlessly: only a file or pipe
+    // would take the command's other output into the data.
+    return stat(path.c_str(), &named) == 0 && fstat(STDOUT_FILENO, &out) == 0 && !S_ISCHR(named.st_mode) &&
+           named.st_dev == out.st_dev && named.st_ino == out.st_ino;
+}
+
 void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write) {
+    if (isStandardStream(path)) {
+        writeToStandardOutput(write);
+        return;
+    }
     std::error_code ec;
     auto status = std::filesystem::status(path, ec);
     if (std::filesystem::is_directory(status)) throw FileError(path.string() + ": is a folder");
@@ -168,22 +220,35 @@ void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> 
 }
 
 InputFile::InputFile(const std::filesystem::path& path) : path_(path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw FileError(problem(path, "cannot open"));
+    std::string name = inputName(path);
+    if (isStandardStream(path)) {
+        fd_ = STDIN_FILENO;
+        owned_ = false;
+    } else {
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw FileError(problem(name, "cannot open"));
+    }
     struct stat status;
     if (fstat(fd_, &status) != 0) {
-        FileError error(problem(path, "cannot read"));
-        close(fd_);
+        FileError error(problem(name, "cannot read"));
+        if (owned_) close(fd_);
         throw error;
     }
     if (S_ISDIR(status.st_mode)) {
-        close(fd_);
-        throw FileError(path.string() + ": is a folder");
+        if (owned_) close(fd_);
+        throw FileError(name + ": is a folder");
     }
-    if (S_ISREG(status.st_mode)) length_ = static_cast<uint64_t>(status.st_size);
+    // Standard input redirected from a file may stand anywhere in it; what
+    // is left from there is its length.
+    if (S_ISREG(status.st_mode)) {
+        off_t at = owned_ ? 0 : lseek(fd_, 0, SEEK_CUR);
+        length_ = static_cast<uint64_t>(status.st_size - std::max<off_t>(at, 0));
+    }
 }
 
-InputFile::~InputFile() { close(fd_); }
+InputFile::~InputFile() {
+    if (owned_) close(fd_);
+}
 
 void InputFile::readTo(std::size_t size) {
     if (length_) bytes_.reserve(static_cast<std::size_t>(std::min<uint64_t>(size, *length_)));
@@ -194,7 +259,7 @@ void InputFile::readTo(std::size_t size) {
         ssize_t n = read(fd_, bytes_.data() + held, wanted);
         bytes_.resize(held + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n == 0) return;
-        if (n < 0 && errno != EINTR) throw FileError(problem(path_, "cannot read"));
+        if (n < 0 && errno != EINTR) throw FileError(problem(inputName(path_), "cannot read"));
     }
 }
 

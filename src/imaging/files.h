@@ -1,6 +1,8 @@
 // Reading input files from their start as far as a reader needs. Output
 // files appear whole or not at all: they are written to a temporary file in
-// the same folder and renamed over the target when complete.
+// the same folder and renamed over the target when complete. The name "-"
+// stands for standard input where a file is read and for standard output
+// where one is written (a file of that name is ./-).
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace imaging {
@@ -19,10 +22,24 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+inline bool isStandardStream(const std::filesystem::path& path) { return path == "-"; }
+
+// What messages call a file read or written: "standard input" and
+// "standard output" for "-", else its name.
+std::string inputName(const std::filesystem::path& path);
+std::string outputName(const std::filesystem::path& path);
+
+// Whether writing `path` writes this process's standard output: "-", or a
+// name of the file or pipe standard output is (/dev/stdout when it is one).
+// Whatever else a command prints then goes to standard error.
+bool writesStandardOutput(const std::filesystem::path& path);
+
 // Calls `write` with the temporary file open for writing, then renames it
 // to `path`. If `write` throws, or the data cannot be flushed or renamed,
 // the temporary file is removed and `path` is left as it was. A `path` that
-// names a device or pipe (/dev/stdout) is written directly.
+// names a device or pipe (/dev/stdout) is written directly. For "-" the
+// data is held in memory and reaches standard output only once `write` has
+// succeeded.
 void writeFileWhole(const std::filesystem::path& path, const std::function<void(std::FILE*)>& write);
 void writeFileWhole(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
@@ -47,6 +64,7 @@ public:
 private:
     std::filesystem::path path_;
     int fd_ = -1;
+    bool owned_ = true;  // standard input stays open
     std::optional<uint64_t> length_;
     std::vector<uint8_t> bytes_;
 };

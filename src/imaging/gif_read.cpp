@@ -2,6 +2,7 @@
 // (libvips would give colours only). Later frames are never decoded.
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +67,18 @@ ImageInfo probeGif(const std::filesystem::path& path, std::span<const uint8_t> b
     return ImageInfo{base::readWord(b, 6), base::readWord(b, 8), true};
 }
 
-SourceImage readGif(const std::filesystem::path& path, PngColour background) {
+SourceImage readGif(const std::filesystem::path& path, std::span<const uint8_t> bytes, PngColour background) {
     int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &error));
+    std::span<const uint8_t> unread = bytes;
+    // giflib reads through this; a short count is the file ending.
+    auto take = [](GifFileType* gif, GifByteType* into, int wanted) {
+        auto* left = static_cast<std::span<const uint8_t>*>(gif->UserData);
+        std::size_t n = std::min(left->size(), static_cast<std::size_t>(std::max(wanted, 0)));
+        std::copy_n(left->begin(), n, into);
+        *left = left->subspan(n);
+        return static_cast<int>(n);
+    };
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&unread, take, &error));
     if (!gif) refuseGif(path, error, Part::header);
     checkScreen(path, gif->SWidth, gif->SHeight);
     int transparent = -1;

@@ -63,24 +63,6 @@ std::string vipsProblem(const std::string& what) {
     return text.empty() ? "libvips gives no reason" : text;
 }
 
-// A file too large is refused here, before any reader sees it.
-std::vector<uint8_t> firstBytes(const std::filesystem::path& path) {
-    InputFile in(path);
-    if (in.length() && *in.length() > LargestImageFile) refuseLargerThanLargest(path);
-    in.readTo(SniffBytes);
-    if (in.bytes().empty()) refuse(path, "empty file");
-    return in.takeBytes();
-}
-
-// The whole of a file for the readers of our own, a pipe or device read no
-// further than the largest file they take.
-std::vector<uint8_t> wholeImageFile(const std::filesystem::path& path) {
-    InputFile in(path);
-    in.readTo(LargestImageFile + 1);
-    if (in.bytes().size() > LargestImageFile) refuseLargerThanLargest(path);
-    return in.takeBytes();
-}
-
 bool startsWith(const std::vector<uint8_t>& bytes, std::string_view signature) {
     return bytes.size() >= signature.size() && std::memcmp(bytes.data(), signature.data(), signature.size()) == 0;
 }
@@ -108,12 +90,28 @@ ImageInfo probePng(const std::filesystem::path& path, const std::vector<uint8_t>
     return ImageInfo{int(width), int(height), b[25] == 3};
 }
 
-ImageInfo probeJpeg(const std::filesystem::path& path) {
+// The file's bytes as libvips takes them, without a copy: they outlive
+// every image loaded from them here, each decoded before it is returned.
+class Blob {
+public:
+    explicit Blob(const std::vector<uint8_t>& bytes) : blob_(vips_blob_new(nullptr, bytes.data(), bytes.size())) {}
+    Blob(const Blob&) = delete;
+    Blob& operator=(const Blob&) = delete;
+    ~Blob() { vips_area_unref(VIPS_AREA(blob_)); }
+    VipsBlob* get() const { return blob_; }
+
+private:
+    VipsBlob* blob_;
+};
+
+ImageInfo probeJpeg(const ImageFile& file) {
+    const std::filesystem::path& path = file.name;
     startVips();
     try {
         // The header only: the pixels, and their errors, come with the read.
+        Blob blob(file.bytes);
         vips::VImage image =
-            vips::VImage::jpegload(path.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+            vips::VImage::jpegload_buffer(blob.get(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
         bool turned = vips_image_get_orientation_swap(image.get_image());
         int width = turned ? image.height() : image.width();
         int height = turned ? image.width() : image.height();
@@ -129,12 +127,13 @@ struct Probe {
     ImageInfo info;
 };
 
-Probe probe(const std::filesystem::path& path) {
-    std::vector<uint8_t> b = firstBytes(path);
+Probe probe(const ImageFile& file) {
+    const std::filesystem::path& path = file.name;
+    const std::vector<uint8_t>& b = file.bytes;
     Format format = sniff(path, b);
     switch (format) {
     case Format::png: return {format, probePng(path, b)};
-    case Format::jpeg: return {format, probeJpeg(path)};
+    case Format::jpeg: return {format, probeJpeg(file)};
     case Format::gif: return {format, probeGif(path, b)};
     case Format::bmp: return {format, probeBmp(path, b)};
     case Format::pcx: return {format, probePcx(path, b)};
@@ -164,19 +163,21 @@ RgbImage rgbAt(vips::VImage image, int width, int height, PngColour background) 
 
 // Errors in the pixels fail the load (libvips would only warn); a JPEG
 // shrinks by up to 8 while it is decoded.
-RgbImage readWithVips(const std::filesystem::path& path, Format format, const ImageInfo& info, int width,
-                      int height, PngColour background) {
+RgbImage readWithVips(const ImageFile& file, Format format, const ImageInfo& info, int width, int height,
+                      PngColour background) {
+    const std::filesystem::path& path = file.name;
     startVips();
     try {
+        Blob blob(file.bytes);
         auto options = vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL);
         vips::VImage image;
         if (format == Format::png) {
-            image = vips::VImage::pngload(path.c_str(), options->set("fail_on", VIPS_FAIL_ON_WARNING));
+            image = vips::VImage::pngload_buffer(blob.get(), options->set("fail_on", VIPS_FAIL_ON_WARNING));
         } else {
             int shrink = 1;
             while (shrink < 8 && info.width / (shrink * 2) >= width && info.height / (shrink * 2) >= height) shrink *= 2;
-            image = vips::VImage::jpegload(path.c_str(),
-                                           options->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("shrink", shrink));
+            image = vips::VImage::jpegload_buffer(
+                blob.get(), options->set("fail_on", VIPS_FAIL_ON_TRUNCATED)->set("shrink", shrink));
         }
         // Decoded here, whole, so that a decoding error stops the read
         // rather than leaving a warning and grey pixels downstream. libvips
@@ -190,7 +191,7 @@ RgbImage readWithVips(const std::filesystem::path& path, Format format, const Im
         if (format == Format::jpeg) refuse(path, "bad JPEG: " + vipsProblem(e.what()));
         // libvips says no more than "libpng read error", or loses the error
         // altogether: libpng's own reading finds what it was.
-        std::string damage = pngDamage(path);
+        std::string damage = pngDamage(path, file.bytes);
         refuse(path, "bad PNG: " + (damage.empty() ? vipsProblem(e.what()) : damage));
     }
 }
@@ -208,9 +209,9 @@ RgbImage resized(const std::filesystem::path& path, const RgbImage& in, int widt
 
 // libpng gives the indexes and palette; libvips the colours with any
 // transparency composited, which become the palette's colours.
-SourceImage readPalettePngOver(const std::filesystem::path& path, const ImageInfo& info, PngColour background) {
-    RgbImage rgb = readWithVips(path, Format::png, info, info.width, info.height, background);
-    PaletteImage image = readPalettePng(path);
+SourceImage readPalettePngOver(const ImageFile& file, const ImageInfo& info, PngColour background) {
+    RgbImage rgb = readWithVips(file, Format::png, info, info.width, info.height, background);
+    PaletteImage image = readPalettePng(file.name, file.bytes);
     std::vector<bool> seen(image.palette.size());
     for (std::size_t i = 0; i < image.indices.size(); ++i) {
         uint8_t index = image.indices[i];
@@ -248,10 +249,31 @@ SourceImage fromPalette(PaletteImage image) {
     return source;
 }
 
-ImageInfo probeImage(const std::filesystem::path& path) { return probe(path).info; }
+ImageFile readImageFile(const std::filesystem::path& path) {
+    ImageFile file{inputName(path), {}};
+    InputFile in(path);
+    if (in.length() && *in.length() > LargestImageFile) refuseLargerThanLargest(file.name);
+    in.readTo(SniffBytes);
+    if (in.bytes().empty()) refuse(file.name, "empty file");
+    sniff(file.name, in.bytes());
+    // A pipe or device is read no further than the largest file taken.
+    in.readTo(LargestImageFile + 1);
+    if (in.bytes().size() > LargestImageFile) refuseLargerThanLargest(file.name);
+    file.bytes = in.takeBytes();
+    return file;
+}
+
+ImageInfo probeImage(const ImageFile& file) { return probe(file).info; }
+
+ImageInfo probeImage(const std::filesystem::path& path) { return probeImage(readImageFile(path)); }
 
 SourceImage readImage(const std::filesystem::path& path, const ReadRequest& request) {
-    Probe p = probe(path);
+    return readImage(readImageFile(path), request);
+}
+
+SourceImage readImage(const ImageFile& file, const ReadRequest& request) {
+    const std::filesystem::path& path = file.name;
+    Probe p = probe(file);
     auto [width, height] = request.size.value_or(std::pair{p.info.width, p.info.height});
     if (width < 1 || height < 1) refuse(path, "cannot be resized to " + std::to_string(width) + "x" + std::to_string(height));
     refuseTooLarge(path, width, height);
@@ -260,11 +282,11 @@ SourceImage readImage(const std::filesystem::path& path, const ReadRequest& requ
     switch (p.format) {
     case Format::png:
     case Format::jpeg:
-        if (ownSize && p.info.indexed) return readPalettePngOver(path, p.info, request.background);
-        return SourceImage{readWithVips(path, p.format, p.info, width, height, request.background), std::nullopt};
-    case Format::gif: source = readGif(path, request.background); break;
-    case Format::bmp: source = readBmp(path, wholeImageFile(path)); break;
-    case Format::pcx: source = readPcx(path, wholeImageFile(path)); break;
+        if (ownSize && p.info.indexed) return readPalettePngOver(file, p.info, request.background);
+        return SourceImage{readWithVips(file, p.format, p.info, width, height, request.background), std::nullopt};
+    case Format::gif: source = readGif(path, file.bytes, request.background); break;
+    case Format::bmp: source = readBmp(path, file.bytes); break;
+    case Format::pcx: source = readPcx(path, file.bytes); break;
     }
     if (ownSize) return source;
     return SourceImage{resized(path, source.rgb, width, height), std::nullopt};

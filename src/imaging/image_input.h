@@ -39,7 +39,22 @@ struct SourceImage {
     std::optional<PaletteImage> indexed;
 };
 
+// An image file read once and whole, so that a pipe can be probed and then
+// decoded: its name for messages ("standard input" for "-") and its bytes.
+struct ImageFile {
+    std::filesystem::path name;
+    std::vector<uint8_t> bytes;
+};
+
+// Refuses a file too large to take, and one that is no image selfshow reads
+// from its first bytes, before reading on.
+ImageFile readImageFile(const std::filesystem::path&);
+
 // Refuses, from the header and before decoding, images too large to take.
+ImageInfo probeImage(const ImageFile&);
+SourceImage readImage(const ImageFile&, const ReadRequest&);
+
+// The same, reading the file first.
 ImageInfo probeImage(const std::filesystem::path&);
 SourceImage readImage(const std::filesystem::path&, const ReadRequest&);
 

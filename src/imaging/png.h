@@ -33,11 +33,13 @@ void writeRgbPng(const std::filesystem::path&, int width, int height, std::span<
 void writePalettePng(const std::filesystem::path&, const PaletteImage& image);
 
 // Reads a palette PNG of bit depth 1, 2, 4 or 8; other PNGs are refused.
+// From a file, or from its bytes already read (`name` for messages).
 PaletteImage readPalettePng(const std::filesystem::path&);
+PaletteImage readPalettePng(const std::filesystem::path& name, std::span<const uint8_t> bytes);
 
 // What libpng finds wrong in a PNG that another decoder refused, in the
 // user's terms ("the file ends early"): its first error, or else its first
-// warning; empty when it finds nothing. FileError when it cannot be read.
-std::string pngDamage(const std::filesystem::path&);
+// warning; empty when it finds nothing.
+std::string pngDamage(const std::filesystem::path& name, std::span<const uint8_t> bytes);
 
 }  // namespace imaging

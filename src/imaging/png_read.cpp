@@ -70,9 +70,8 @@ Decoded decodePng(std::FILE* in, bool paletteOnly, PaletteImage& image, std::vec
     return Decoded::palette;
 }
 
-// The file open past its signature; FileError naming it otherwise.
-std::FILE* openPng(const std::filesystem::path& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
+// `in` past its signature; FileError naming the file otherwise.
+std::FILE* pastSignature(const std::filesystem::path& path, std::FILE* in) {
     if (!in) throw FileError(path.string() + ": cannot open: " + std::strerror(errno));
     png_byte signature[SignatureBytes] = {};
     if (std::fread(signature, 1, SignatureBytes, in) != SignatureBytes ||
@@ -83,10 +82,16 @@ std::FILE* openPng(const std::filesystem::path& path) {
     return in;
 }
 
-}  // namespace
+std::FILE* openPng(const std::filesystem::path& path) { return pastSignature(path, std::fopen(path.c_str(), "rb")); }
 
-PaletteImage readPalettePng(const std::filesystem::path& path) {
-    std::FILE* in = openPng(path);
+// libpng reads through a std::FILE; one over the bytes lets it read a file
+// held in memory (fmemopen refuses an empty buffer).
+std::FILE* openPng(const std::filesystem::path& name, std::span<const uint8_t> bytes) {
+    if (bytes.empty()) throw FileError(name.string() + ": not a PNG file");
+    return pastSignature(name, fmemopen(const_cast<uint8_t*>(bytes.data()), bytes.size(), "rb"));
+}
+
+PaletteImage readPaletteFrom(const std::filesystem::path& path, std::FILE* in) {
     PaletteImage image;
     std::vector<png_bytep> rows;
     std::vector<uint8_t> line;
@@ -99,8 +104,16 @@ PaletteImage readPalettePng(const std::filesystem::path& path) {
     return image;
 }
 
-std::string pngDamage(const std::filesystem::path& path) {
-    std::FILE* in = openPng(path);
+}  // namespace
+
+PaletteImage readPalettePng(const std::filesystem::path& path) { return readPaletteFrom(path, openPng(path)); }
+
+PaletteImage readPalettePng(const std::filesystem::path& name, std::span<const uint8_t> bytes) {
+    return readPaletteFrom(name, openPng(name, bytes));
+}
+
+std::string pngDamage(const std::filesystem::path& name, std::span<const uint8_t> bytes) {
+    std::FILE* in = openPng(name, bytes);
     PaletteImage image;
     std::vector<png_bytep> rows;
     std::vector<uint8_t> line;

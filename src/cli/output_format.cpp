@@ -1,0 +1,56 @@
+#include "output_format.h"
+
+#include <cctype>
+#include <filesystem>
+
+#include "command_error.h"
+
+namespace cli {
+namespace {
+
+std::string lowerName(FileFormat format) {
+    switch (format) {
+    case FileFormat::png: return "png";
+    case FileFormat::pcx: return "pcx";
+    case FileFormat::gif: return "gif";
+    }
+    return "";
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// "PNG", "PNG or PCX": and for the names, ".png", ".png or .pcx".
+std::string either(std::initializer_list<FileFormat> formats, bool extensions) {
+    std::string text;
+    std::size_t i = 0;
+    for (FileFormat f : formats) {
+        text += i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ";
+        text += extensions ? "." + lowerName(f) : upper(lowerName(f));
+        ++i;
+    }
+    return text;
+}
+
+}  // namespace
+
+FileFormat outputFormat(const std::string& path, const std::string& option,
+                        std::initializer_list<FileFormat> possible, std::optional<FileFormat> asked) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    if (path == "-" || extension.empty()) return asked.value_or(*possible.begin());
+    std::string named = extension.substr(1);
+    for (char& c : named) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (asked) {
+        if (named == lowerName(*asked)) return *asked;
+        throw CommandError(path, "--format " + lowerName(*asked) + " writes " + upper(lowerName(*asked)) +
+                                     "; name it ." + lowerName(*asked) + ", or without an extension");
+    }
+    for (FileFormat f : possible)
+        if (named == lowerName(f)) return f;
+    throw CommandError(path, option + " writes " + either(possible, false) + ", not " + upper(named) +
+                                 "; name it " + either(possible, true) + ", or without an extension");
+}
+
+}  // namespace cli
