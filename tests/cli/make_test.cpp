@@ -193,7 +193,7 @@ TEST_F(CommandTest, APaletteImageIsPaddedWithTheBackgroundInItsOwnPalette) {
     imaging::writePalettePng(at("full.png"), full);
     o = selfshow({"make", at("full.png"), "-o", at("b.exe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.err.find("no palette entry is free for the background #000000; the screen around the image shows #"),
+    EXPECT_NE(o.err.find("no palette entry is free for the background #000000; the screen around the image shows entry 0's colour, #"),
               std::string::npos) << o.err;
 }
 
