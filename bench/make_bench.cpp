@@ -1,11 +1,15 @@
 // How long `selfshow make` of a 12-megapixel JPEG takes, whole process, to
 // the svga and ega targets, beside ImageMagick's convert doing the same
-// resize and quantisation, Floyd-Steinberg on both sides; and the peak memory
-// of each. On ega, convert chooses 16 colours undithered, snaps them to the
+// resize and quantisation, Floyd-Steinberg on both sides (and on svga beside
+// vipsthumbnail then pngquant); and the peak memory of each. On ega, convert chooses 16 colours undithered, snaps them to the
 // EGA's 64 and remaps the photo onto those: remapping straight to the 64
 // would dither it into more than 16.
 //
 //     build/make_bench [RUNS]           (taskset -c 0,1 for two cores)
+//
+// Measured on 15 cores: make for svga 229 ms, vipsthumbnail + pngquant 300 ms
+// (0.76 of the time) at 39.8 dB against 39.75 dB; libimagequant is about
+// two thirds of make's time.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -57,13 +61,23 @@ void compare(const std::filesystem::path& folder, const std::string& photo, cons
           "floyd-steinberg"}},
         {"convert -resize " + size + " " + target.label, convert},
     };
+    // libvips' own resize and pngquant (Floyd-Steinberg by default), one
+    // after the other in a shell: the quickest free route to 256 colours.
+    if (std::string(target.name) == "svga")
+        sides.push_back({"vipsthumbnail --size " + size + " + pngquant 256",
+                         {"sh", "-c",
+                          "vipsthumbnail '" + photo + "' --size '" + size + "' -o '" + stem + "-thumb.png' && " +
+                              "OMP_WAIT_POLICY=passive pngquant 256 --force --output '" + stem + "-pngquant.png' '" +
+                              stem + "-thumb.png'"}});
     bench::alternate(sides, runs);
     for (const bench::Side& side : sides)
         std::printf("%-48s median %8.1f ms   peak %7.1f MB\n", side.name.c_str(), side.median(),
                     side.peakKilobytes / 1024.0);
-    std::printf("%-48s %.2f of the time, %.2f of the memory\n\n", "selfshow's share:",
-                sides[0].median() / sides[1].median(),
-                static_cast<double>(sides[0].peakKilobytes) / static_cast<double>(sides[1].peakKilobytes));
+    for (std::size_t other = 1; other < sides.size(); ++other)
+        std::printf("%-48s %.2f of the time, %.2f of the memory\n", ("selfshow's share of " + sides[other].name.substr(0, sides[other].name.find(' ')) + ":").c_str(),
+                    sides[0].median() / sides[other].median(),
+                    static_cast<double>(sides[0].peakKilobytes) / static_cast<double>(sides[other].peakKilobytes));
+    std::printf("\n");
 }
 
 }  // namespace

@@ -46,12 +46,12 @@ void SvgaColours(benchmark::State& state) {
 
 void EgaPalette(benchmark::State& state) {
     imaging::RgbImage image = read(640, 350);
-    for (auto _ : state) benchmark::DoNotOptimize(maker::chooseEgaPalette(image, 16));
+    for (auto _ : state) benchmark::DoNotOptimize(maker::chooseEgaPalette(image, 16, std::nullopt));
 }
 
 void EgaRemap(benchmark::State& state) {
     imaging::RgbImage image = read(640, 350);
-    std::vector<maker::Colour> palette = maker::chooseEgaPalette(image, 16);
+    std::vector<maker::Colour> palette = maker::chooseEgaPalette(image, 16, std::nullopt);
     for (auto _ : state) benchmark::DoNotOptimize(maker::remap(image, palette, maker::Dither::floydSteinberg));
 }
 

@@ -39,7 +39,7 @@ DATA = "/usr/lib/python3/dist-packages/skimage/data"
 # make's name: short name (for DOS file names), convert's and pngquant's options.
 DITHERS = {"floyd-steinberg": ("fs", ["-dither", "FloydSteinberg"], []), "none": ("no", ["+dither"], ["--nofs"])}
 # target, colours; pngquant has no fixed palette to remap to, so not on ega.
-TARGETS = [("svga", 256), ("vga", 16), ("ega", 16)]
+TARGETS = [("svga", 256), ("vga256", 256), ("vga", 16), ("ega", 16)]
 ONE_BIT_TARGETS = ["cga", "hercules"]
 BLUR_SIGMA = 2
 

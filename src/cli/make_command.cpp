@@ -219,26 +219,14 @@ std::string otherModeWarning(const picturefile::IndexedImage& picture, const Mak
     return why;
 }
 
-// The index, among those `pixels` use, of the colour nearest to `c`.
-uint8_t nearestUsed(std::span<const Colour> palette, std::span<const uint8_t> pixels, Colour c) {
-    std::array<bool, 256> used{};
-    for (uint8_t index : pixels) used[index] = true;
-    std::vector<Colour> colours;
-    std::vector<uint8_t> indexes;
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        if (used[i]) colours.push_back(palette[i]), indexes.push_back(static_cast<uint8_t>(i));
-    return indexes[maker::nearest(colours, c.red, c.green, c.blue)];
-}
-
-// The image as it lies on the screen: resized, cut (WxH^) and padded with
-// the background up to the screen by --gravity.
+// The image as it lies on the screen: resized, cut (WxH^), and where it
+// goes in a picture padded up to the screen by --gravity.
 struct Placed {
-    imaging::RgbImage image;                    // the image alone
-    imaging::RgbImage onScreen;                 // padded
-    std::optional<imaging::PaletteImage> indexed;  // padded, with the background in a palette entry
-    maker::Box box;                             // where the image lies in the picture
-    Colour background;                          // of the padding
-    std::string paddingWarning;
+    imaging::RgbImage image;
+    std::optional<imaging::PaletteImage> indexed;
+    int width = 0, height = 0;  // the picture's
+    maker::Box box;             // where the image lies in it
+    Colour background;
 };
 
 Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
@@ -268,27 +256,19 @@ Placed placedImage(const Job& job, const MakeArguments& a, const maker::ColourCh
 
     Placed p;
     auto [width, height, bits] = maker::paddedPicture({source.rgb.width, source.rgb.height, choice.bits}, paddedTo(a));
+    p.width = width, p.height = height;
     p.box = maker::placed(source.rgb.width, source.rgb.height, width, height, a.gravity);
-    // 1-bit screens show black around the picture: unlit pixels.
-    p.background = choice.bits == 1 ? Colour{} : Colour{request.background.red, request.background.green, request.background.blue};
-    p.onScreen = maker::padded(source.rgb, width, height, p.box, p.background);
-    p.indexed = std::move(source.indexed);
-    if (p.indexed && (width != p.box.width || height != p.box.height)) {
-        Colour shown = a.target == maker::Target::ega ? maker::nearestEgaColour(p.background) : p.background;
-        std::optional<uint8_t> entry = choice.bits == 1 ? 0 : maker::backgroundEntry(*p.indexed, shown, choice.colours);
-        if (!entry) {
-            std::vector<Colour> palette;
-            for (const imaging::PngColour& c : p.indexed->palette) palette.push_back({c.red, c.green, c.blue});
-            entry = nearestUsed(palette, p.indexed->indices, shown);
-            p.paddingWarning = "no palette entry is free for the background " + hex(shown) +
-                               "; the screen around the image shows " + hex(palette[*entry]);
-        }
-        p.indexed->indices = maker::padded(p.indexed->indices, width, height, p.box, std::array{*entry});
-        p.indexed->width = width;
-        p.indexed->height = height;
-    }
+    p.background = {request.background.red, request.background.green, request.background.blue};
     p.image = std::move(source.rgb);
+    p.indexed = std::move(source.indexed);
     return p;
+}
+
+// Whether the screen shows entry 0 beside the image: the padding, or (for
+// northwest) the rest of the screen, which the viewer clears to entry 0.
+bool surrounded(const Placed& p, const MakeArguments& a, int bits) {
+    maker::Screen screen = maker::screenOf(maker::shownOn(a.target, bits, p.width, p.height));
+    return p.box.width < screen.width || p.box.height < screen.height;
 }
 
 void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
@@ -296,28 +276,41 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     std::string image = imaging::inputName(job.image);
     Placed placed = placedImage(job, a, choice);
     const maker::Box& box = placed.box;
+    bool around = choice.bits > 1 && surrounded(placed, a, choice.bits);
+    bool kept = placed.indexed && maker::fitsAsItIs(*placed.indexed, choice);
     note(a.verbosity, image,
          "size: the image " + std::to_string(box.width) + "x" + std::to_string(box.height) + " at " +
-             std::to_string(box.x) + "," + std::to_string(box.y) + " of " + std::to_string(placed.onScreen.width) +
-             "x" + std::to_string(placed.onScreen.height),
+             std::to_string(box.x) + "," + std::to_string(box.y) + " of " + std::to_string(placed.width) + "x" +
+             std::to_string(placed.height),
          started);
     auto coloured = std::chrono::steady_clock::now();
-    bool kept = placed.indexed && maker::fitsAsItIs(*placed.indexed, choice);
-    picturefile::IndexedImage picture = kept ? pictureFromPng(*placed.indexed, choice.bits, image)
-                                             : maker::pictureOf(placed.onScreen, choice);
+    picturefile::IndexedImage picture;
+    if (kept) {
+        Colour shown = a.target == maker::Target::ega ? maker::nearestEgaColour(placed.background) : placed.background;
+        if (around && !maker::putBackgroundFirst(*placed.indexed, shown, choice.colours)) {
+            const imaging::PngColour& zero = placed.indexed->palette.at(0);
+            warn(a.verbosity, image, "no palette entry is free for the background " + hex(shown) +
+                                         "; the screen around the image shows entry 0's colour, " +
+                                         hex({zero.red, zero.green, zero.blue}));
+        }
+        picture = pictureFromPng(*placed.indexed, choice.bits, image);
+    } else {
+        maker::ColourChoice own = choice;
+        if (around) own.background = placed.background;
+        picture = maker::pictureOf(placed.image, own);
+    }
+    // Entry 0 is what the screen shows around the image, and a 1-bit
+    // screen's unlit pixels.
+    std::vector<uint8_t> inBox = picture.pixels;
+    picture.pixels = maker::padded(inBox, placed.width, placed.height, box, std::array<uint8_t, 1>{0});
+    picture.width = placed.width;
+    picture.height = placed.height;
     note(a.verbosity, image,
          "colours: " + (kept ? std::string("the image's own palette") : std::to_string(choice.colours) +
                                    " chosen with " + ditherName(choice.dither)) +
              ", in " + std::to_string(picture.bitsPerPixel) + " bits; shown in " +
              maker::modeOf(maker::shownOn(a.target, picture.bitsPerPixel, picture.width, picture.height)),
          coloured);
-    std::vector<uint8_t> inBox = maker::cut(picture.pixels, picture.width, 1, box);
-    if (!kept && (picture.width != box.width || picture.height != box.height)) {
-        // Dithering may spread the image's error into its surround: the padding is one colour.
-        uint8_t surround = choice.bits == 1 ? 0 : nearestUsed(picture.palette, picture.pixels, placed.background);
-        picture.pixels = maker::padded(inBox, picture.width, picture.height, box, std::array{surround});
-    }
-    if (kept && !placed.paddingWarning.empty()) warn(a.verbosity, image, placed.paddingWarning);
     // Only where the screen could show more: cga and hercules show 1 bit and no other.
     if (choice.bits == 1 && !kept && maker::screenOf(a.target).largestBits > 1) {
         std::string why = maker::twoColourWarning(placed.image);

@@ -85,13 +85,26 @@ std::vector<Colour> paletteOf(liq_result* result) {
     return palette;
 }
 
+liq_color liqColour(Colour c) { return {c.red, c.green, c.blue, 255}; }
+
+// libimagequant puts a fixed colour at the end of its palette: this swaps
+// it with entry 0, in the palette and in the indexes.
+void moveToFront(std::vector<Colour>& palette, std::vector<uint8_t>& indices, Colour first) {
+    auto at = std::find(palette.rbegin(), palette.rend(), first);
+    if (at == palette.rend()) throw std::logic_error("libimagequant lost a fixed colour");
+    auto k = static_cast<uint8_t>(palette.rend() - at - 1);
+    if (k == 0) return;
+    std::swap(palette[0], palette[k]);
+    for (uint8_t& index : indices) index = index == 0 ? k : index == k ? 0 : index;
+}
+
 // A result that holds exactly `palette`, from a histogram of its own
 // colours: no pass over the image's pixels to choose what is already chosen.
 Liq<liq_result> fixedPalette(liq_attr* attr, const std::vector<Colour>& palette) {
     Liq<liq_histogram> histogram(liq_histogram_create(attr));
     if (!histogram) throw std::bad_alloc();
     std::vector<liq_histogram_entry> entries;
-    for (const Colour& c : palette) entries.push_back({liq_color{c.red, c.green, c.blue, 255}, 1});
+    for (const Colour& c : palette) entries.push_back({liqColour(c), 1});
     check(liq_histogram_add_colors(histogram.get(), attr, entries.data(), static_cast<int>(entries.size()), 0));
     liq_result* result = nullptr;
     check(liq_histogram_quantize(histogram.get(), attr, &result));
@@ -134,7 +147,7 @@ std::size_t nearest(const std::vector<Colour>& palette, int red, int green, int 
     return best;
 }
 
-std::vector<Colour> choosePalette(const imaging::RgbImage& in, int count) {
+std::vector<Colour> choosePalette(const imaging::RgbImage& in, int count, std::optional<Colour> first) {
     Liq<liq_attr> attr = attributes(count);
     std::vector<uint8_t> rgba = rgbaOf(in);
     Liq<liq_histogram> histogram(liq_histogram_create(attr.get()));
@@ -143,28 +156,36 @@ std::vector<Colour> choosePalette(const imaging::RgbImage& in, int count) {
         Liq<liq_image> image = imageOf(attr.get(), rgba, in.width, band);
         check(liq_histogram_add_image(histogram.get(), attr.get(), image.get()));
     }
+    if (first) check(liq_histogram_add_fixed_color(histogram.get(), liqColour(*first), 0));
     liq_result* result = nullptr;
     check(liq_histogram_quantize(histogram.get(), attr.get(), &result));
-    return paletteOf(Liq<liq_result>(result).get());
+    std::vector<Colour> palette = paletteOf(Liq<liq_result>(result).get());
+    std::vector<uint8_t> none;
+    if (first) moveToFront(palette, none, *first);
+    return palette;
 }
 
-Quantised quantise(const imaging::RgbImage& in, int count, Dither dither) {
+Quantised quantise(const imaging::RgbImage& in, int count, Dither dither, std::optional<Colour> first) {
     // Remapped in bands, the colours chosen for the whole image stay put, the
     // same in every band.
     if (dither == Dither::ordered || bandsOf(in).size() > 1) {
-        std::vector<Colour> palette = choosePalette(in, count);
+        std::vector<Colour> palette = choosePalette(in, count, first);
         return {palette, remap(in, palette, dither)};
     }
     Liq<liq_attr> attr = attributes(count);
     std::vector<uint8_t> rgba = rgbaOf(in);
     Liq<liq_image> image = imageOf(attr.get(), rgba, in.width, {0, in.height});
+    if (first) check(liq_image_add_fixed_color(image.get(), liqColour(*first)));
     liq_result* chosen = nullptr;
     check(liq_image_quantize(image.get(), attr.get(), &chosen));
     Liq<liq_result> result(chosen);
-    std::vector<uint8_t> indices(rgba.size() / 4);
-    remapInto(result.get(), image.get(), dither, indices.data());
-    // Read after the remap, which moves the colours on.
-    return {paletteOf(result.get()), std::move(indices)};
+    Quantised q;
+    q.indices.resize(rgba.size() / 4);
+    remapInto(result.get(), image.get(), dither, q.indices.data());
+    // Read after the remap, which moves the colours on (all but the fixed).
+    q.palette = paletteOf(result.get());
+    if (first) moveToFront(q.palette, q.indices, *first);
+    return q;
 }
 
 std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour>& palette, Dither dither) {
@@ -186,14 +207,15 @@ std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour
     return out;
 }
 
-void fitPalette(const imaging::RgbImage& in, const std::vector<uint8_t>& indices, std::vector<Colour>& palette) {
+void fitPalette(const imaging::RgbImage& in, const std::vector<uint8_t>& indices, std::vector<Colour>& palette,
+                std::size_t from) {
     std::vector<std::array<uint64_t, 4>> sums(palette.size());
     for (std::size_t i = 0; i < indices.size(); ++i) {
         std::array<uint64_t, 4>& s = sums[indices[i]];
         s[0] += in.rgb[i * 3], s[1] += in.rgb[i * 3 + 1], s[2] += in.rgb[i * 3 + 2], s[3] += 1;
     }
     auto mean = [](uint64_t sum, uint64_t n) { return static_cast<uint8_t>((sum * 2 + n) / (n * 2)); };
-    for (std::size_t k = 0; k < palette.size(); ++k)
+    for (std::size_t k = from; k < palette.size(); ++k)
         if (uint64_t n = sums[k][3])
             palette[k] = {mean(sums[k][0], n), mean(sums[k][1], n), mean(sums[k][2], n)};
 }

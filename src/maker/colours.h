@@ -1,6 +1,7 @@
 // Choosing a palette for an image and mapping the image onto a palette.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "imaging/image_input.h"
@@ -12,8 +13,9 @@ enum class Dither { none, floydSteinberg, ordered };
 
 using Colour = picturefile::Rgb;
 
-// At most `count` colours (2 to 256) that represent the image well.
-std::vector<Colour> choosePalette(const imaging::RgbImage&, int count);
+// At most `count` colours (2 to 256) that represent the image well; with
+// `first`, that colour is one of them, at entry 0.
+std::vector<Colour> choosePalette(const imaging::RgbImage&, int count, std::optional<Colour> first);
 
 // A palette chosen for the image, and one index into it per pixel.
 struct Quantised {
@@ -22,15 +24,17 @@ struct Quantised {
 };
 
 // At most `count` colours chosen and the image remapped onto them in one
-// go, so that the remap can still move the colours.
-Quantised quantise(const imaging::RgbImage&, int count, Dither);
+// go, so that the remap can still move the colours; `first` as for
+// choosePalette, held where it is.
+Quantised quantise(const imaging::RgbImage&, int count, Dither, std::optional<Colour> first);
 
 // One index into `palette` (1 to 256 colours) per pixel, top line first.
 std::vector<uint8_t> remap(const imaging::RgbImage&, const std::vector<Colour>& palette, Dither);
 
-// Moves each colour to the mean of the pixels shown in it: for these
-// indexes, the palette nearest the image (least squared error).
-void fitPalette(const imaging::RgbImage&, const std::vector<uint8_t>& indices, std::vector<Colour>& palette);
+// Moves each colour, from entry `from` on, to the mean of the pixels shown
+// in it: for these indexes, the palette nearest the image (least squared error).
+void fitPalette(const imaging::RgbImage&, const std::vector<uint8_t>& indices, std::vector<Colour>& palette,
+                std::size_t from);
 
 // The index of the colour of `palette` nearest to `c`.
 std::size_t nearest(const std::vector<Colour>& palette, int red, int green, int blue);

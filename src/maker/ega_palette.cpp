@@ -78,16 +78,18 @@ double totalError(const std::vector<Colour>& palette, const std::vector<Point>& 
 
 Colour nearestEgaColour(Colour c) { return {nearestLevel(c.red), nearestLevel(c.green), nearestLevel(c.blue)}; }
 
-std::vector<Colour> chooseEgaPalette(const imaging::RgbImage& in, int count) {
+std::vector<Colour> chooseEgaPalette(const imaging::RgbImage& in, int count, std::optional<Colour> first) {
     std::vector<Point> points = histogram(in);
     std::size_t wanted = static_cast<std::size_t>(count);
+    std::vector<Colour> held;
+    if (first) held.push_back(*first);
     // Start from libimagequant's choice among all colours, snapped to the EGA's.
-    std::vector<Colour> palette;
-    for (Colour c : choosePalette(in, std::max(count, 2))) addDistinct(palette, nearestEgaColour(c));
+    std::vector<Colour> palette = held;
+    for (Colour c : choosePalette(in, std::max(count, 2), first)) addDistinct(palette, nearestEgaColour(c));
     if (palette.size() > wanted) palette.resize(wanted);
     fill(palette, points, wanted);
-    // Then k-means with every centre held to the 64: move each to the EGA
-    // colour nearest its points' mean, refill, and keep the best seen.
+    // Then k-means with every centre held to the 64: move each (but the held
+    // first) to the EGA colour nearest its points' mean, refill, and keep the best seen.
     std::vector<Colour> best = palette;
     double bestError = totalError(palette, points);
     for (int round = 0; round < 16; ++round) {
@@ -97,9 +99,10 @@ std::vector<Colour> chooseEgaPalette(const imaging::RgbImage& in, int count) {
             s.red += p.red * p.weight, s.green += p.green * p.weight, s.blue += p.blue * p.weight;
             s.weight += p.weight;
         }
-        std::vector<Colour> moved;
-        for (const Point& s : sums)
-            if (s.weight > 0) addDistinct(moved, egaOf({s.red / s.weight, s.green / s.weight, s.blue / s.weight, 1}));
+        std::vector<Colour> moved = held;
+        for (std::size_t k = held.size(); k < sums.size(); ++k)
+            if (const Point& s = sums[k]; s.weight > 0)
+                addDistinct(moved, egaOf({s.red / s.weight, s.green / s.weight, s.blue / s.weight, 1}));
         fill(moved, points, wanted);
         if (moved == palette) break;
         palette = moved;

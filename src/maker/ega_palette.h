@@ -1,5 +1,6 @@
 // The EGA shows 16 of 64 colours: each channel at 00h, 55h, AAh or FFh.
 #pragma once
+#include <optional>
 #include <vector>
 
 #include "maker/colours.h"
@@ -10,7 +11,8 @@ namespace maker {
 Colour nearestEgaColour(Colour c);
 
 // At most `count` (1 to 16) distinct EGA colours that represent the image
-// well. Stored as they are, each maps to itself in the viewer's bands.
-std::vector<Colour> chooseEgaPalette(const imaging::RgbImage&, int count);
+// well; with `first`, an EGA colour, that one is among them at entry 0.
+// Stored as they are, each maps to itself in the viewer's bands.
+std::vector<Colour> chooseEgaPalette(const imaging::RgbImage&, int count, std::optional<Colour> first);
 
 }  // namespace maker

@@ -39,17 +39,39 @@ bool fitsAsItIs(const imaging::PaletteImage& png, const ColourChoice& choice) {
     return true;
 }
 
+bool putBackgroundFirst(imaging::PaletteImage& image, Colour background, int colours) {
+    imaging::PngColour wanted{background.red, background.green, background.blue};
+    std::vector<bool> used(256);
+    for (uint8_t index : image.indices) used[index] = true;
+    int entries = std::min<int>(colours, static_cast<int>(image.palette.size()));
+    int at = 0;
+    while (at < entries && image.palette[at] != wanted) ++at;
+    if (at == entries) {
+        at = 0;
+        while (at < colours && used[at]) ++at;
+        if (at == colours) return false;
+        if (at >= static_cast<int>(image.palette.size())) image.palette.resize(at + 1);
+        image.palette[at] = wanted;
+    }
+    std::swap(image.palette[0], image.palette[at]);
+    auto k = static_cast<uint8_t>(at);
+    for (uint8_t& index : image.indices) index = index == 0 ? k : index == k ? 0 : index;
+    return true;
+}
+
 picturefile::IndexedImage pictureOf(const imaging::RgbImage& in, const ColourChoice& choice) {
     Quantised q;
     if (choice.bits == 1) {
         q.palette = {{0, 0, 0}, {255, 255, 255}};
         q.indices = litPixels(in, choice.dither);
     } else if (choice.target == Target::ega) {
-        q.palette = chooseEgaPalette(in, choice.colours);
+        std::optional<Colour> first;
+        if (choice.background) first = nearestEgaColour(*choice.background);
+        q.palette = chooseEgaPalette(in, choice.colours, first);
         q.indices = remap(in, q.palette, choice.dither);
     } else {
-        q = quantise(in, choice.colours, choice.dither);
-        fitPalette(in, q.indices, q.palette);
+        q = quantise(in, choice.colours, choice.dither, choice.background);
+        fitPalette(in, q.indices, q.palette, choice.background ? 1 : 0);
     }
     picturefile::IndexedImage picture;
     picture.width = in.width;
@@ -66,7 +88,7 @@ std::vector<Colour> shownColours(const picturefile::IndexedImage& picture) {
 }
 
 std::string twoColourWarning(const imaging::RgbImage& in) {
-    std::vector<Colour> c = choosePalette(in, 2);
+    std::vector<Colour> c = choosePalette(in, 2, std::nullopt);
     std::sort(c.begin(), c.end(), [](const Colour& a, const Colour& b) { return brightness(a) < brightness(b); });
     const Colour &dark = c.front(), &light = c.back();
     bool nearBlack = std::max({dark.red, dark.green, dark.blue}) <= 64;

@@ -51,26 +51,4 @@ imaging::RgbImage cut(const imaging::RgbImage& image, const Box& box) {
     return {box.width, box.height, cut(image.rgb, image.width, 3, box)};
 }
 
-imaging::RgbImage padded(const imaging::RgbImage& image, int outerWidth, int outerHeight, const Box& box,
-                         Colour fill) {
-    std::array<uint8_t, 3> colour{fill.red, fill.green, fill.blue};
-    return {outerWidth, outerHeight, padded(image.rgb, outerWidth, outerHeight, box, colour)};
-}
-
-std::optional<uint8_t> backgroundEntry(imaging::PaletteImage& image, Colour background, int colours) {
-    imaging::PngColour wanted{background.red, background.green, background.blue};
-    std::vector<bool> used(256);
-    for (uint8_t index : image.indices) used[index] = true;
-    int entries = std::min<int>(colours, static_cast<int>(image.palette.size()));
-    for (int i = 0; i < entries; ++i)
-        if (used[i] && image.palette[i] == wanted) return static_cast<uint8_t>(i);
-    for (int i = 0; i < colours; ++i) {
-        if (used[i]) continue;
-        if (i >= static_cast<int>(image.palette.size())) image.palette.resize(i + 1);
-        image.palette[i] = wanted;
-        return static_cast<uint8_t>(i);
-    }
-    return std::nullopt;
-}
-
 }  // namespace maker

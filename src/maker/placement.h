@@ -4,12 +4,10 @@
 // larger than the screen on a side is cut there only when asked (WxH^).
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "imaging/image_input.h"
-#include "maker/colours.h"
 
 namespace maker {
 
@@ -35,11 +33,5 @@ std::vector<uint8_t> padded(std::span<const uint8_t> pixels, int outerWidth, int
                             std::span<const uint8_t> fill);
 
 imaging::RgbImage cut(const imaging::RgbImage&, const Box&);
-imaging::RgbImage padded(const imaging::RgbImage&, int outerWidth, int outerHeight, const Box&, Colour fill);
-
-// The index of `background` among a palette image's first `colours`
-// entries: the entry that holds it, or a free one (no pixel uses it) set to
-// it; nothing when neither is there.
-std::optional<uint8_t> backgroundEntry(imaging::PaletteImage&, Colour background, int colours);
 
 }  // namespace maker

@@ -168,6 +168,61 @@ INSTANTIATE_TEST_SUITE_P(Places, Gravity, testing::Values(
     GravityCase{"southeast", "cga", "cga", {600, 187, 40, 13}}),
     [](const auto& info) { return std::string(info.param.gravity) + "_" + info.param.target; });
 
+struct BorderCase {
+    const char* target;
+    const char* machine;
+    const char* background;  // nullptr: make's default, black
+};
+
+void PrintTo(const BorderCase& c, std::ostream* out) { *out << c.target << " on " << (c.background ? c.background : "default"); }
+
+class Border : public CommandTest, public testing::WithParamInterface<BorderCase> {};
+
+// A small photo-like image (no pixel near any of the backgrounds) made with
+// the default gravity: entry 0 is the background, and the screen shows it
+// all around the image as the adapter shows that colour.
+TEST_P(Border, IsTheBackgroundAsTheScreenShowsIt) {
+    const BorderCase& c = GetParam();
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) pixels.push_back(uint32_t(0x60 + x * 3) << 16 | uint32_t(0x70 + y * 4) << 8 | (0x58 + (x * y) % 40));
+    imaging::writeRgbPng(at("image.png"), 40, 30, pixels);
+    std::vector<std::string> make = {"make", at("image.png"), "--target", c.target, "-o", at("pic.exe")};
+    if (c.background) make.insert(make.end(), {"--background", c.background});
+    selfshow_test::Outcome o = selfshow(make);
+    ASSERT_EQ(o.status, 0) << o.err;
+    Box box;
+    std::size_t said = o.out.find("(the image ");
+    ASSERT_NE(said, std::string::npos) << o.out;
+    ASSERT_EQ(std::sscanf(o.out.c_str() + said, "(the image %d x %d at %d, %d)", &box.width, &box.height, &box.x, &box.y), 4);
+
+    uint32_t wanted = c.background ? std::stoul(c.background, nullptr, 16) : 0;
+    auto channel = [&](int shift) {
+        int v = wanted >> shift & 0xFF;
+        if (std::string(c.target) == "ega") return (v + 42) / 85 * 0x55;  // the nearest of the EGA's four levels
+        return (v >> 2) << 2 | v >> 6;                                      // through the DAC's six bits
+    };
+    uint32_t shown = uint32_t(channel(16)) << 16 | channel(8) << 8 | channel(0);
+    ASSERT_EQ(selfshow({"extract", at("pic.exe"), "-o", at("back.png")}).status, 0);
+    imaging::PngColour zero = imaging::readPalettePng(at("back.png")).palette.at(0);
+    if (std::string(c.target) == "ega")
+        EXPECT_EQ(uint32_t(zero.red) << 16 | zero.green << 8 | zero.blue, shown) << "entry 0 is the EGA's nearest";
+    else
+        EXPECT_EQ(uint32_t(zero.red) << 16 | zero.green << 8 | zero.blue, wanted) << "entry 0 is the background";
+
+    ASSERT_EQ(selfshow({"run", "--machine", c.machine, "--screenshot", at("shot.png"), at("pic.exe")}).status, 13);
+    EXPECT_EQ(boxOf(selfshow_test::readRgb(path("shot.png")), shown), box) << std::hex << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, Border, testing::Values(
+    BorderCase{"svga", "vesa", nullptr}, BorderCase{"svga", "vesa", "C03A7F"}, BorderCase{"svga", "vesa", "FFFFFF"},
+    BorderCase{"vga256", "vga", nullptr}, BorderCase{"vga256", "vga", "1E90FF"},
+    BorderCase{"vga", "vga", nullptr}, BorderCase{"vga", "vga", "C03A7F"},
+    BorderCase{"ega", "ega", nullptr}, BorderCase{"ega", "ega", "C03A7F"}, BorderCase{"ega", "ega", "1E90FF"}),
+    [](const auto& info) {
+        return std::string(info.param.target) + "_" + (info.param.background ? info.param.background : "default");
+    });
+
 // A palette image keeps its colours and indexes; the background takes a
 // free entry, and where none is free make says what the surround shows.
 TEST_F(CommandTest, APaletteImageIsPaddedWithTheBackgroundInItsOwnPalette) {
@@ -193,7 +248,7 @@ TEST_F(CommandTest, APaletteImageIsPaddedWithTheBackgroundInItsOwnPalette) {
     imaging::writePalettePng(at("full.png"), full);
     o = selfshow({"make", at("full.png"), "-o", at("b.exe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    EXPECT_NE(o.err.find("no palette entry is free for the background #000000; the screen around the image shows #"),
+    EXPECT_NE(o.err.find("no palette entry is free for the background #000000; the screen around the image shows entry 0's colour, #"),
               std::string::npos) << o.err;
 }
 

@@ -39,13 +39,19 @@ TEST_P(MakeThenExtract, GivesThePngsPictureBack) {
     imaging::PaletteImage back = imaging::readPalettePng(at("out.png"));
     EXPECT_EQ(back.width, 641);
     EXPECT_EQ(back.height, 7);
-    EXPECT_EQ(back.indices, png.indices);
     if (depth == 1) {
+        EXPECT_EQ(back.indices, png.indices);
         EXPECT_EQ(back.palette, (std::vector<imaging::PngColour>{{0, 0, 0}, {255, 255, 255}}));
-    } else {
-        ASSERT_EQ(back.palette.size(), std::size_t{1} << depth);
-        for (int i = 0; i < colours && i < (1 << depth); ++i) EXPECT_EQ(back.palette[i], png.palette[i]) << i;
+        return;
     }
+    // The screen shows entry 0 around the picture: where a free entry lets
+    // it, the background (black) is swapped in there, and every pixel keeps its colour.
+    ASSERT_EQ(back.palette.size(), std::size_t{1} << depth);
+    ASSERT_EQ(back.indices.size(), png.indices.size());
+    for (std::size_t i = 0; i < png.indices.size(); ++i)
+        ASSERT_EQ(back.palette[back.indices[i]], png.palette[png.indices[i]]) << "pixel " << i;
+    bool free = colours < (1 << depth) || 641 / 3 + 7 < colours;  // indexes 0 to 219 used
+    EXPECT_EQ(back.palette[0], (free ? imaging::PngColour{0, 0, 0} : png.palette[0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, MakeThenExtract, testing::Values(

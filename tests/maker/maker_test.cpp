@@ -9,6 +9,7 @@
 
 #include "maker/dos_limits.h"
 #include "maker/ega_palette.h"
+#include "maker/picture_colours.h"
 #include "maker/targets.h"
 #include "picturefile/writer.h"
 
@@ -30,7 +31,7 @@ TEST(EgaPalette, IsDistinctColoursOfTheSixtyFour) {
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 96; ++x)
             image.rgb.insert(image.rgb.end(), {uint8_t(x * 8 / 3 + 3), uint8_t(y * 4 - y / 8), uint8_t(200 - x)});
-    std::vector<Colour> palette = maker::chooseEgaPalette(image, 16);
+    std::vector<Colour> palette = maker::chooseEgaPalette(image, 16, std::nullopt);
     EXPECT_EQ(palette.size(), 16u);
     std::set<std::tuple<int, int, int>> distinct;
     for (Colour c : palette) {
@@ -48,7 +49,7 @@ TEST(EgaPalette, FindsTheEgaColoursAnImageIsMadeOf) {
             Colour c = x < 10 ? Colour{0x58, 0, 0xA8} : x < 20 ? Colour{0xFD, 0xFD, 0x52} : Colour{0x02, 0xAC, 0xAA};
             image.rgb.insert(image.rgb.end(), {c.red, c.green, c.blue});
         }
-    std::vector<Colour> palette = maker::chooseEgaPalette(image, 16);
+    std::vector<Colour> palette = maker::chooseEgaPalette(image, 16, std::nullopt);
     std::set<std::tuple<int, int, int>> found;
     for (Colour c : palette) found.insert({c.red, c.green, c.blue});
     EXPECT_EQ(found, (std::set<std::tuple<int, int, int>>{{0x55, 0, 0xAA}, {0xFF, 0xFF, 0x55}, {0, 0xAA, 0xAA}}));
@@ -129,7 +130,7 @@ TEST_P(ColoursThatFit, QuantisingToAsManyColoursKeepsThemExactly) {
     const FitsCase& c = GetParam();
     const std::vector<Colour> colours = {{12, 200, 40}, {250, 10, 90}, {30, 30, 160}, {200, 190, 180}, {90, 60, 20}};
     imaging::RgbImage image = paletteImage(c.width, stripes(c.width, c.height, 5), colours);
-    maker::Quantised q = maker::quantise(image, 8, c.dither);
+    maker::Quantised q = maker::quantise(image, 8, c.dither, std::nullopt);
     EXPECT_TRUE(std::isinf(maker::peakSignalToNoise(image, q.indices, q.palette)));
 }
 
@@ -144,12 +145,93 @@ INSTANTIATE_TEST_SUITE_P(Dithers, ColoursThatFit, testing::Values(
            std::to_string(c.height);
 });
 
+struct HeldCase {
+    const char* name;
+    maker::Target target;
+    int colours;
+    maker::Dither dither;
+    int width, height;
+    Colour background;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* out) { *out << c.name; }
+
+class BackgroundHeld : public testing::TestWithParam<HeldCase> {};
+
+// A photo-like field with no pixel near the background: entry 0 is the
+// background all the same (the EGA's nearest colour), every colour counted
+// within the maximum, and it serves no pixel far from it; the image loses
+// little by it.
+TEST_P(BackgroundHeld, AtEntryZeroWithinTheColours) {
+    const HeldCase& c = GetParam();
+    imaging::RgbImage image{c.width, c.height, {}};
+    for (int y = 0; y < c.height; ++y)
+        for (int x = 0; x < c.width; ++x)
+            image.rgb.insert(image.rgb.end(), {uint8_t(60 + x * 150 / c.width), uint8_t(80 + y * 150 / c.height),
+                                               uint8_t(90 + (x + y) % 97)});
+    maker::ColourChoice choice{c.target, c.colours > 16 ? 8 : 4, c.colours, c.dither, c.background};
+    picturefile::IndexedImage picture = maker::pictureOf(image, choice);
+    Colour expected = c.target == maker::Target::ega ? maker::nearestEgaColour(c.background) : c.background;
+    EXPECT_EQ(picture.palette[0], expected);
+    int most = 0;
+    for (uint8_t index : picture.pixels) most = std::max<int>(most, index);
+    EXPECT_LT(most, c.colours);
+    EXPECT_LT(std::count(picture.pixels.begin(), picture.pixels.end(), 0), image.rgb.size() / 3 / 100)
+        << "the background is far from every pixel";
+    maker::ColourChoice free = choice;
+    free.background.reset();
+    picturefile::IndexedImage unheld = maker::pictureOf(image, free);
+    double held = maker::peakSignalToNoise(image, picture.pixels, maker::shownColours(picture));
+    double without = maker::peakSignalToNoise(image, unheld.pixels, maker::shownColours(unheld));
+    EXPECT_GT(held, without - 0.5) << "one colour less to choose";
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, BackgroundHeld, testing::Values(
+    HeldCase{"SvgaDiffusedBlack", maker::Target::svga, 256, maker::Dither::floydSteinberg, 120, 90, {0, 0, 0}},
+    HeldCase{"SvgaPlainOrange", maker::Target::svga, 256, maker::Dither::none, 120, 90, {0xFF, 0x80, 0x10}},
+    HeldCase{"SvgaOrderedWhite", maker::Target::svga, 256, maker::Dither::ordered, 120, 90, {0xFF, 0xFF, 0xFF}},
+    HeldCase{"SvgaInBands", maker::Target::svga, 256, maker::Dither::floydSteinberg, 2100, 2000, {0x10, 0x20, 0x30}},
+    HeldCase{"VgaPlainBlue", maker::Target::vga, 16, maker::Dither::none, 120, 90, {0x20, 0x40, 0xF0}},
+    HeldCase{"VgaDiffusedBlack", maker::Target::vga, 16, maker::Dither::floydSteinberg, 120, 90, {0, 0, 0}},
+    HeldCase{"EgaDiffusedRed", maker::Target::ega, 16, maker::Dither::floydSteinberg, 120, 90, {0xC0, 0x30, 0x20}},
+    HeldCase{"EgaPlainBlack", maker::Target::ega, 16, maker::Dither::none, 120, 90, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FirstCase {
+    const char* name;
+    std::vector<imaging::PngColour> palette;
+    std::vector<uint8_t> indices;
+    int colours;
+    bool put;
+    std::vector<imaging::PngColour> after;  // the palette afterwards
+};
+
+// The background goes to entry 0 by a swap, so each pixel keeps its colour.
+TEST(PutBackgroundFirst, SwapsInTheEntryThatHoldsItOrAFreeOne) {
+    const imaging::PngColour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    for (const FirstCase& c :
+         {FirstCase{"already first", {black, red}, {0, 1, 1}, 16, true, {black, red}},
+          FirstCase{"held", {red, black, green}, {0, 1, 2, 0}, 16, true, {black, red, green}},
+          FirstCase{"held unused", {red, green, black}, {0, 1}, 16, true, {black, green, red}},
+          FirstCase{"an unused entry", {red, green, blue}, {0, 1, 0}, 16, true, {black, green, red}},
+          FirstCase{"entry 0 unused", {red, green, blue}, {1, 2}, 16, true, {black, green, blue}},
+          FirstCase{"past the palette", {red, green}, {0, 1}, 4, true, {black, green, red}},
+          FirstCase{"held beyond the colours", {red, green, black}, {0, 1}, 2, false, {red, green, black}},
+          FirstCase{"none free", {red, green}, {0, 1}, 2, false, {red, green}}}) {
+        imaging::PaletteImage image{static_cast<int>(c.indices.size()), 1, 8, c.indices, c.palette};
+        EXPECT_EQ(maker::putBackgroundFirst(image, {0, 0, 0}, c.colours), c.put) << c.name;
+        EXPECT_EQ(image.palette, c.after) << c.name;
+        for (std::size_t i = 0; i < c.indices.size(); ++i)
+            EXPECT_EQ(image.palette.at(image.indices[i]), c.palette[c.indices[i]]) << c.name << " pixel " << i;
+    }
+}
+
 // The means worked by hand: entry 0 serves (10,20,30), (20,40,50) and
 // (30,40,51), entry 1 only (7,8,9); entry 2 serves no pixel and stays.
 TEST(FitPalette, MovesEachColourToItsPixelsRoundedMean) {
     imaging::RgbImage image{4, 1, {10, 20, 30, 7, 8, 9, 20, 40, 50, 30, 40, 51}};
     std::vector<Colour> palette = {{0, 0, 0}, {255, 255, 255}, {1, 2, 3}};
-    maker::fitPalette(image, {0, 1, 0, 0}, palette);
+    maker::fitPalette(image, {0, 1, 0, 0}, palette, 0);
     EXPECT_EQ(palette, (std::vector<Colour>{{20, 33, 44}, {7, 8, 9}, {1, 2, 3}}));
 }
 

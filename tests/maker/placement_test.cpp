@@ -118,31 +118,8 @@ TEST(Padded, PutsThePixelsInTheBoxAndCutTakesThemBack) {
     EXPECT_EQ(out, (std::vector<uint8_t>{9, 9, 9, 9, 9, 1, 2, 9, 9, 3, 4, 9}));
     EXPECT_EQ(maker::cut(out, 4, 1, box), pixels);
 
-    imaging::RgbImage image{1, 2, {10, 20, 30, 40, 50, 60}};
-    imaging::RgbImage on = maker::padded(image, 2, 2, {1, 0, 1, 2}, {7, 8, 9});
-    EXPECT_EQ(on.rgb, (std::vector<uint8_t>{7, 8, 9, 10, 20, 30, 7, 8, 9, 40, 50, 60}));
-    EXPECT_EQ(maker::cut(on, {1, 0, 1, 2}).rgb, image.rgb);
-}
-
-struct EntryCase {
-    const char* name;
-    std::vector<imaging::PngColour> palette;
-    std::vector<uint8_t> indices;
-    int colours;
-    std::optional<uint8_t> entry;
-};
-
-TEST(BackgroundEntry, IsTheEntryThatHoldsItOrAFreeOne) {
-    const imaging::PngColour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
-    for (const EntryCase& c : {EntryCase{"held", {red, black, green}, {0, 1, 2, 0}, 16, 1},
-                               EntryCase{"an unused entry", {red, green, blue}, {0, 1, 0}, 16, 2},
-                               EntryCase{"past the palette", {red, green}, {0, 1}, 4, 2},
-                               EntryCase{"none free", {red, green}, {0, 1}, 2, std::nullopt}}) {
-        imaging::PaletteImage image{static_cast<int>(c.indices.size()), 1, 8, c.indices, c.palette};
-        EXPECT_EQ(maker::backgroundEntry(image, {0, 0, 0}, c.colours), c.entry) << c.name;
-        if (c.entry) EXPECT_EQ(image.palette.at(*c.entry), black) << c.name;
-        EXPECT_EQ(image.indices, c.indices) << c.name;
-    }
+    imaging::RgbImage on{2, 2, {7, 8, 9, 10, 20, 30, 7, 8, 9, 40, 50, 60}};
+    EXPECT_EQ(maker::cut(on, {1, 0, 1, 2}).rgb, (std::vector<uint8_t>{10, 20, 30, 40, 50, 60}));
 }
 
 struct ShownCase {
