@@ -256,7 +256,10 @@ TEST_F(WindowRun, AResizedWindowKeepsFourByThreeWithBlackBars) {
 }
 
 // Ctrl+F5 saves the screen, at the mode's own size, in the folder the
-// command runs in, under the first free number; the program sees no key.
+// command runs in, under the first free number. Neither it nor Alt+Enter
+// (full screen, which Xvfb without a window manager does not grant) types a
+// key: keys are taken in order, so once the screenshots are there the wait
+// would have ended.
 TEST_F(WindowRun, CtrlF5SavesNumberedScreenshotsInTheCurrentFolder) {
     std::string pic = picture(320, 200, 8);
     if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
@@ -273,6 +276,7 @@ TEST_F(WindowRun, CtrlF5SavesNumberedScreenshotsInTheCurrentFolder) {
     std::optional<std::string> window = findWindow(run);
     ASSERT_TRUE(window) << "no window: " << selfshow_test::fileText(at("run.log"));
     ASSERT_TRUE(waitForPicture(*window, *expected));
+    tool({"xdotool", "key", "--window", *window, "alt+Return"}, "key.log");
     for (const char* name : {"selfshow_001.png", "selfshow_002.png"}) {
         tool({"xdotool", "key", "--window", *window, "ctrl+F5"}, "key.log");
         std::optional<pc::Screen> saved;
@@ -283,7 +287,7 @@ TEST_F(WindowRun, CtrlF5SavesNumberedScreenshotsInTheCurrentFolder) {
         EXPECT_EQ(dostest::differences(*saved, *expected), "") << name;
     }
     EXPECT_EQ(selfshow_test::fileText(at("selfshow_000.png")), "taken");
-    EXPECT_FALSE(run.waitForExit(0ms)) << "Ctrl+F5 ended the wait";
+    EXPECT_FALSE(run.waitForExit(0ms)) << "Alt+Enter or Ctrl+F5 ended the wait";
     tool({"xdotool", "key", "--window", *window, "x"}, "key.log");
     ASSERT_TRUE(run.waitForExit(ExitTimeout));
     EXPECT_EQ(run.exitStatus(), 'x');
