@@ -24,6 +24,8 @@ struct RunArguments {
     std::optional<std::string> screenshot;
     std::optional<std::string> report;
     std::optional<std::string> record;
+    std::optional<double> hold;  // seconds of virtual time
+    bool loop = false;
     bool window = false;
     std::optional<double> timeLimit;  // seconds of virtual time
     std::string picture;

@@ -110,10 +110,17 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
         ->type_name("SECONDS");
     CLI::Option* record =
         run->add_option("--record", a.record, "Record the screen over the run's virtual time (GIF)")->type_name("FILE");
-    // A run follows one watcher: a recording or a window.
+    CLI::Option* hold = run->add_option("--hold", a.hold,
+                                        "Seconds of virtual time the screen stays once the --keys have run out, "
+                                        "before Enter ends the wait (default 3 with --record, else 0)")
+                            ->type_name("SECONDS");
+    run->add_flag("--loop", a.loop, "Make the --record GIF play over and over")->needs(record);
+    // A run follows one watcher: a recording or a window; a window's keys
+    // come from its user.
     run->add_flag("--window", a.window,
                   "Show the run in a window, in real time; the keyboard types into it after any --keys")
-        ->excludes(record);
+        ->excludes(record)
+        ->excludes(hold);
     addVerbosity(run, a.verbosity);
     run->add_option("PICTURE.EXE", a.picture, "The picture file")->required();
     run->add_option("DOS-TAIL", a.dosTail, "Words passed to the picture as its DOS command tail");

@@ -108,7 +108,7 @@ void Recording::keep(const Held& held, long end) {
 // Whole shots cover the animation's screen, black around the screen they
 // show, so that nothing of a larger one before stays in sight (a screen of
 // 256 colours none of them black has its first colour around it instead).
-void Recording::write(std::FILE* out, const std::filesystem::path& path) const {
+void Recording::write(std::FILE* out, const std::filesystem::path& path, imaging::GifPlay play) const {
     int width = 0, height = 0;
     for (const Shot& shot : shots_) {
         width = std::max(width, shot.screenWidth);
@@ -136,7 +136,7 @@ void Recording::write(std::FILE* out, const std::filesystem::path& path) const {
         }
         frames.push_back(std::move(frame));
     }
-    imaging::writeGif(out, path, width, height, frames);
+    imaging::writeGif(out, path, width, height, frames, play);
 }
 
 }  // namespace cli

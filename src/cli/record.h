@@ -28,7 +28,8 @@ public:
 
     // The animation, once the run has ended; FileError naming `path` when
     // it cannot be written to `out`.
-    void write(std::FILE* out, const std::filesystem::path& path) const;
+    void write(std::FILE* out, const std::filesystem::path& path,
+               imaging::GifPlay play = imaging::GifPlay::once) const;
 
 private:
     // A screen that changed, as it will go into the GIF: the changed

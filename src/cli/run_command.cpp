@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -55,6 +56,25 @@ pc::RunResult runOnSimulatedPc(const std::string& path, const pc::RunOptions& op
     }
 }
 
+// How long the screen stays once the keys have run out: a recording shows
+// the finished picture for a while (its virtual time costs nothing), a run
+// for its report goes straight on.
+pc::Nanoseconds holdTime(const RunArguments& a, std::optional<pc::Nanoseconds> timeLimit) {
+    constexpr double RecordingHoldSeconds = 3;
+    double s = a.hold.value_or(a.record ? RecordingHoldSeconds : 0);
+    auto shown = [](double seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", seconds);
+        return std::string(text);
+    };
+    if (!std::isfinite(s) || s < 0)
+        throw CommandError("--hold", "the hold must be a number of seconds, 0 or more, not " + shown(s));
+    if (timeLimit && s >= pc::toSeconds(*timeLimit))
+        throw CommandError("--hold", "the hold of " + shown(s) + " s must be shorter than the run's limit of " +
+                                         shown(pc::toSeconds(*timeLimit)) + " s (see --time-limit)");
+    return pc::seconds(s);
+}
+
 std::unique_ptr<pc::RunWatcher> windowFor(const RunArguments& a) {
     if (!a.window) return nullptr;
     try {
@@ -67,14 +87,14 @@ std::unique_ptr<pc::RunWatcher> windowFor(const RunArguments& a) {
 // The recording's file is created before the run and appears once the run
 // has ended well: a run that fails leaves none.
 pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, CpuChoice cpu,
-                          const std::string& path) {
+                          const std::string& path, imaging::GifPlay play) {
     pc::TextFonts fonts;
     Recording recording(fonts);
     options.watcher = &recording;
     pc::RunResult result;
     imaging::writeFileWhole(path, [&](std::FILE* out) {
         result = runOnSimulatedPc(picture, options, cpu);
-        recording.write(out, path);
+        recording.write(out, path, play);
     });
     return result;
 }
@@ -158,6 +178,7 @@ int runCommand(const RunArguments& a) {
     options.timeLimit = timeLimit(a.timeLimit, a.window ? std::nullopt : options.timeLimit);
     // After the run's time limit is set: no key may come past it.
     options.keys = parseKeys(a.keys, options.timeLimit);
+    options.hold = holdTime(a, options.timeLimit);
     // The report gives the screen's size, which comes with the screenshot.
     options.screenshot = a.screenshot || a.report;
     refuseOutputClashes(a);
@@ -170,7 +191,8 @@ int runCommand(const RunArguments& a) {
     {
         ProgressLine progress(stderr, options.timeLimit);
         if (a.verbosity != Verbosity::quiet) options.progress = progress.follower();
-        result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record)
+        result = a.record ? runRecorded(a.picture, options, a.cpu, *a.record,
+                                        a.loop ? imaging::GifPlay::looping : imaging::GifPlay::once)
                           : runOnSimulatedPc(a.picture, options, a.cpu);
     }
     writeDosOutput(result.output);

@@ -44,7 +44,7 @@ std::unique_ptr<ColorMapObject, MapDeleter> colourMap(const std::vector<uint32_t
 }  // namespace
 
 void writeGif(std::FILE* out, const std::filesystem::path& path, int width, int height,
-              const std::vector<GifFrame>& frames) {
+              const std::vector<GifFrame>& frames, GifPlay play) {
     int error = 0;
     Sink sink{out};
     GifFileType* gif = EGifOpen(&sink, writeToSink, &error);
@@ -62,6 +62,14 @@ void writeGif(std::FILE* out, const std::filesystem::path& path, int width, int 
     };
     EGifSetGifVersion(gif, true);
     check(EGifPutScreenDesc(gif, width, height, 8, 0, nullptr));
+    if (play == GifPlay::looping) {
+        // The application block, then its sub-block: 1, loop count 0 (little-endian).
+        const GifByteType loopCount[] = {1, 0, 0};
+        check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
+        check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"));
+        check(EGifPutExtensionBlock(gif, sizeof loopCount, loopCount));
+        check(EGifPutExtensionTrailer(gif));
+    }
     for (const GifFrame& frame : frames) {
         GraphicsControlBlock control{DISPOSE_DO_NOT, false, frame.centiseconds, NO_TRANSPARENT_COLOR};
         GifByteType extension[4];

@@ -15,9 +15,13 @@ struct GifFrame {
     int centiseconds = 0;           // how long it stays, 0 to 65535
 };
 
-// Writes the animation (played once) to `out`; FileError naming `path`
-// when giflib or the stream fails.
+// Played once, or over and over (the NETSCAPE2.0 extension with a loop
+// count of 0, which browsers, ffmpeg and ImageMagick read as looping).
+enum class GifPlay { once, looping };
+
+// Writes the animation to `out`; FileError naming `path` when giflib or the
+// stream fails.
 void writeGif(std::FILE* out, const std::filesystem::path& path, int width, int height,
-              const std::vector<GifFrame>& frames);
+              const std::vector<GifFrame>& frames, GifPlay play = GifPlay::once);
 
 }  // namespace imaging

@@ -32,8 +32,8 @@ std::string displayTypeName(int16_t type) {
 }
 
 // Untimed keys are in the buffer before the program starts.
-void startKeyboard(Machine& machine, const std::vector<ScriptedKey>& keys) {
-    machine.typist().load(keys);
+void startKeyboard(Machine& machine, const RunOptions& options) {
+    machine.typist().load(options.keys, options.hold);
     machine.finishOperation(0);
 }
 
@@ -114,7 +114,7 @@ RunResult runOn(const std::vector<uint8_t>& exeFile, const RunOptions& options, 
     Machine machine(profile, options.timeLimit.value_or(Unlimited));
     machine.record().screenshotWanted = options.screenshot;
     LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
-    startKeyboard(machine, options.keys);
+    startKeyboard(machine, options);
     CpuPart cpu(machine, program, options);
     if (options.watcher) options.watcher->started(machine);
     try {

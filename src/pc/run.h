@@ -57,6 +57,9 @@ struct RunOptions {
     // type (a 16-bit word), when that is known; the result names it.
     std::optional<uint16_t> displayTypeAt;
     std::vector<ScriptedKey> keys;
+    // Once the keys have run out, how long a key wait lasts before Enter
+    // ends it.
+    Nanoseconds hold = 0;
     std::string commandTail;  // as DOS passes it: "" or " /VGA x" (<= 126 characters)
     RunWatcher* watcher = nullptr;
     // Virtual time before the run is taken to hang; none: it runs until it

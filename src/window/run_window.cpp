@@ -3,11 +3,17 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "imaging/files.h"
+#include "imaging/png.h"
 #include "pc/machine/machine.h"
 
 namespace window {
@@ -43,9 +49,31 @@ Size windowSize(int displayWidth, int displayHeight) {
     return {units * 4, units * 3};
 }
 
+Area screenArea(Size window) {
+    int width = std::min(window.width, window.height * 4 / 3);
+    int height = std::min(window.height, width * 3 / 4);
+    return {(window.width - width) / 2, (window.height - height) / 2, width, height};
+}
+
+std::optional<std::string> screenshotName(const std::function<bool(const std::string&)>& taken) {
+    for (int number = 0; number < 1000; ++number) {
+        char name[32];
+        std::snprintf(name, sizeof name, "selfshow_%03d.png", number);
+        if (!taken(name)) return name;
+    }
+    return std::nullopt;
+}
+
 RunWindow::RunWindow(const std::string& title) {
     // Ctrl+C and kill end the command as they do without a window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL's own lines are not for the user: what matters comes back through
+    // SDL_GetError.
+    SDL_LogSetOutputFunction([](void*, int, SDL_LogPriority, const char*) {}, nullptr);
+    // Without XDG_RUNTIME_DIR there is no Wayland session to find, and
+    // libwayland would say so on standard error: only X is tried then (an
+    // SDL_VIDEODRIVER of the user's still comes first).
+    if (!std::getenv("XDG_RUNTIME_DIR")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         throw NoDisplay(std::string("no display to open a window on (") + SDL_GetError() + ")");
     // Where no display answers, SDL falls back on drivers that show nothing.
@@ -58,7 +86,7 @@ RunWindow::RunWindow(const std::string& title) {
     SDL_GetDisplayUsableBounds(0, &usable);
     Size size = windowSize(usable.w, usable.h);
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, SDL_WINDOW_SHOWN);
+                               size.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
         std::string problem = std::string("cannot open a window (") + SDL_GetError() + ")";
@@ -110,7 +138,18 @@ void RunWindow::takeEvents(pc::Machine& machine) {
         std::optional<uint16_t> key;
         switch (event.type) {
             case SDL_QUIT: throw WindowClosed("the window was closed before the picture ended");
-            case SDL_KEYDOWN: key = biosKeyOf(event.key.keysym.sym); break;
+            case SDL_KEYDOWN: {
+                // The window's own keys, as in DOSBox, type nothing.
+                const SDL_Keysym& pressed = event.key.keysym;
+                if (pressed.sym == SDLK_RETURN && (pressed.mod & KMOD_ALT)) {
+                    if (!event.key.repeat) toggleFullScreen();
+                } else if (pressed.sym == SDLK_F5 && (pressed.mod & KMOD_CTRL)) {
+                    if (!event.key.repeat) saveScreenshot();
+                } else {
+                    key = biosKeyOf(pressed.sym);
+                }
+                break;
+            }
             case SDL_TEXTINPUT:
                 // Printable characters come as text, with the shift and
                 // layout applied; what the PC's keyboard lacks is left out.
@@ -120,6 +159,36 @@ void RunWindow::takeEvents(pc::Machine& machine) {
                 break;
         }
         if (key) machine.typist().press(*key, machine.now());
+    }
+}
+
+void RunWindow::toggleFullScreen() {
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+// A screenshot that cannot be written is a line on standard error; the run
+// goes on.
+void RunWindow::saveScreenshot() const {
+    namespace fs = std::filesystem;
+    const pc::Screen& screen = monitor_.screen();
+    if (screen.width == 0) {
+        std::cerr << "selfshow: no screenshot: the screen shows nothing yet\n";
+        return;
+    }
+    std::optional<std::string> name = screenshotName([](const std::string& candidate) {
+        std::error_code error;
+        return fs::exists(fs::symlink_status(candidate, error));
+    });
+    if (!name) {
+        std::cerr << "selfshow: no screenshot: selfshow_000.png to selfshow_999.png are all taken\n";
+        return;
+    }
+    try {
+        imaging::writeRgbPng(*name, screen.width, screen.height, screen.pixels);
+        std::cerr << "selfshow: screenshot saved as " << *name << "\n";
+    } catch (const imaging::FileError& e) {
+        std::cerr << "selfshow: " << e.what() << "\n";
     }
 }
 
@@ -138,8 +207,12 @@ void RunWindow::draw(pc::Machine& machine) {
         textureHeight_ = screen.height;
         if (texture_) SDL_UpdateTexture(texture_, nullptr, screen.pixels.data(), screen.width * 4);
     }
+    Size output;
+    SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+    Area area = screenArea(output);
+    SDL_Rect place{area.left, area.top, area.width, area.height};
     SDL_RenderClear(renderer_);
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &place);
     SDL_RenderPresent(renderer_);
 }
 

@@ -2,6 +2,8 @@
 // clock, the real keyboard typing into the BIOS buffer.
 #pragma once
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +36,19 @@ struct Size {
 // 960 by 720, or the largest 4:3 that fits.
 Size windowSize(int displayWidth, int displayHeight);
 
+struct Area {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Area&) const = default;
+};
+
+// Where the screen goes in a window of any size: the largest 4:3 area,
+// centred, black bars beside it or above and below.
+Area screenArea(Size window);
+
+// The first of selfshow_000.png, selfshow_001.png ... that `taken` says is
+// free; nothing once all thousand are taken.
+std::optional<std::string> screenshotName(const std::function<bool(const std::string&)>& taken);
+
 class RunWindow : public pc::RunWatcher {
 public:
     // Opens the window (not yet showing anything); throws NoDisplay, and
@@ -54,8 +69,12 @@ private:
     void frame(pc::Machine&);
     // Sleeps until the wall clock has caught up with virtual time `now`.
     void pace(pc::Nanoseconds now);
-    // Types the keys pressed since the last frame; throws WindowClosed.
+    // Types the keys pressed since the last frame and acts on the window's
+    // own (Alt+Enter, Ctrl+F5); throws WindowClosed.
     void takeEvents(pc::Machine&);
+    void toggleFullScreen();
+    // The screen as the monitor shows it, in the current folder.
+    void saveScreenshot() const;
     void draw(pc::Machine&);
 
     // Gives back what SDL holds for the window, and SDL itself.

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -214,6 +215,150 @@ TEST_F(RecordCommand, WritesAGifThatABrowserOpens) {
     std::ifstream dom(path("dom.txt"));
     std::string text((std::istreambuf_iterator<char>(dom)), {});
     EXPECT_NE(text.find("<title>loaded 720x480</title>"), std::string::npos) << text;
+}
+
+// The application extensions of a GIF file, found by walking its blocks by
+// their own lengths: each identifier (8 bytes and the 3 of its code) with
+// its data sub-blocks joined.
+std::vector<std::pair<std::string, std::string>> applicationExtensions(const std::string& gif) {
+    std::vector<std::pair<std::string, std::string>> found;
+    auto byte = [&](size_t at) { return at < gif.size() ? static_cast<uint8_t>(gif[at]) : 0x3B; };
+    auto colourTable = [](uint8_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
+    // Sub-blocks from `at` to the empty one; gives the offset after it.
+    auto subBlocks = [&](size_t at, std::vector<std::string>& blocks) {
+        for (uint8_t length; (length = byte(at)) != 0 && at < gif.size(); at += 1 + length)
+            blocks.push_back(gif.substr(at + 1, length));
+        return at + 1;
+    };
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    size_t at = 13 + colourTable(byte(10));
+    while (at < gif.size() && byte(at) != 0x3B) {
+        std::vector<std::string> blocks;
+        if (byte(at) == 0x21) {
+            uint8_t label = byte(at + 1);
+            at = subBlocks(at + 2, blocks);
+            if (label != 0xFF || blocks.empty()) continue;
+            std::string data;
+            for (size_t i = 1; i < blocks.size(); ++i) data += blocks[i];
+            found.emplace_back(blocks[0], data);
+        } else if (byte(at) == 0x2C) {
+            at = subBlocks(at + 10 + colourTable(byte(at + 9)) + 1, blocks);  // after the LZW code size
+        } else {
+            ADD_FAILURE() << "no GIF block at byte " << at;
+            break;
+        }
+    }
+    return found;
+}
+
+// --loop gives the looping extension (loop count 0) that browsers, ffmpeg
+// and ImageMagick read; without it the GIF plays once.
+TEST_F(RecordCommand, LoopWritesTheNetscapeExtensionWithLoopCountZero) {
+    ASSERT_EQ(selfshow({"run", "--record", at("once.gif"), at("pic.exe")}).status, 13);
+    ASSERT_EQ(selfshow({"run", "--record", at("loop.gif"), "--loop", at("pic.exe")}).status, 13);
+    EXPECT_TRUE(applicationExtensions(selfshow_test::fileText(at("once.gif"))).empty());
+    using Extensions = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(applicationExtensions(selfshow_test::fileText(at("loop.gif"))),
+              (Extensions{{"NETSCAPE2.0", std::string("\x01\x00\x00", 3)}}));
+    Played played = play(at("loop.gif"));
+    EXPECT_GT(played.screens.size(), 2u) << "the frames are all there behind the extension";
+}
+
+struct HoldCase {
+    const char* name;
+    std::vector<std::string> options, hold;  // the hold's words, if any
+    int holdCentiseconds;
+};
+
+class RecordingHold : public RecordCommand, public testing::WithParamInterface<HoldCase> {
+protected:
+    Played recorded(const std::vector<std::string>& options, const std::vector<std::string>& hold) {
+        std::vector<std::string> args = {"run", "--record", at("r.gif")};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), hold.begin(), hold.end());
+        args.push_back(at("pic.exe"));
+        selfshow_test::Outcome o = selfshow(args);
+        EXPECT_EQ(o.status, 13) << o.err;
+        return play(at("r.gif"));
+    }
+};
+
+// Once the keys have run out, the finished picture stays for the hold longer
+// than it does without one, before Enter ends the wait and the text screen
+// comes back. Without a hold it stays for no more than the moments between
+// the drawing's end and the wait.
+TEST_P(RecordingHold, TheFinishedPictureStaysForTheHold) {
+    const HoldCase& c = GetParam();
+    Played without = recorded(c.options, {"--hold", "0"});
+    Played with = recorded(c.options, c.hold);
+    for (const Played* played : {&without, &with}) {
+        ASSERT_GE(played->screens.size(), 3u);
+        size_t last = played->screens.size() - 1;
+        EXPECT_TRUE(allBlack(played->screens[last])) << "the text screen the viewer leaves";
+        EXPECT_FALSE(allBlack(played->screens[last - 1])) << "the finished picture";
+        EXPECT_LE(played->centiseconds[last], 1) << "the run ends as the text screen comes back";
+    }
+    EXPECT_LE(without.centiseconds[without.screens.size() - 2], 10);
+    EXPECT_NEAR(with.centiseconds[with.screens.size() - 2],
+                without.centiseconds[without.screens.size() - 2] + c.holdCentiseconds, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordingHold,
+                         testing::Values(HoldCase{"ThreeSecondsByDefault", {}, {}, 300},
+                                         HoldCase{"Fractional", {}, {"--hold", "0.25"}, 25},
+                                         HoldCase{"OnTheSimulated386", {"--cpu", "x86"}, {"--hold", "2"}, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A key from the script ends the wait at its time: the hold begins only
+// once the script has run out.
+TEST_F(RecordCommand, AScriptedKeyEndsTheWaitBeforeTheHold) {
+    ASSERT_EQ(selfshow({"run", "--keys", "x@1", "--hold", "5", "--record", at("r.gif"), at("pic.exe")}).status, 'x');
+    Played played = play(at("r.gif"));
+    int total = 0;
+    for (int cs : played.centiseconds) total += cs;
+    EXPECT_NEAR(total, 101, 1) << "played " << total << " cs";
+}
+
+// Without a recording the key comes at once unless --hold says otherwise;
+// the wait, and the run, grow by the hold.
+TEST_F(RecordCommand, HoldWithoutARecordingDelaysTheKey) {
+    auto seconds = [&](const std::vector<std::string>& options, const char* member) {
+        std::vector<std::string> args = {"run", "--report", at("r.json")};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(at("pic.exe"));
+        EXPECT_EQ(selfshow(args).status, 13);
+        std::string report = selfshow_test::fileText(at("r.json"));
+        size_t found = report.find(std::string("\"") + member + "\": ");
+        EXPECT_NE(found, std::string::npos) << report;
+        return found == std::string::npos ? -1.0 : std::stod(report.substr(found + std::strlen(member) + 4));
+    };
+    double wait = seconds({}, "waitVirtualSeconds"), run = seconds({}, "virtualSeconds");
+    EXPECT_LT(wait, 0.001);
+    EXPECT_NEAR(seconds({"--hold", "2"}, "waitVirtualSeconds"), wait + 2, 0.001);
+    EXPECT_NEAR(seconds({"--hold", "2"}, "virtualSeconds"), run + 2, 0.001);
+}
+
+// Holds that cannot be kept, and the options that go with a recording only.
+TEST_F(RecordCommand, RefusesHoldsAndLoopsItCannotKeep) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* said;
+    };
+    for (const Case& c : {Case{{"--hold", "-1"}, "selfshow: --hold: the hold must be a number of seconds, 0 or more"},
+                          Case{{"--hold", "nan"}, "selfshow: --hold: "},
+                          Case{{"--hold", "180"}, "shorter than the run's limit of 180 s"},
+                          Case{{"--time-limit", "2", "--hold", "5"}, "shorter than the run's limit of 2 s"},
+                          Case{{"--loop"}, "--record"},
+                          Case{{"--window", "--hold", "1"}, "--hold"}}) {
+        std::vector<std::string> args = {"run"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(at("pic.exe"));
+        std::vector<std::string> before = folderContents();
+        selfshow_test::Outcome o = selfshow(args);
+        EXPECT_EQ(o.status, 125) << c.options[0];
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+        EXPECT_EQ(folderContents(), before);
+    }
 }
 
 // selfshow started with `args`, its output thrown away, the signals it is

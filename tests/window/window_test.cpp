@@ -3,6 +3,7 @@
 // ends the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -183,14 +184,137 @@ TEST_F(WindowRun, ClosingTheWindowEndsTheRunWithStatus125AndNoReport) {
 
 TEST_F(WindowRun, WithoutADisplayItSaysSoBeforeTheRun) {
     std::string pic = picture(320, 200, 8);
-    ChildProcess run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", SELFSHOW_COMMAND, "run", "--window",
-                      "--report", at("r.json"), pic},
+    // Without XDG_RUNTIME_DIR too, where libwayland would complain of it.
+    ChildProcess run({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR", SELFSHOW_COMMAND,
+                      "run", "--window", "--report", at("r.json"), pic},
                      {}, at("run.log"));
     ASSERT_TRUE(run.waitForExit(ExitTimeout));
     EXPECT_EQ(run.exitStatus(), OwnErrorStatus);
     std::string log = selfshow_test::fileText(at("run.log"));
-    EXPECT_NE(log.find("selfshow: --window: no display"), std::string::npos) << log;
+    EXPECT_TRUE(log.starts_with("selfshow: --window: no display")) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << "selfshow's line alone: " << log;
     EXPECT_FALSE(fs::exists(at("r.json")));
+}
+
+// Black everywhere outside `area` of a capture.
+bool blackAround(const pc::Screen& shown, const window::Area& area) {
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) {
+            bool inside = x >= area.left && x < area.left + area.width && y >= area.top && y < area.top + area.height;
+            if (!inside && shown.at(x, y) != 0) return false;
+        }
+    return true;
+}
+
+pc::Screen cut(const pc::Screen& shown, const window::Area& area) {
+    pc::Screen part(area.width, area.height);
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) part.set(x, y, shown.at(area.left + x, area.top + y));
+    return part;
+}
+
+// A window made wider or taller than 4:3 shows the whole screen in the
+// largest 4:3 area in its middle, black bars beside or above and below; the
+// areas here are worked out by hand.
+TEST_F(WindowRun, AResizedWindowKeepsFourByThreeWithBlackBars) {
+    std::string pic = picture(320, 200, 8);
+    if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
+    ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", "vga", "--screenshot", at("expected.png"), pic}, {},
+                       at("plain.log"));
+    ASSERT_TRUE(plain.waitForExit(ExitTimeout));
+    std::optional<pc::Screen> expected = dostest::readPng(at("expected.png"));
+    ASSERT_TRUE(expected) << selfshow_test::fileText(at("plain.log"));
+    ChildProcess run({SELFSHOW_COMMAND, "run", "--window", "--machine", "vga", pic}, environment(), at("run.log"));
+    std::optional<std::string> window = findWindow(run);
+    ASSERT_TRUE(window) << "no window: " << selfshow_test::fileText(at("run.log"));
+    ASSERT_TRUE(waitForPicture(*window, *expected));
+
+    struct Case {
+        int width, height;
+        window::Area area;
+    };
+    for (const Case& c : {Case{780, 400, {123, 0, 533, 399}}, Case{500, 580, {0, 102, 500, 375}}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        tool({"xdotool", "windowsize", *window, std::to_string(c.width), std::to_string(c.height)}, "size.log");
+        std::optional<pc::Screen> shown;
+        auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+        do {
+            std::this_thread::sleep_for(PollInterval);
+            shown = capture(*window);
+        } while (std::chrono::steady_clock::now() < deadline &&
+                 !(shown && shown->width == c.width && shown->height == c.height && blackAround(*shown, c.area) &&
+                   sampled(cut(*shown, c.area), expected->width, expected->height).pixels == expected->pixels));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->width, c.width);
+        ASSERT_EQ(shown->height, c.height);
+        EXPECT_TRUE(blackAround(*shown, c.area));
+        EXPECT_EQ(dostest::differences(sampled(cut(*shown, c.area), expected->width, expected->height), *expected), "");
+    }
+    tool({"xdotool", "key", "--window", *window, "Return"}, "key.log");
+    ASSERT_TRUE(run.waitForExit(ExitTimeout));
+    EXPECT_EQ(run.exitStatus(), 13);
+}
+
+// Ctrl+F5 saves the screen, at the mode's own size, in the folder the
+// command runs in, under the first free number. Neither it nor Alt+Enter
+// (full screen, which Xvfb without a window manager does not grant) types a
+// key: keys are taken in order, so once the screenshots are there the wait
+// would have ended.
+TEST_F(WindowRun, CtrlF5SavesNumberedScreenshotsInTheCurrentFolder) {
+    std::string pic = picture(320, 200, 8);
+    if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
+    ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", "vga", "--screenshot", at("expected.png"), pic}, {},
+                       at("plain.log"));
+    ASSERT_TRUE(plain.waitForExit(ExitTimeout));
+    std::optional<pc::Screen> expected = dostest::readPng(at("expected.png"));
+    ASSERT_TRUE(expected) << selfshow_test::fileText(at("plain.log"));
+    selfshow_test::writeText(at("selfshow_000.png"), "taken");
+    std::string command = "cd " + selfshow_test::shellQuoted(at("")) + " && exec " +
+                          selfshow_test::shellQuoted(SELFSHOW_COMMAND) + " run --window --machine vga " +
+                          selfshow_test::shellQuoted(pic);
+    ChildProcess run({"sh", "-c", command}, environment(), at("run.log"));
+    std::optional<std::string> window = findWindow(run);
+    ASSERT_TRUE(window) << "no window: " << selfshow_test::fileText(at("run.log"));
+    ASSERT_TRUE(waitForPicture(*window, *expected));
+    tool({"xdotool", "key", "--window", *window, "alt+Return"}, "key.log");
+    for (const char* name : {"selfshow_001.png", "selfshow_002.png"}) {
+        tool({"xdotool", "key", "--window", *window, "ctrl+F5"}, "key.log");
+        std::optional<pc::Screen> saved;
+        auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+        while (!(saved = dostest::readPng(at(name))) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(PollInterval);
+        ASSERT_TRUE(saved) << name << ": " << selfshow_test::fileText(at("run.log"));
+        EXPECT_EQ(dostest::differences(*saved, *expected), "") << name;
+    }
+    EXPECT_EQ(selfshow_test::fileText(at("selfshow_000.png")), "taken");
+    EXPECT_FALSE(run.waitForExit(0ms)) << "Alt+Enter or Ctrl+F5 ended the wait";
+    tool({"xdotool", "key", "--window", *window, "x"}, "key.log");
+    ASSERT_TRUE(run.waitForExit(ExitTimeout));
+    EXPECT_EQ(run.exitStatus(), 'x');
+    std::string log = selfshow_test::fileText(at("run.log"));
+    EXPECT_NE(log.find("selfshow: screenshot saved as selfshow_002.png"), std::string::npos) << log;
+}
+
+TEST(ScreenArea, IsTheLargestCentredFourByThree) {
+    struct Case {
+        window::Size window;
+        window::Area area;
+    };
+    for (const Case& c : {Case{{800, 600}, {0, 0, 800, 600}}, Case{{1000, 600}, {100, 0, 800, 600}},
+                          Case{{800, 1000}, {0, 200, 800, 600}}, Case{{7, 5}, {0, 0, 6, 4}},
+                          Case{{0, 0}, {0, 0, 0, 0}}})
+        EXPECT_EQ(window::screenArea(c.window), c.area) << c.window.width << "x" << c.window.height;
+}
+
+TEST(ScreenshotName, IsTheFirstFreeNumberAndNoneOnceAllAreTaken) {
+    std::vector<std::string> asked;
+    auto firstTwoTaken = [&](const std::string& name) {
+        asked.push_back(name);
+        return asked.size() <= 2;
+    };
+    EXPECT_EQ(window::screenshotName(firstTwoTaken), "selfshow_002.png");
+    EXPECT_EQ(asked, (std::vector<std::string>{"selfshow_000.png", "selfshow_001.png", "selfshow_002.png"}));
+    EXPECT_EQ(window::screenshotName([](const std::string&) { return true; }), std::nullopt);
 }
 
 // The window keeps the monitor's 4:3 and never outgrows the display.

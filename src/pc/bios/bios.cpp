@@ -78,6 +78,8 @@ void Bios::readKey(Registers& r) {
         ScriptedTypist& typist = machine_.typist();
         auto next = typist.nextKeyTime();
         if (!next && !typist.hasLiveKeyboard()) {
+            // The screen stays as it is for the hold, its ticks going on.
+            machine_.runUntil(machine_.now() + typist.hold());
             buffer.push(EnterKey);
             break;
         }

@@ -46,8 +46,9 @@ std::vector<uint16_t> KeyboardBuffer::contents() {
     return keys;
 }
 
-void ScriptedTypist::load(const std::vector<ScriptedKey>& script) {
+void ScriptedTypist::load(const std::vector<ScriptedKey>& script, Nanoseconds hold) {
     pending_.clear();
+    hold_ = hold;
     std::vector<Pending> timed;
     for (const ScriptedKey& k : script) {
         if (k.atSeconds) timed.push_back({k.biosKey, seconds(*k.atSeconds)});

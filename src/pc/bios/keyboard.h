@@ -37,8 +37,10 @@ private:
 class ScriptedTypist {
 public:
     // Keys without a time come first, in script order, due at once; timed
-    // keys follow in order of their times.
-    void load(const std::vector<ScriptedKey>& script);
+    // keys follow in order of their times. Once they have run out, a key
+    // wait ends with Enter `hold` after it began.
+    void load(const std::vector<ScriptedKey>& script, Nanoseconds hold = 0);
+    Nanoseconds hold() const { return hold_; }
 
     // A key pressed on a live keyboard (a window's), due at `at`, after the
     // keys already due by then.
@@ -59,6 +61,7 @@ private:
     };
     std::deque<Pending> pending_;
     bool live_ = false;
+    Nanoseconds hold_ = 0;
 };
 
 }  // namespace pc
