@@ -27,10 +27,12 @@ status=0
 [ "$(head -c 4 shot.png | od -An -c | tr -d ' ')" = "211PNG" ] || fail "no PNG screenshot"
 
 # The window: under Xvfb the scripted key ends the run; without a display the
-# error must come from the loaded window module, not from loading it.
+# error must come from the loaded window module, not from loading it. As in
+# tests/window, without the leak check of a sanitized build: Mesa's GL
+# driver, which SDL loads and unloads, leaves leaks of its own.
 if command -v xvfb-run >/dev/null; then
   status=0
-  xvfb-run -a "$selfshow" run --window --keys x photo.exe >/dev/null 2>window.log || status=$?
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 xvfb-run -a "$selfshow" run --window --keys x photo.exe >/dev/null 2>window.log || status=$?
   [ "$status" -eq 120 ] || fail "installed run --window returned $status: $(cat window.log)"
 else
   status=0
