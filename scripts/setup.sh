@@ -1,30 +1,15 @@
 #!/bin/sh
-# Installs what is missing from Debian's packages and builds into build/.
+# Installs what building and running the command need from Debian's packages
+# and builds into build/: the command alone on a fresh build/, which keeps the
+# tests once scripts/test.sh has configured them. Arguments go to cmake.
+#   sh scripts/setup.sh [CMAKE-OPTION ...]
 set -eu
 cd "$(dirname "$0")/.."
+sh scripts/install_packages.sh cmake g++ make binutils pkg-config python3 help2man \
+   libpng-dev zlib1g-dev libdeflate-dev libgif-dev libvips-dev libimagequant-dev \
+   libsdl2-dev libx86emu-dev libcli11-dev nlohmann-json3-dev console-setup-linux
 
-packages="cmake g++ make binutils ccache libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libcli11-dev
-          dosbox xvfb xdotool
-          console-setup-linux zlib1g-dev libdeflate-dev libgif-dev imagemagick
-          python3-pil
-          libsdl2-dev libx11-dev
-          chromium
-          libvips-dev
-          libimagequant-dev
-          libx86emu-dev nlohmann-json3-dev
-          python3-skimage pngquant
-          clang libclang-rt-14-dev"
-missing=""
-for p in $packages; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
-done
-if [ -n "$missing" ]; then
-  echo "installing:$missing"
-  sudo_cmd=""
-  [ "$(id -u)" -eq 0 ] || sudo_cmd="sudo"
-  $sudo_cmd apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -q $missing
-fi
-
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+testing=""
+[ -f build/CMakeCache.txt ] || testing="-DBUILD_TESTING=OFF"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $testing "$@"
 cmake --build build -j "$(nproc)"

@@ -2,9 +2,18 @@
 # Set-up, then every test twice: as built in build/, and built with
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (the
 # DOS ones run the files in dosbox under Xvfb). Fails if either run fails.
+# Installs what the tests and benchmarks need beside what scripts/setup.sh
+# installs: GoogleTest and Google Benchmark, dosbox, Xvfb and xdotool and
+# ImageMagick's import for the DOS and window runs, Chromium for the
+# recordings, clang for the fuzzing build, Pillow, scikit-image and pngquant
+# for the benchmarks and seeds, dpkg-dev for the package's dependencies, and
+# ccache, which hands the sanitized build the normal build's test objects.
 set -eu
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh
+sh scripts/install_packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
+   dosbox xvfb xdotool imagemagick libx11-dev chromium \
+   clang libclang-rt-14-dev python3-pil python3-skimage pngquant dpkg-dev ccache
+sh scripts/setup.sh -DBUILD_TESTING=ON
 status=0
 ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
 

@@ -9,8 +9,8 @@
 
 namespace cli {
 
-// The entry named `entry` in `library`, the shared object the build leaves
-// beside the running program.
+// The entry named `entry` in `library`, a shared object beside the running
+// program (as the build leaves it) or in its installed module folder.
 void* moduleEntry(const std::string& library, const char* entry);
 
 // The run's window (window/run_window.h); throws window::NoDisplay.
