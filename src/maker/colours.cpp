@@ -188,6 +188,37 @@ Quantised quantise(const imaging::RgbImage& in, int count, Dither dither, std::o
     return q;
 }
 
+std::vector<Colour> swapIn(const imaging::RgbImage& in, std::vector<Colour> palette, Colour first) {
+    // With each pixel's nearest and next nearest colours, the error once an
+    // entry goes is known without remapping: its pixels move to the next
+    // nearest or to `first`, every other pixel to `first` if that is nearer.
+    // A sample of at most 2^16 pixels, evenly spread, is enough to choose.
+    auto distance = [&](std::size_t i, const Colour& c) {
+        long dr = in.rgb[i * 3] - c.red, dg = in.rgb[i * 3 + 1] - c.green, db = in.rgb[i * 3 + 2] - c.blue;
+        return dr * dr + dg * dg + db * db;
+    };
+    std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
+    std::size_t step = std::max<std::size_t>(1, pixels >> 16);
+    std::vector<long> loss(palette.size());
+    for (std::size_t i = 0; i < pixels; i += step) {
+        long toFirst = distance(i, first);
+        long best = std::numeric_limits<long>::max(), next = best;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < palette.size(); ++k) {
+            long d = distance(i, palette[k]);
+            if (d < best) next = best, best = d, at = k;
+            else if (d < next) next = d;
+        }
+        // Only the change matters: what losing its nearest costs this pixel,
+        // less what `first` saves it whichever entry goes.
+        loss[at] += std::min(toFirst, next) - std::min(toFirst, best);
+    }
+    std::size_t k = static_cast<std::size_t>(std::min_element(loss.begin(), loss.end()) - loss.begin());
+    palette[k] = palette[0];
+    palette[0] = first;
+    return palette;
+}
+
 std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour>& palette, Dither dither) {
     if (dither == Dither::ordered || palette.size() == 1) return orderedRemap(in, palette);
     Liq<liq_attr> attr = attributes(static_cast<int>(palette.size()));

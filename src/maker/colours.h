@@ -28,6 +28,10 @@ struct Quantised {
 // choosePalette, held where it is.
 Quantised quantise(const imaging::RgbImage&, int count, Dither, std::optional<Colour> first);
 
+// `palette` with the entry whose loss costs the image least, each pixel
+// shown in its nearest colour, replaced by `first`, which goes to entry 0.
+std::vector<Colour> swapIn(const imaging::RgbImage&, std::vector<Colour> palette, Colour first);
+
 // One index into `palette` (1 to 256 colours) per pixel, top line first.
 std::vector<uint8_t> remap(const imaging::RgbImage&, const std::vector<Colour>& palette, Dither);
 

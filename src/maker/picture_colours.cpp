@@ -27,6 +27,23 @@ std::string hex(const Colour& c) {
     return text;
 }
 
+// Where the background is near a colour the image needs anyway, the free
+// palette with that entry made the background loses nearly nothing; where
+// it is not, one colour fewer chosen around it does better. Whichever comes
+// closer to the image.
+Quantised holding(const imaging::RgbImage& in, const ColourChoice& choice, const std::vector<Colour>& free,
+                  Colour background) {
+    Quantised swapped;
+    swapped.palette = swapIn(in, free, background);
+    swapped.indices = remap(in, swapped.palette, choice.dither);
+    fitPalette(in, swapped.indices, swapped.palette, 1);
+    Quantised fixed = quantise(in, choice.colours, choice.dither, background);
+    fitPalette(in, fixed.indices, fixed.palette, 1);
+    bool closer = peakSignalToNoise(in, fixed.indices, fixed.palette) >
+                  peakSignalToNoise(in, swapped.indices, swapped.palette);
+    return closer ? fixed : swapped;
+}
+
 }  // namespace
 
 bool fitsAsItIs(const imaging::PaletteImage& png, const ColourChoice& choice) {
@@ -70,8 +87,9 @@ picturefile::IndexedImage pictureOf(const imaging::RgbImage& in, const ColourCho
         q.palette = chooseEgaPalette(in, choice.colours, first);
         q.indices = remap(in, q.palette, choice.dither);
     } else {
-        q = quantise(in, choice.colours, choice.dither, choice.background);
-        fitPalette(in, q.indices, q.palette, choice.background ? 1 : 0);
+        q = quantise(in, choice.colours, choice.dither, std::nullopt);
+        fitPalette(in, q.indices, q.palette, 0);
+        if (choice.background) q = holding(in, choice, q.palette, *choice.background);
     }
     picturefile::IndexedImage picture;
     picture.width = in.width;
