@@ -2,6 +2,7 @@
 // size a picture may have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -195,6 +196,56 @@ INSTANTIATE_TEST_SUITE_P(Targets, BackgroundHeld, testing::Values(
     HeldCase{"VgaDiffusedBlack", maker::Target::vga, 16, maker::Dither::floydSteinberg, 120, 90, {0, 0, 0}},
     HeldCase{"EgaDiffusedRed", maker::Target::ega, 16, maker::Dither::floydSteinberg, 120, 90, {0xC0, 0x30, 0x20}},
     HeldCase{"EgaPlainBlack", maker::Target::ega, 16, maker::Dither::none, 120, 90, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct SwapCase {
+    const char* name;
+    int colours;
+    Colour background;
+};
+
+void PrintTo(const SwapCase& c, std::ostream* out) { *out << c.name; }
+
+class BackgroundSwapped : public testing::TestWithParam<SwapCase> {};
+
+// Holding the background costs the image no more than the free palette does
+// with whichever one entry gives way to it: near a colour the image has,
+// the background takes that colour's place; far from all, it still takes
+// only one.
+TEST_P(BackgroundSwapped, CostsNoMoreThanTheBestOneEntrySwap) {
+    const SwapCase& c = GetParam();
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> noise(-12, 12);
+    // Four flat patches, one near black, with noise, and a gradient band.
+    const Colour patches[] = {{8, 10, 6}, {200, 40, 30}, {40, 160, 70}, {230, 220, 120}};
+    imaging::RgbImage image{48, 40, {}};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            Colour p = y >= 32 ? Colour{uint8_t(x * 5), uint8_t(128), uint8_t(255 - x * 5)} : patches[(x / 24) * 2 + y / 16];
+            for (uint8_t v : {p.red, p.green, p.blue})
+                image.rgb.push_back(static_cast<uint8_t>(std::clamp(v + noise(random), 0, 255)));
+        }
+    maker::ColourChoice choice{maker::Target::vga, 4, c.colours, maker::Dither::none, c.background};
+    picturefile::IndexedImage picture = maker::pictureOf(image, choice);
+    EXPECT_EQ(picture.palette[0], c.background);
+    double held = maker::peakSignalToNoise(image, picture.pixels, maker::shownColours(picture));
+
+    maker::Quantised free = maker::quantise(image, c.colours, maker::Dither::none, std::nullopt);
+    maker::fitPalette(image, free.indices, free.palette, 0);
+    for (std::size_t k = 0; k < free.palette.size(); ++k) {
+        std::vector<Colour> swapped = free.palette;
+        swapped[k] = c.background;
+        double swap = maker::peakSignalToNoise(image, maker::remap(image, swapped, maker::Dither::none), swapped);
+        EXPECT_GE(held, swap) << "entry " << k << " swapped for the background does better";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backgrounds, BackgroundSwapped, testing::Values(
+    SwapCase{"BlackNearAPatch", 4, {0, 0, 0}},
+    SwapCase{"BlackAmongMore", 16, {0, 0, 0}},
+    SwapCase{"MagentaFarFromAll", 4, {255, 0, 255}},
+    SwapCase{"MagentaAmongMore", 16, {255, 0, 255}},
+    SwapCase{"WhiteNearTheYellow", 8, {255, 255, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FirstCase {
