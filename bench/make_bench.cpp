@@ -7,9 +7,11 @@
 //
 //     build/make_bench [RUNS]           (taskset -c 0,1 for two cores)
 //
-// Measured on 15 cores: make for svga 229 ms, vipsthumbnail + pngquant 300 ms
-// (0.76 of the time) at 39.8 dB against 39.75 dB; libimagequant is about
-// two thirds of make's time.
+// Measured on 15 cores: make for svga 229-248 ms, vipsthumbnail + pngquant
+// 300-311 ms (0.76-0.80 of the time) at 39.8 dB against 39.75 dB;
+// libimagequant is about two thirds of make's time. The photo fills the
+// screen, so no background is held and the choice between holding it
+// fixed and swapping it in costs nothing here.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

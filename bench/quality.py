@@ -23,6 +23,14 @@ the reference's linear luminance (sRGB decoded, Rec. 709 weights), each
 blurred with a Gaussian of sigma 2 pixels, PSNR taken on the blurred pictures
 against the blurred luminance. Beside it the share of lit pixels of each
 against the reference's mean linear luminance, which it should match.
+
+Where the screen shows more than the image, make holds the background at
+entry 0: pngquant's palette is the image's alone. Measured: svga and vga256
+at or above pngquant (within 0.01 dB below on chelsea); vga, Floyd-Steinberg
+then none, astronaut 26.42/27.41 against 26.46/27.42, chelsea 29.69/30.69
+against 29.86/30.83, coffee 28.39/29.37 against 28.71/29.66, rocket
+28.95/30.14 against 29.13/30.10. Given all 16 colours (the image filling
+the screen) make is above pngquant on all four.
 """
 import os
 import shutil
