@@ -5,8 +5,10 @@
 //   byte 2   the command tail's length (modulo 128; 127 is refused as DOS would)
 //   then     the command tail, then the file
 // Virtual time is bounded so that a program that never ends costs little:
-// the simulated 386 runs some 0.1 s of virtual time a real second under the
-// sanitizers, and a whole run of a small picture takes 0.03 s of it.
+// the simulated 386 runs some 0.5 s of virtual time a real second under the
+// sanitizers and libFuzzer's hooks. Its limit lets a picture of a whole
+// screen draw (0.2 s) and the key at 0.3 s come; its fades, of up to 2 s, are
+// left to the host build, whose virtual time costs next to nothing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -22,7 +24,7 @@ constexpr cli::CpuChoice Cpus[] = {cli::CpuChoice::Native, cli::CpuChoice::X86, 
                                    cli::CpuChoice::X86};
 constexpr const char* KeyScripts[] = {"", "Esc", "x@0.3", "Space,F1@0.1,Enter@1.5"};
 constexpr pc::Nanoseconds NativeTimeLimit = pc::seconds(2);
-constexpr pc::Nanoseconds X86TimeLimit = pc::seconds(0.1);
+constexpr pc::Nanoseconds X86TimeLimit = pc::seconds(0.4);
 
 }  // namespace
 
