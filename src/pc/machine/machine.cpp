@@ -99,8 +99,10 @@ Machine::Machine(const Profile& profile, Nanoseconds runTimeLimit)
 // ---- Time ----------------------------------------------------------------------
 
 void Machine::runTimeExceeded() const {
-    throw MachineFault("the program was still running after " + std::to_string(runTimeLimit_ / seconds(1)) +
-                       " seconds of virtual time");
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", toSeconds(runTimeLimit_));
+    throw MachineFault(std::string("the program was still running after ") + limit +
+                       (runTimeLimit_ == seconds(1) ? " second" : " seconds") + " of virtual time");
 }
 
 void Machine::watchFrames(Nanoseconds period, std::function<void()> watch) {
