@@ -69,8 +69,6 @@ std::vector<uint8_t> videoRomFor(const Profile& profile) {
     return rom;
 }
 
-Nanoseconds accessCost(MemoryKind kind) { return kind == MemoryKind::Ram ? cost::RamByte : cost::VideoByte; }
-
 std::string farText(FarPointer p) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", p.segment, p.offset);
@@ -203,26 +201,6 @@ void Machine::enableInterrupts() {
 
 // ---- Charged access --------------------------------------------------------------
 
-// Inline: every block access runs through these, once for each run.
-inline void Machine::chargeReads(MemoryKind kind, uint32_t linear, uint32_t count) {
-    spend(accessCost(kind) * count);
-    noteReads(kind, linear, count);
-}
-
-inline void Machine::noteReads(MemoryKind kind, uint32_t linear, uint32_t count) {
-    if (kind == MemoryKind::Ram) record_.ramReadsOutsideProgram += count - programArea_.overlap(linear, count);
-}
-
-inline void Machine::chargeWrites(MemoryKind kind, uint32_t count) {
-    spend(accessCost(kind) * count);
-    noteWrites(kind, count);
-}
-
-inline void Machine::noteWrites(MemoryKind kind, uint32_t count) {
-    if (kind == MemoryKind::Ram) record_.ramWrites += count;
-    else if (kind == MemoryKind::Video) record_.loadsSinceVideoWrite = 0;
-}
-
 uint8_t Machine::readByte(FarPointer at) {
     uint8_t value;
     readBlock(at, &value, 1);
@@ -265,16 +243,11 @@ void Machine::fillBlock(FarPointer to, uint8_t value, uint32_t count) {
     }
 }
 
-void Machine::copyBlock(FarPointer to, FarPointer from, uint32_t count) {
+void Machine::copyInRuns(FarPointer to, FarPointer from, uint32_t count) {
     while (count > 0) {
         uint32_t run = std::min(MemoryBus::runLength(from, count), MemoryBus::runLength(to, count));
-        uint32_t source = from.linear(), destination = to.linear();
-        MemoryKind sourceKind = MemoryBus::kindOf(source), destinationKind = MemoryBus::kindOf(destination);
-        // The reads' time and the writes' in one charge: the same sum.
-        spend((accessCost(sourceKind) + accessCost(destinationKind)) * run);
-        noteReads(sourceKind, source, run);
-        noteWrites(destinationKind, run);
-        memory_.copy(destination, destinationKind, source, sourceKind, run);
+        uint32_t destination = to.linear(), source = from.linear();
+        copyRun(destination, MemoryBus::kindOf(destination), source, MemoryBus::kindOf(source), run);
         to = to.plus(run);
         from = from.plus(run);
         count -= run;

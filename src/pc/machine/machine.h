@@ -167,8 +167,19 @@ public:
     void readBlock(FarPointer from, uint8_t* to, uint32_t count);
     void writeBlock(FarPointer to, const uint8_t* from, uint32_t count);
     void fillBlock(FarPointer to, uint8_t value, uint32_t count);
-    // Each byte is read, then written, before the next.
-    void copyBlock(FarPointer to, FarPointer from, uint32_t count);
+    // Each byte is read, then written, before the next. Inline for a
+    // picture's line on its way to the screen: RAM into video memory, one
+    // run on either side.
+    void copyBlock(FarPointer to, FarPointer from, uint32_t count) {
+        uint32_t source = from.linear(), destination = to.linear();
+        if (count > 0 && count <= 0x10000u - from.offset && count <= 0x10000u - to.offset &&
+            source + count <= MemoryBus::VideoStart && destination >= MemoryBus::VideoStart &&
+            destination + count <= MemoryBus::VideoEnd) {
+            copyRun(destination, MemoryKind::Video, source, MemoryKind::Ram, count);
+            return;
+        }
+        copyInRuns(to, from, count);
+    }
     uint8_t in(uint16_t port) {
         spend(cost::PortAccess);
         return io_.in(port);
@@ -261,10 +272,31 @@ private:
     [[noreturn]] void noCodeAt(FarPointer at, int vectorNumber);
     // Time and the audit counters for `count` accesses from `linear` on,
     // all in memory of `kind`; the note alone is the counters.
-    void chargeReads(MemoryKind kind, uint32_t linear, uint32_t count);
-    void chargeWrites(MemoryKind kind, uint32_t count);
-    void noteReads(MemoryKind kind, uint32_t linear, uint32_t count);
-    void noteWrites(MemoryKind kind, uint32_t count);
+    void chargeReads(MemoryKind kind, uint32_t linear, uint32_t count) {
+        spend(accessCost(kind) * count);
+        noteReads(kind, linear, count);
+    }
+    void chargeWrites(MemoryKind kind, uint32_t count) {
+        spend(accessCost(kind) * count);
+        noteWrites(kind, count);
+    }
+    void noteReads(MemoryKind kind, uint32_t linear, uint32_t count) {
+        if (kind == MemoryKind::Ram) record_.ramReadsOutsideProgram += count - programArea_.overlap(linear, count);
+    }
+    void noteWrites(MemoryKind kind, uint32_t count) {
+        if (kind == MemoryKind::Ram) record_.ramWrites += count;
+        else if (kind == MemoryKind::Video) record_.loadsSinceVideoWrite = 0;
+    }
+    static Nanoseconds accessCost(MemoryKind kind) { return kind == MemoryKind::Ram ? cost::RamByte : cost::VideoByte; }
+    // `count` bytes copied inside one kind of memory on either side.
+    void copyRun(uint32_t to, MemoryKind destinationKind, uint32_t from, MemoryKind sourceKind, uint32_t count) {
+        // The reads' time and the writes' in one charge: the same sum.
+        spend((accessCost(sourceKind) + accessCost(destinationKind)) * count);
+        noteReads(sourceKind, from, count);
+        noteWrites(destinationKind, count);
+        memory_.copy(to, destinationKind, from, sourceKind, count);
+    }
+    void copyInRuns(FarPointer to, FarPointer from, uint32_t count);
     uint64_t chipBankWrites() const { return video_.chip ? video_.chip->bankWrites() : 0; }
     void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();

@@ -61,11 +61,8 @@ void MemoryBus::fill(uint32_t address, uint8_t value, uint32_t count) {
 // RAM on either side can be handed over in one piece: video memory never
 // stores into RAM, and RAM into RAM is memmove unless the destination lies
 // inside the source above it. Video to video interleaves reads and writes
-// through the latches, so it goes a byte at a time. RAM into video memory,
-// a picture on its way to the screen, goes straight to the adapter.
-void MemoryBus::copy(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count) {
-    if (source == MemoryKind::Ram && destination == MemoryKind::Video)
-        return adapter_.writeMemoryBlock(to, &ram_[from], count);
+// through the latches, so it goes a byte at a time.
+void MemoryBus::copyOtherwise(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count) {
     bool ramToRam = source == MemoryKind::Ram && destination == MemoryKind::Ram;
     if (ramToRam && to > from && to < from + count) {
         copyByteByByte(to, from, count);

@@ -63,12 +63,19 @@ public:
     // `to` and `from` may each be of any kind, as given (the caller has
     // worked them out); a destination that overlaps the source above it sees
     // its own stores, as a byte loop would.
-    void copy(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count);
+    // RAM into video memory, a picture on its way to the screen, goes
+    // straight to the adapter.
+    void copy(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count) {
+        if (source == MemoryKind::Ram && destination == MemoryKind::Video)
+            return adapter_.writeMemoryBlock(to, &ram_[from], count);
+        copyOtherwise(to, destination, from, source, count);
+    }
 
     // Plain RAM, for the BIOS data area, the PSP and the load image.
     uint8_t* ram(uint32_t address) { return &ram_[address]; }
 
 private:
+    void copyOtherwise(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count);
     void copyByteByByte(uint32_t to, uint32_t from, uint32_t count);
 
     std::vector<uint8_t> ram_;
