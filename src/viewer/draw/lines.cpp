@@ -125,9 +125,10 @@ void decodeRunLengthLineBanked(Viewer& v, uint16_t destinationOffset) {
                      static_cast<uint16_t>(v.drawing.copyLength));
 }
 
-// Only lines that may cross pay for the check of the window's end.
+// Only lines that may cross pay for the check of the window's end; most
+// lines are in the bank already mapped, and skip the call.
 void copyBankedLine(Viewer& v, BankedLine line) {
-    selectBank(v, line.bankWord);
+    if (static_cast<uint8_t>(line.bankWord) != v.banks.currentBank) selectBank(v, line.bankWord);
     if ((line.bankWord >> 8) == 0) {
         copyLine(v, line.offset);
     } else if (v.drawing.runLength) {

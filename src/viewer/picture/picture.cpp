@@ -42,10 +42,6 @@ void locatePixelData(Viewer& v) {
     v.imageEnd = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
 }
 
-// The chunk stays: the image never changes, so what it holds stays true, and
-// the next line's codes often begin inside it.
-void startReadingAt(Viewer& v, uint32_t imageOffset) { v.source.readOffset = imageOffset; }
-
 SourceCursor sourceCursor(Viewer& v) {
     const PixelSource& s = v.source;
     return SourceCursor{s.readOffset, s.chunkStart, s.chunkBytes};
@@ -61,17 +57,4 @@ SourceCursor sourceChunkAt(Viewer& v, uint32_t offset) {
     s.chunkStart = offset;
     s.chunkBytes = SourceChunkBytes;
     return SourceCursor{offset, offset, SourceChunkBytes};
-}
-
-void keepSourcePosition(Viewer& v, uint32_t offset) { v.source.readOffset = offset; }
-
-void copySourceBlock(Viewer& v, FarAddress to, uint16_t count, uint16_t advance) {
-    uint32_t available = imageBytesFrom(v, v.source.readOffset);
-    uint16_t present = available < count ? static_cast<uint16_t>(available) : count;
-    if (present > 0) copyFarToFar(v.platform, to, imageAddress(v, v.source.readOffset), present);
-    if (present < count) {
-        FarAddress rest{to.segment, static_cast<uint16_t>(to.offset + present)};
-        fillFarBytes(v.platform, rest, 0, static_cast<uint16_t>(count - present));
-    }
-    v.source.readOffset += advance;
 }

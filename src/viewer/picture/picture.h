@@ -31,7 +31,11 @@ inline uint32_t imageBytesFrom(Viewer& v, uint32_t imageOffset) {
     return imageOffset < v.imageEnd ? v.imageEnd - imageOffset : 0;
 }
 
-void startReadingAt(Viewer&, uint32_t imageOffset);
+// The chunk stays: the image never changes, so what it holds stays true, and
+// the next line's codes often begin inside it. These few steps of every line
+// are here, in the header, so that the host build, which has no link-time
+// inlining, need not call for them.
+inline void startReadingAt(Viewer& v, uint32_t imageOffset) { v.source.readOffset = imageOffset; }
 
 // A decoder's view of the pixel data, held in its own locals: stores into the
 // line buffer cannot then disturb the position, which keeps the per-byte path
@@ -47,9 +51,18 @@ SourceCursor sourceCursor(Viewer&);
 // Reads the chunk that starts at `offset`.
 SourceCursor sourceChunkAt(Viewer&, uint32_t offset);
 // Where the next decoder, or the next plane row, goes on reading.
-void keepSourcePosition(Viewer&, uint32_t offset);
+inline void keepSourcePosition(Viewer& v, uint32_t offset) { v.source.readOffset = offset; }
 
 // Copies `count` bytes from the read position to video memory as one block and
 // moves the read position on by `advance`. What lies past the image's end
 // arrives as zeros.
-void copySourceBlock(Viewer&, FarAddress to, uint16_t count, uint16_t advance);
+inline void copySourceBlock(Viewer& v, FarAddress to, uint16_t count, uint16_t advance) {
+    uint32_t available = imageBytesFrom(v, v.source.readOffset);
+    uint16_t present = available < count ? static_cast<uint16_t>(available) : count;
+    if (present > 0) copyFarToFar(v.platform, to, imageAddress(v, v.source.readOffset), present);
+    if (present < count) {
+        FarAddress rest{to.segment, static_cast<uint16_t>(to.offset + present)};
+        fillFarBytes(v.platform, rest, 0, static_cast<uint16_t>(count - present));
+    }
+    v.source.readOffset += advance;
+}
