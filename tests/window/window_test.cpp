@@ -55,6 +55,15 @@ protected:
 
     std::string at(const std::string& name) const { return (folder_ / name).string(); }
 
+    // The screen the same machine shows without a window, deterministic: what
+    // the window must show. Empty if the run gave none.
+    std::optional<pc::Screen> plainScreen(const std::string& machine, const std::string& pic) {
+        ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", machine, "--screenshot", at("expected.png"), pic},
+                           {}, at("plain.log"));
+        if (!plain.waitForExit(ExitTimeout)) return std::nullopt;
+        return dostest::readPng(at("expected.png"));
+    }
+
     // A picture file made by selfshow make from a palette PNG.
     std::string picture(int width, int height, int bits) {
         imaging::writePalettePng(at("pic.png"), selfshow_test::palettePng(width, height, bits, 1 << bits));
@@ -134,11 +143,7 @@ TEST_P(WindowKeys, WindowShowsTheRunsScreenAndTheKeyEndsTheWait) {
     const KeyCase& c = GetParam();
     std::string pic = picture(c.width, c.height, c.bits);
     if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
-    // The expected screen: the same machine without a window, as deterministic.
-    ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", c.machine, "--screenshot", at("expected.png"), pic},
-                       {}, at("plain.log"));
-    ASSERT_TRUE(plain.waitForExit(ExitTimeout));
-    std::optional<pc::Screen> expected = dostest::readPng(at("expected.png"));
+    std::optional<pc::Screen> expected = plainScreen(c.machine, pic);
     ASSERT_TRUE(expected) << selfshow_test::fileText(at("plain.log"));
 
     ChildProcess run({SELFSHOW_COMMAND, "run", "--window", "--machine", c.machine, "--screenshot", at("shot.png"), pic},
@@ -219,10 +224,7 @@ pc::Screen cut(const pc::Screen& shown, const window::Area& area) {
 TEST_F(WindowRun, AResizedWindowKeepsFourByThreeWithBlackBars) {
     std::string pic = picture(320, 200, 8);
     if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
-    ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", "vga", "--screenshot", at("expected.png"), pic}, {},
-                       at("plain.log"));
-    ASSERT_TRUE(plain.waitForExit(ExitTimeout));
-    std::optional<pc::Screen> expected = dostest::readPng(at("expected.png"));
+    std::optional<pc::Screen> expected = plainScreen("vga", pic);
     ASSERT_TRUE(expected) << selfshow_test::fileText(at("plain.log"));
     ChildProcess run({SELFSHOW_COMMAND, "run", "--window", "--machine", "vga", pic}, environment(), at("run.log"));
     std::optional<std::string> window = findWindow(run);
@@ -263,10 +265,7 @@ TEST_F(WindowRun, AResizedWindowKeepsFourByThreeWithBlackBars) {
 TEST_F(WindowRun, CtrlF5SavesNumberedScreenshotsInTheCurrentFolder) {
     std::string pic = picture(320, 200, 8);
     if (!startDisplay()) GTEST_SKIP() << "no Xvfb, xdotool or import to test a window with";
-    ChildProcess plain({SELFSHOW_COMMAND, "run", "--machine", "vga", "--screenshot", at("expected.png"), pic}, {},
-                       at("plain.log"));
-    ASSERT_TRUE(plain.waitForExit(ExitTimeout));
-    std::optional<pc::Screen> expected = dostest::readPng(at("expected.png"));
+    std::optional<pc::Screen> expected = plainScreen("vga", pic);
     ASSERT_TRUE(expected) << selfshow_test::fileText(at("plain.log"));
     selfshow_test::writeText(at("selfshow_000.png"), "taken");
     std::string command = "cd " + selfshow_test::shellQuoted(at("")) + " && exec " +
