@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string picture = scratch.put("PICTURE.EXE", bytes).string();
     command(cli::infoCommand, cli::InfoArguments{{picture}, false});
     command(cli::infoCommand, cli::InfoArguments{{picture}, true});
-    command(cli::extractCommand, cli::ExtractArguments{picture, scratch.file("out.png").string()});
-    command(cli::extractCommand, cli::ExtractArguments{picture, scratch.file("out.pcx").string()});
+    command(cli::extractCommand, cli::ExtractArguments{picture, scratch.file("out.png").string(), cli::Verbosity::normal, std::nullopt});
+    command(cli::extractCommand, cli::ExtractArguments{picture, scratch.file("out.pcx").string(), cli::Verbosity::normal, std::nullopt});
     return 0;
 }

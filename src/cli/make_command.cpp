@@ -25,6 +25,7 @@
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 #include "dos/this_builds_viewer.h"
+#include "word_choices.h"
 
 namespace cli {
 namespace {
@@ -39,11 +40,6 @@ struct Job {
     std::string nameNote;  // in a folder: why the picture got another name than the image's own
 };
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // In a folder each image gets a DOS name of its own: its stem made valid,
 // and on a clash, with another image of the run or (unless --force) a file
 // already there in any case, STEM~2, STEM~3 and so on.
@@ -54,7 +50,7 @@ std::vector<Job> folderJobs(const MakeArguments& a) {
                                       "make it alone with -o FILE");
     std::set<std::string> there;
     for (const fs::directory_entry& entry : fs::directory_iterator(a.output))
-        there.insert(upper(entry.path().filename().string()));
+        there.insert(upperCase(entry.path().filename().string()));
     std::map<std::string, fs::path> taken;  // name: the image of the run that took it
     std::vector<Job> jobs;
     for (const std::string& image : a.images) {
@@ -192,16 +188,10 @@ const char* ditherName(maker::Dither d) {
 std::string pictureNameWarning(const std::string& name) {
     std::string why = dosNameProblem(name);
     if (!why.empty()) why = "not a DOS file name: " + why;
-    if (upper(fs::path(name).extension().string()) != ".EXE")
+    if (upperCase(fs::path(name).extension().string()) != ".EXE")
         why += (why.empty() ? "" : ", and ") + std::string("DOS starts a picture only by a name ending in .EXE");
     if (why.empty()) return why;
     return why + "; " + dosNameLike(fs::path(name).replace_extension(".EXE").string()) + " would do";
-}
-
-std::string hex(Colour c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
-    return text;
 }
 
 // Why the viewer will show the picture in another mode than the target's,
@@ -289,9 +279,9 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
         Colour shown = a.target == maker::Target::ega ? maker::nearestEgaColour(placed.background) : placed.background;
         if (around && !maker::putBackgroundFirst(*placed.indexed, shown, choice.colours)) {
             const imaging::PngColour& zero = placed.indexed->palette.at(0);
-            warn(a.verbosity, image, "no palette entry is free for the background " + hex(shown) +
+            warn(a.verbosity, image, "no palette entry is free for the background " + maker::hexOf(shown) +
                                          "; the screen around the image shows entry 0's colour, " +
-                                         hex({zero.red, zero.green, zero.blue}));
+                                         maker::hexOf({zero.red, zero.green, zero.blue}));
         }
         picture = pictureFromPng(*placed.indexed, choice.bits, image);
     } else {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "command_error.h"
+#include "word_choices.h"
 
 namespace cli {
 namespace {
@@ -17,18 +18,13 @@ std::string lowerName(FileFormat format) {
     return "";
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // "PNG", "PNG or PCX": and for the names, ".png", ".png or .pcx".
 std::string either(std::initializer_list<FileFormat> formats, bool extensions) {
     std::string text;
     std::size_t i = 0;
     for (FileFormat f : formats) {
         text += i == 0 ? "" : i + 1 == formats.size() ? " or " : ", ";
-        text += extensions ? "." + lowerName(f) : upper(lowerName(f));
+        text += extensions ? "." + lowerName(f) : upperCase(lowerName(f));
         ++i;
     }
     return text;
@@ -44,12 +40,12 @@ FileFormat outputFormat(const std::string& path, const std::string& option,
     for (char& c : named) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (asked) {
         if (named == lowerName(*asked)) return *asked;
-        throw CommandError(path, "--format " + lowerName(*asked) + " writes " + upper(lowerName(*asked)) +
+        throw CommandError(path, "--format " + lowerName(*asked) + " writes " + upperCase(lowerName(*asked)) +
                                      "; name it ." + lowerName(*asked) + ", or without an extension");
     }
     for (FileFormat f : possible)
         if (named == lowerName(f)) return f;
-    throw CommandError(path, option + " writes " + either(possible, false) + ", not " + upper(named) +
+    throw CommandError(path, option + " writes " + either(possible, false) + ", not " + upperCase(named) +
                                  "; name it " + either(possible, true) + ", or without an extension");
 }
 

@@ -1,8 +1,14 @@
 #include "word_choices.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace cli {
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 namespace {
 
 // Edits from a to b, a swap of neighbours counting as one (optimal string

@@ -7,6 +7,9 @@
 
 namespace cli {
 
+// `text` with its ASCII letters in upper case.
+std::string upperCase(std::string text);
+
 // "a, b or c".
 std::string oneOf(const std::vector<std::string>& words);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <new>
@@ -265,6 +266,16 @@ double peakSignalToNoise(const imaging::RgbImage& in, const std::vector<uint8_t>
     if (sum == 0) return std::numeric_limits<double>::infinity();
     double meanSquare = sum / (static_cast<double>(indices.size()) * 3);
     return 10 * std::log10(255.0 * 255.0 / meanSquare);
+}
+
+}  // namespace maker
+
+namespace maker {
+
+std::string hexOf(const Colour& c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
+    return text;
 }
 
 }  // namespace maker

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "imaging/image_input.h"
@@ -12,6 +13,9 @@ namespace maker {
 enum class Dither { none, floydSteinberg, ordered };
 
 using Colour = picturefile::Rgb;
+
+// "#RRGGBB", as messages name a colour.
+std::string hexOf(const Colour&);
 
 // At most `count` colours (2 to 256) that represent the image well; with
 // `first`, that colour is one of them, at entry 0.

@@ -1,7 +1,6 @@
 #include "maker/picture_colours.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "maker/ega_palette.h"
 #include "maker/one_bit.h"
@@ -20,12 +19,6 @@ bool isBlackOrWhite(const imaging::PngColour& c, uint8_t index) {
 }
 
 int brightness(const Colour& c) { return 299 * c.red + 587 * c.green + 114 * c.blue; }
-
-std::string hex(const Colour& c) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", c.red, c.green, c.blue);
-    return text;
-}
 
 // Where the background is near a colour the image needs anyway, the free
 // palette with that entry made the background loses nearly nothing; where
@@ -112,7 +105,7 @@ std::string twoColourWarning(const imaging::RgbImage& in) {
     bool nearBlack = std::max({dark.red, dark.green, dark.blue}) <= 64;
     bool nearWhite = std::min({light.red, light.green, light.blue}) >= 192;
     if (nearBlack && nearWhite) return {};
-    return "its colours " + hex(dark) + " and " + hex(light) +
+    return "its colours " + hexOf(dark) + " and " + hexOf(light) +
            " show in black and white on a 1-bit screen; --bits 2 keeps them";
 }
 

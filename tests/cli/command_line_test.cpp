@@ -142,7 +142,9 @@ TEST(ColourNames, AreReadAsCssReadsThem) {
              {"#12345g", std::nullopt}, {"", std::nullopt}, {"navyblue", std::nullopt}, {"+12345", std::nullopt}}) {
         std::optional<imaging::PngColour> got = cli::colourNamed(c.text);
         ASSERT_EQ(got.has_value(), c.rgb.has_value()) << c.text;
-        if (got) EXPECT_EQ(uint32_t(got->red) << 16 | got->green << 8 | got->blue, *c.rgb) << c.text;
+        if (got) {
+            EXPECT_EQ(uint32_t(got->red) << 16 | got->green << 8 | got->blue, *c.rgb) << c.text;
+        }
     }
 }
 
@@ -218,9 +220,9 @@ TEST_F(MadePictures, QuietTellsNothingAndVerboseTellsEachStep) {
     EXPECT_EQ(o.status, 0);
     std::string subject = "selfshow: " + at("pic.png") + ": ";
     // The EGA's pixels are taller than wide: 40x10 is shown as 40x7.
-    for (const std::string& step : {"size: the image 40x7 at 300,171 of 640x350 (",
-                                    "colours: 16 chosen with Floyd-Steinberg dithering, in 4 bits; shown in mode 10h (640x350) (",
-                                    "coding: run-length, the smaller, "})
+    for (const char* step : {"size: the image 40x7 at 300,171 of 640x350 (",
+                             "colours: 16 chosen with Floyd-Steinberg dithering, in 4 bits; shown in mode 10h (640x350) (",
+                             "coding: run-length, the smaller, "})
         EXPECT_NE(o.err.find(subject + step), std::string::npos) << step << "\n" << o.err;
     EXPECT_NE(o.out, "");
 }
