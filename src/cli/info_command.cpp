@@ -1,221 +1,12 @@
-#include <algorithm>
-#include <cstdio>
 #include <iostream>
-#include <sstream>
-#include <string>
-#include <type_traits>
-#include <variant>
-#include <vector>
 
 #include "command_error.h"
 #include "commands.h"
 #include "imaging/files.h"
-#include "json.h"
-#include "pc/dos/code_page_437.h"
+#include "info_description.h"
 #include "picture_input.h"
-#include "picturefile/decoder.h"
-#include "picturefile/format_error.h"
-#include "picturefile/line_packing.h"
-#include "picturefile/reader.h"
-#include "dos/this_builds_viewer.h"
 
 namespace cli {
-namespace {
-
-// What `info` tells, in order, once for the text and once for JSON. Nothing
-// is what a pipe cannot tell: its length.
-using Value = std::variant<int64_t, bool, std::string, std::nullptr_t>;
-struct Field {
-    std::string key;    // JSON member name
-    std::string label;  // text line label
-    Value value;
-    bool numberInHex = false;  // in the text only
-};
-struct Section {
-    std::string key;
-    std::vector<Field> fields;
-};
-
-std::string hexWord(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04Xh", value);
-    return text;
-}
-
-std::string printable(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) out += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
-    return out;
-}
-
-std::string hexBytes(std::span<const uint8_t> bytes) {
-    std::string out;
-    for (uint8_t b : bytes) {
-        char text[4];
-        std::snprintf(text, sizeof text, "%02X", b);
-        out += (out.empty() ? "" : " ") + std::string(text);
-    }
-    return out;
-}
-
-// A header field as the tables of the MZ and picture headers describe it:
-// a number, or bytes in hex or as text up to their first zero.
-template <typename T>
-Field headerField(const std::string& key, const std::string& label, const T& value, bool shownInHex) {
-    if constexpr (std::is_integral_v<T>)
-        return {key, label, int64_t{value}, shownInHex};
-    else
-        return {key, label, shownInHex ? hexBytes(value) : picturefile::textUpToZero(value)};
-}
-
-Section mzSection(const mz::MzHeader& mz) {
-    Section section{"mz", {}};
-    for (const mz::MzField& f : mz::MzFields)
-        section.fields.push_back(headerField(f.key, std::string("MZ ") + f.label, mz.*f.member, f.shownInHex));
-    return section;
-}
-
-Section headerSection(const picturefile::PictureHeader& h) {
-    Section section{"header", {}};
-    picturefile::forEachPictureHeaderField([&](const auto& f) {
-        section.fields.push_back(headerField(f.key, f.label, h.*f.member, f.shownInHex));
-    });
-    section.fields.push_back({"coding", "coding", std::string(h.isRunLengthCoded() ? "run-length" : "raw")});
-    return section;
-}
-
-// Past the image lies what DOS does not load, and so no part of the picture.
-Section layoutSection(const picturefile::PictureFile& p, bool thisBuildsViewer,
-                      std::optional<uint64_t> fileLength) {
-    auto known = [](std::optional<uint64_t> n) { return n ? Value(static_cast<int64_t>(*n)) : Value(nullptr); };
-    std::optional<uint64_t> pastImage;
-    if (fileLength) pastImage = *fileLength - std::min<uint64_t>(*fileLength, p.mz.imageEnd());
-    return {"layout", {
-        {"viewerBytes", "viewer bytes", p.pixelDataStart},
-        {"thisBuildsViewer", "this build's viewer", thisBuildsViewer},
-        {"pixelDataStart", "pixel data start", p.pixelDataStart},
-        {"pixelDataLength", "pixel data length", static_cast<int64_t>(p.pixelData().size())},
-        {"imageLength", "image length", static_cast<int64_t>(p.image.size())},
-        {"fileLength", "file length", known(fileLength)},
-        {"bytesPastImage", "bytes past the image", known(pastImage)},
-    }};
-}
-
-Section geometrySection(const picturefile::PictureFile& p) {
-    try {
-        picturefile::PixelDataExtent extent = picturefile::measurePixelData(p);
-        picturefile::LineLayout line = picturefile::lineLayoutOf(p.header);
-        auto stored = static_cast<int64_t>(p.pixelData().size());
-        auto used = static_cast<int64_t>(extent.bytesUsed);
-        return {"geometry", {
-            {"width", "picture width", p.header.width},
-            {"height", "picture height", p.header.height},
-            {"colours", "colours", int64_t{1} << p.header.bitsPerPixel},
-            {"rowsPerLine", "rows per line", line.rowsPerLine},
-            {"rowBytes", "bytes per row", static_cast<int64_t>(line.rowBytes)},
-            {"decodedBytes", "decoded pixel data", static_cast<int64_t>(line.lineBytes()) * p.header.height},
-            {"pixelDataUsed", "pixel data used", used},
-            {"pixelDataMissing", "pixel data missing", static_cast<int64_t>(extent.bytesMissing)},
-            {"pixelDataUnused", "pixel data unused", stored > used ? stored - used : 0},
-        }};
-    } catch (const picturefile::FormatError& e) {
-        return {"geometry", {{"problem", "not decodable", std::string(e.what())}}};
-    }
-}
-
-constexpr uint8_t NearJump = 0xE9;
-
-std::string hexByte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02Xh", value);
-    return text;
-}
-
-// What no writer of pictures stores: each names the field and what it holds.
-std::vector<std::string> pictureDoubts(const picturefile::PictureFile& p) {
-    std::vector<std::string> doubts;
-    if (p.image[0] != NearJump)
-        doubts.push_back("the entry begins with " + hexByte(p.image[0]) + ", not a near jump (E9h)");
-    for (const std::string& problem : picturefile::headerProblems(p.header))
-        doubts.push_back("picture header: " + problem);
-    if (p.pixelDataStart > p.image.size())
-        doubts.push_back("the pixel data would start at image offset " + std::to_string(p.pixelDataStart) +
-                         " (MZ stack segment " + hexWord(p.mz.stackSegment) + " x 16 + 512), past the image's end");
-    return doubts;
-}
-
-std::vector<Section> describe(const picturefile::PictureFile& p, bool thisBuildsViewer,
-                              std::optional<uint64_t> fileLength) {
-    return {headerSection(p.header), layoutSection(p, thisBuildsViewer, fileLength), geometrySection(p),
-            mzSection(p.mz)};
-}
-
-std::string textOf(const Field& field) {
-    const Value& value = field.value;
-    if (auto* n = std::get_if<int64_t>(&value))
-        return field.numberInHex ? hexWord(static_cast<unsigned>(*n)) : std::to_string(*n);
-    if (auto* b = std::get_if<bool>(&value)) return *b ? "yes" : "no";
-    if (std::holds_alternative<std::nullptr_t>(value)) return "unknown (not a regular file)";
-    return printable(std::get<std::string>(value));
-}
-
-// The file's own text (the creator tag) is in the PC's code page.
-Json jsonOf(const Value& value) {
-    if (auto* n = std::get_if<int64_t>(&value)) return *n;
-    if (auto* b = std::get_if<bool>(&value)) return *b;
-    if (std::holds_alternative<std::nullptr_t>(value)) return nullptr;
-    return pc::utf8FromCodePage437(std::get<std::string>(value));
-}
-
-// The smallest of make's screens that holds a picture of this depth and
-// size, as the viewer picks the mode by them: the 1-bit screens, then the
-// 16-colour ones, then the 256-colour ones.
-std::string screenFor(const picturefile::PictureHeader& h) {
-    struct Screen {
-        const char* name;
-        int width, height, mostBits;
-    };
-    constexpr Screen Screens[] = {{"cga", 640, 200, 1},    {"hercules", 720, 348, 1}, {"ega", 640, 350, 4},
-                                  {"vga", 640, 480, 4},    {"vga256", 320, 200, 8},   {"svga", 640, 480, 8}};
-    for (const Screen& s : Screens)
-        if (h.bitsPerPixel <= s.mostBits && h.width <= s.width && h.height <= s.height) {
-            std::ostringstream text;
-            text << "for " << s.name << " (" << s.width << "x" << s.height << ")";
-            return text.str();
-        }
-    return "larger than any screen";
-}
-
-std::string shortLine(const std::string& name, const picturefile::PictureFile& p, bool thisBuildsViewer) {
-    const picturefile::PictureHeader& h = p.header;
-    std::ostringstream line;
-    line << name << ": " << h.width << "x" << h.height << ", " << (int64_t{1} << std::min<int>(h.bitsPerPixel, 32))
-         << " colours in " << h.bitsPerPixel << " bits, " << (h.isRunLengthCoded() ? "run-length coded" : "raw")
-         << ", " << screenFor(h) << ", " << (thisBuildsViewer ? "this build's viewer" : "another viewer") << "\n";
-    return line.str();
-}
-
-std::string textOf(const std::string& name, const std::vector<Section>& sections) {
-    std::string text = "file: " + name + "\n";
-    for (const Section& section : sections) {
-        text += "\n";
-        for (const Field& f : section.fields) text += f.label + ": " + textOf(f) + "\n";
-    }
-    return text;
-}
-
-Json jsonOf(const std::string& name, const std::vector<Section>& sections, const std::vector<std::string>& warnings) {
-    Json json;
-    json["file"] = name;
-    json["warnings"] = warnings;
-    for (const Section& section : sections) {
-        Json& members = json[section.key] = Json::object();
-        for (const Field& f : section.fields) members[f.key] = jsonOf(f.value);
-    }
-    return json;
-}
-
-}  // namespace
 
 // Each file on its own, as identify does: one that cannot be read is told
 // on standard error and left out, and the others are still described.
@@ -227,26 +18,18 @@ int infoCommand(const InfoArguments& a) {
         std::string shown = imaging::inputName(name);
         try {
             PictureInput input = readPictureInput(name);
-            picturefile::PictureFile picture;
-            try {
-                picture = picturefile::readPictureFile(input.bytes);
-            } catch (const picturefile::FormatError& e) {
-                throw CommandError(shown, e.what());
-            }
-            bool ours = dos::carriesThisBuildsViewer(input.bytes);
-            std::vector<std::string> warnings = pictureDoubts(picture);
+            PictureDescription d = describePicture(shown, input.bytes, input.fileLength);
             if (a.verbosity != Verbosity::quiet)
-                for (const std::string& w : warnings)
+                for (const std::string& w : d.warnings)
                     std::cerr << "selfshow: " << shown << ": warning: does not look like a picture: " << w << "\n";
             if (a.oneLine) {
-                std::cout << shortLine(shown, picture, ours) << std::flush;
+                std::cout << d.shortLine << std::flush;
                 continue;
             }
-            std::vector<Section> sections = describe(picture, ours, input.fileLength);
             if (a.json) {
-                all.push_back(jsonOf(shown, sections, warnings));
+                all.push_back(d.json);
             } else {
-                std::cout << (first ? "" : "\n") << textOf(shown, sections) << std::flush;
+                std::cout << (first ? "" : "\n") << d.text << std::flush;
                 first = false;
             }
         } catch (const std::bad_alloc&) {

@@ -1,6 +1,11 @@
 #include "preview_sheet.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "command_error.h"
+#include "pc/machine/machine.h"
+#include "run_choice.h"
 
 namespace cli {
 namespace {
@@ -41,6 +46,51 @@ void paste(pc::Screen& sheet, SheetPoint at, const pc::Screen& picture) {
                     sheet.pixels.begin() + static_cast<std::ptrdiff_t>(at.y + y) * sheet.width + at.x);
 }
 
+// The viewer's exit codes when it draws nothing.
+constexpr int NoAdapterCode = 1, RefusedCode = 2;
+
+std::string hex(int value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02Xh", value);
+    return text;
+}
+
+// The viewer's first line of output, without its line end.
+std::string firstLine(const std::string& output) {
+    return output.substr(0, output.find_first_of("\r\n"));
+}
+
+SheetCell cellOf(const pc::RunResult& r) {
+    SheetCell cell;
+    cell.name = r.machine;
+    if (r.screenshot) {
+        cell.detail = r.displayType + (r.videoMode ? " mode " + hex(*r.videoMode) : std::string()) + " " +
+                      std::to_string(r.screenshot->width) + "x" + std::to_string(r.screenshot->height);
+        cell.screen = r.screenshot;
+        return cell;
+    }
+    cell.mark = r.returnCode == NoAdapterCode ? "no graphics adapter"
+                : r.returnCode == RefusedCode ? "refused"
+                                              : "no graphics shown";
+    std::string said = firstLine(r.output);
+    cell.detail = "exit " + std::to_string(r.returnCode) + (said.empty() ? "" : ": " + said);
+    return cell;
+}
+
+pc::RunResult runOn(const std::string& picture, const std::vector<uint8_t>& file, const std::string& machine,
+                    std::optional<pc::Nanoseconds> limit) {
+    pc::RunOptions options;
+    options.machine = machine;
+    options.timeLimit = limit;
+    try {
+        return pc::runPicture(file, chooseCpu(options, CpuChoice::Auto, file));
+    } catch (const pc::LoadError& e) {
+        throw CommandError(picture, e.what());
+    } catch (const pc::MachineFault& e) {
+        throw CommandError(picture + " on " + machine, e.what());
+    }
+}
+
 }  // namespace
 
 SheetPoint sheetPictureOrigin(int index) {
@@ -74,6 +124,17 @@ pc::Screen drawSheet(const std::vector<SheetCell>& cells, const pc::TextFonts& f
             drawMark(sheet, font, picture, cell.mark);
     }
     return sheet;
+}
+
+pc::Screen previewSheet(const std::string& picture, const std::vector<uint8_t>& file,
+                        std::optional<pc::Nanoseconds> limit, const pc::TextFonts& fonts,
+                        const std::function<void(const SheetCell&)>& each) {
+    std::vector<SheetCell> cells;
+    for (const std::string& machine : pc::profileNames()) {
+        cells.push_back(cellOf(runOn(picture, file, machine, limit)));
+        each(cells.back());
+    }
+    return drawSheet(cells, fonts);
 }
 
 }  // namespace cli

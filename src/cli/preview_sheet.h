@@ -2,11 +2,14 @@
 // the screen as a monitor shows it (every mode filling the same 4:3 area)
 // under a two-line label, or a mark where the profile showed no picture.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "pc/machine/monitor.h"
+#include "pc/machine/clock.h"
 #include "pc/machine/screen.h"
 
 namespace cli {
@@ -37,5 +40,16 @@ pc::Screen scaledToSheetPicture(const pc::Screen& screen);
 // Labels are drawn in the 16-line console font, code page 437, one byte a
 // character; text longer than a cell is cut.
 pc::Screen drawSheet(const std::vector<SheetCell>& cells, const pc::TextFonts& fonts);
+
+// Virtual time for each machine's run, unless the user gives another.
+inline constexpr pc::Nanoseconds PreviewTimeLimit = pc::seconds(30);
+
+// The sheet of `file` run on every machine in turn, each with the CPU auto
+// chooses and at most `limit` of virtual time; `each` is handed each cell
+// as it is made. CommandError naming `picture` (and the machine, for a run
+// that failed) when the file cannot be run.
+pc::Screen previewSheet(const std::string& picture, const std::vector<uint8_t>& file,
+                        std::optional<pc::Nanoseconds> limit, const pc::TextFonts& fonts,
+                        const std::function<void(const SheetCell&)>& each);
 
 }  // namespace cli

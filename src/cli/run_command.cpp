@@ -8,13 +8,13 @@
 #include "dos_tail.h"
 #include "imaging/files.h"
 #include "imaging/png.h"
-#include "json.h"
 #include "modules.h"
 #include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "picture_input.h"
 #include "record.h"
+#include "run_report.h"
 #include "run_choice.h"
 #include "run_time.h"
 #include "window/run_window.h"
@@ -114,34 +114,6 @@ void saveScreenshot(const pc::RunResult& result, const std::string& path, Verbos
     }
     const pc::Screen& screen = *result.screenshot;
     imaging::writeRgbPng(path, screen.width, screen.height, screen.pixels);
-}
-
-std::vector<std::string> keyNames(const std::vector<uint16_t>& keys) {
-    std::vector<std::string> names;
-    for (uint16_t key : keys) names.push_back(pc::keyName(key));
-    return names;
-}
-
-std::string reportOf(const pc::RunResult& r) {
-    Json json;
-    json["returnCode"] = r.returnCode;
-    json["output"] = pc::utf8FromCodePage437(r.output);
-    json["machine"] = r.machine;
-    json["displayType"] = r.displayType;
-    json["videoMode"] = r.videoMode ? Json(*r.videoMode) : Json(nullptr);
-    json["screenWidth"] = r.screenWidth;
-    json["screenHeight"] = r.screenHeight;
-    json["virtualSeconds"] = r.virtualSeconds;
-    json["waitVirtualSeconds"] = r.waitVirtualSeconds;
-    json["tickVectorRestored"] = r.tickVectorRestored;
-    json["endedInTextMode"] = r.endedInTextMode;
-    json["bankSwitches"] = r.bankSwitches;
-    json["keysLeftInBuffer"] = keyNames(r.keysLeftInBuffer);
-    json["fadeInSteps"] = r.fadeInSteps;
-    json["fadeOutSteps"] = r.fadeOutSteps;
-    json["cpu"] = r.cpu;
-    if (r.cpu == "x86") json["instructions"] = r.instructions;
-    return jsonDocument(json);
 }
 
 void saveReport(const pc::RunResult& result, const std::string& path) {

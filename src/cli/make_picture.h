@@ -1,0 +1,62 @@
+// What `make` does with an image, from its size to the picture file's bytes:
+// the sizing, the colours, the padding and the coding. The command reads and
+// writes the files around it; the web page hands it an image decoded and
+// resized by the browser.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "imaging/image_input.h"
+#include "maker/geometry.h"
+#include "maker/picture_colours.h"
+#include "picturefile/indexed_image.h"
+
+namespace cli {
+
+// The options checked before any image is read; CommandError naming the
+// option that is wrong.
+maker::ColourChoice colourChoiceOf(const MakeArguments&);
+maker::Geometry geometryOf(const MakeArguments&);
+imaging::PngColour backgroundOf(const MakeArguments&);
+
+// The size an image of width x height is read at (`resized`) and the part of
+// it kept (`kept`, smaller for WxH^); CommandError naming `image` when no
+// picture of it can be made in the codings asked for.
+maker::Sizing sizingFor(const std::string& image, int width, int height, const MakeArguments&,
+                        const maker::ColourChoice&);
+
+// What make tells as it goes: each step's choice (for --verbose) and the
+// warnings, in the order they come.
+struct MakeTelling {
+    std::function<void(const std::string&)> step = [](const std::string&) {};
+    std::function<void(const std::string&)> warning = [](const std::string&) {};
+};
+
+struct MadePicture {
+    std::vector<uint8_t> file;
+    picturefile::IndexedImage picture;  // as the file holds it
+    maker::Box box;                     // where the image lies in it
+    bool ownPalette = false;            // the image's palette, kept
+    bool runLength = false;
+    imaging::RgbImage image;            // the image as it was coloured, for its quality
+    std::vector<uint8_t> imageIndices;  // its pixels in the picture, unpadded
+};
+
+// The picture of `source`, read at sizing.resized; `image` and `output` name
+// the files in messages. CommandError naming the output when the picture
+// is too long for DOS to load.
+MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing, const MakeArguments&,
+                        const maker::ColourChoice&, const std::string& image, const std::string& output,
+                        const MakeTelling& telling = {});
+
+// The picture's peak signal to noise ratio against its image, in dB
+// (infinite when exact).
+double qualityOf(const MadePicture&);
+
+// The number of palette entries the picture's pixels use.
+int coloursUsed(const picturefile::IndexedImage&);
+
+}  // namespace cli
