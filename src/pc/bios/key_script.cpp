@@ -59,10 +59,14 @@ uint16_t biosKeyFor(std::string_view key, const Item& item) {
 // A time the run reaches: past its limit the run has ended (and the
 // conversion to nanoseconds may not hold the number).
 double secondsFrom(std::string_view text, const Item& item, Nanoseconds timeLimit) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        value < 0)
+    // A plain decimal number (strtod alone would take spaces, hex and
+    // "inf"); the browser build's C++ library has no from_chars for doubles.
+    bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.') &&
+                 text.find_first_not_of("0123456789.eE+-") == std::string_view::npos;
+    std::string number(text);
+    char* end = nullptr;
+    double value = plain ? std::strtod(number.c_str(), &end) : 0;
+    if (!plain || end != number.c_str() + number.size() || !std::isfinite(value) || value < 0)
         refuse(item, "\"" + std::string(text) + "\" is not a time in seconds (a number, 0 or more)");
     if (value > toSeconds(timeLimit)) {
         char limit[32];

@@ -1,0 +1,158 @@
+// The page's paced run: the picture shown at the virtual clock's pace, the
+// page's keys typed into the BIOS buffer, a Stop that ends it. It runs in
+// the page's worker, and yields to it between frames (Asyncify's
+// emscripten_sleep), so that the page takes keys and shows the frames.
+#include "web_run.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+#include "command_error.h"
+#include "dos_tail.h"
+#include "json.h"
+#include "pc/machine/machine.h"
+#include "pc/machine/monitor.h"
+#include "pc/run.h"
+#include "run_choice.h"
+#include "run_report.h"
+
+// The worker's side (web/site/worker.js): the next key the page typed, by
+// its key-script name; whether Stop was pressed; a changed screen; the time.
+EM_JS(int, selfshow_next_key, (char* name, int size), {
+    const key = Module.selfshowKeys.shift();
+    if (key === undefined) return -1;
+    stringToUTF8(key, name, size);
+    return 0;
+});
+EM_JS(int, selfshow_stop_asked, (), { return Module.selfshowStop ? 1 : 0; });
+EM_JS(void, selfshow_show_frame, (const uint8_t* rgba, int width, int height, double seconds), {
+    Module.selfshowFrame(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, seconds);
+});
+EM_JS(void, selfshow_show_time, (double seconds), { Module.selfshowTime(seconds); });
+
+namespace web {
+
+std::vector<uint8_t> screenRgba(const pc::Screen& screen) {
+    std::vector<uint8_t> rgba(screen.pixels.size() * 4);
+    for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
+        uint32_t p = screen.pixels[i];
+        rgba[4 * i] = uint8_t(p >> 16), rgba[4 * i + 1] = uint8_t(p >> 8), rgba[4 * i + 2] = uint8_t(p);
+        rgba[4 * i + 3] = 255;
+    }
+    return rgba;
+}
+
+std::vector<std::string> tailWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : line + ' ') {
+        if (c != ' ' && c != '\t') {
+            word += c;
+        } else if (!word.empty()) {
+            words.push_back(word);
+            word.clear();
+        }
+    }
+    return words;
+}
+
+namespace {
+
+struct Stopped : std::runtime_error {
+    Stopped() : runtime_error("stopped") {}
+};
+
+// A monitor of the time showed about 60 frames a second.
+constexpr pc::Nanoseconds FramePeriod = pc::seconds(1.0 / 60);
+// Behind the wall clock by more than this (an x86 run slower than the PC),
+// the run goes on from where it is rather than racing to catch up.
+constexpr double MaxLagMs = 100;
+
+class PacedShow final : public pc::RunWatcher {
+public:
+    explicit PacedShow(const pc::TextFonts& fonts) : monitor_(fonts) {}
+
+    void started(pc::Machine& machine) override {
+        machine.typist().attachLiveKeyboard();
+        wallAtZero_ = emscripten_get_now();
+        machine.watchFrames(FramePeriod, [this, &machine] { frame(machine); });
+    }
+    void ended(pc::Machine& machine) override { show(machine); }
+
+private:
+    void frame(pc::Machine& machine) {
+        pace(machine.now());
+        if (selfshow_stop_asked()) throw Stopped();
+        char name[16];
+        while (selfshow_next_key(name, sizeof name) == 0)
+            if (std::optional<uint16_t> key = pc::biosKeyNamed(name)) machine.typist().press(*key, machine.now());
+        show(machine);
+    }
+
+    void show(pc::Machine& machine) {
+        double seconds = pc::toSeconds(machine.now());
+        if (!monitor_.look(machine.adapter())) return selfshow_show_time(seconds);
+        const pc::Screen& screen = monitor_.screen();
+        std::vector<uint8_t> rgba = screenRgba(screen);
+        selfshow_show_frame(rgba.data(), screen.width, screen.height, seconds);
+    }
+
+    // Sleeps until the wall clock has caught up with virtual time `now`;
+    // a run that falls behind still lets the page in every frame.
+    void pace(pc::Nanoseconds now) {
+        double due = wallAtZero_ + pc::toSeconds(now) * 1000, wall = emscripten_get_now();
+        if (due > wall) {
+            emscripten_sleep(static_cast<unsigned>(due - wall));
+        } else {
+            if (wall - due > MaxLagMs) wallAtZero_ += wall - due;
+            emscripten_sleep(0);
+        }
+    }
+
+    pc::MonitorWatch monitor_;
+    double wallAtZero_ = 0;
+};
+
+std::string answer(const cli::Json& json) { return cli::jsonDocument(json); }
+
+}  // namespace
+}  // namespace web
+
+// The run of `length` bytes at `bytes` with the options as JSON ({ machine,
+// cpu, tail }), as the page's worker calls it (ccall, async): the report,
+// or { "error" } (a Stop gives { "stopped": true }).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* bytes, int length, const char* name,
+                                                               const char* optionsJson) {
+    static std::string result;
+    try {
+        std::vector<uint8_t> file(bytes, bytes + length);
+        cli::Json options = cli::Json::parse(optionsJson);
+        pc::RunOptions run;
+        run.machine = options.value("machine", "vesa");
+        run.commandTail = cli::joinDosTail(web::tailWords(options.value("tail", "")));
+        run.timeLimit = std::nullopt;  // the user stops it, as they close a window
+        run.screenshot = false;
+        std::string cpu = options.value("cpu", "auto");
+        cli::CpuChoice choice = cpu == "native" ? cli::CpuChoice::Native
+                                : cpu == "x86"  ? cli::CpuChoice::X86
+                                                : cli::CpuChoice::Auto;
+        pc::TextFonts fonts;
+        web::PacedShow show(fonts);
+        run.watcher = &show;
+        try {
+            result = cli::reportOf(pc::runPicture(file, cli::chooseCpu(run, choice, file)));
+        } catch (const pc::LoadError& e) {
+            throw cli::CommandError(name, e.what());
+        } catch (const pc::MachineFault& e) {
+            throw cli::CommandError(name, e.what());
+        }
+    } catch (const web::Stopped&) {
+        result = web::answer({{"stopped", true}});
+    } catch (const std::exception& e) {
+        result = web::answer({{"error", e.what()}});
+    }
+    return result.c_str();
+}
