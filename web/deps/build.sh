@@ -6,19 +6,22 @@
 # (libpng16.a), libgif.a, libdeflate.a, libimagequant.a and libx86emu.a.
 #
 # Needs Debian's emscripten, node-acorn and binaryen (emcc, emar) and dpkg-dev
-# (dpkg-source, patch). Works as any user: apt runs on a configuration of its
-# own under OUT/apt (its sources.list, index lists and cache), so the machine's
-# apt sources and lists are neither read for this nor changed. apt checks the
-# signed Release files and each downloaded file against them. A second run
-# with everything built does nothing.
+# (dpkg-source, patch). Works as any user: apt runs with sources, index lists,
+# state and cache of its own under OUT/apt, so the machine's apt sources and
+# lists are neither used nor changed (its apt.conf settings, a proxy say, still
+# apply). apt checks the signed Release files and each downloaded file against
+# them. A second run with everything built does nothing.
 #
 # Each package comes at the newest version the three bookworm suites give;
 # where a mirror does not serve that version's files, at bookworm's own; and
 # where it serves the upstream tarball but not Debian's part of the source,
 # that (checked) tarball is unpacked without Debian's changes, with a warning.
 #
-# Sources are compiled directly with emcc -c (no configure), -O2, and -O3 for
-# libimagequant, which is the hot path of making a picture (no OpenMP there).
+# Sources are compiled directly with emcc -c (no configure), -O2; libimagequant,
+# the hot path of making a picture, with its own -O3 flags, no OpenMP, and
+# -msimd128: vectorised, quantising and remapping a 640x480 photo in node takes
+# 255 ms instead of 275 (its SSE path through -msse gains 5 ms more but needs
+# its source changed). The module linking it then needs WebAssembly SIMD.
 set -eu
 
 [ $# -eq 1 ] || { echo "usage: sh web/deps/build.sh OUT" >&2; exit 2; }
@@ -36,6 +39,8 @@ for lib in $libs; do [ -f "$prefix/lib/$lib" ] || built=no; done
 
 # --- fetching -----------------------------------------------------------------
 apt=$out/apt
+# Downloads run as the calling user: apt's own download user could not write
+# into OUT.
 aptopts="-o Dir::Etc::SourceList=$apt/sources.list
  -o Dir::Etc::SourceParts=$apt/sources.list.d
  -o Dir::Etc::Preferences=$apt/preferences
@@ -43,28 +48,32 @@ aptopts="-o Dir::Etc::SourceList=$apt/sources.list
  -o Dir::State=$apt/state -o Dir::State::Lists=$apt/lists
  -o Dir::Cache=$apt/cache -o APT::Sandbox::User=$(id -un)"
 
-fetch() { # PACKAGE: unpacks its source into $src/PACKAGE
+fetch() { # PACKAGE: unpacks its source into $src/PACKAGE (whole or not at all)
     pkg=$1
     [ -d "$src/$pkg" ] && return 0
     dl=$apt/download/$pkg
-    rm -rf "$dl" && mkdir -p "$dl"
+    rm -rf "$src/$pkg.part"
     for which in "$pkg" "$pkg/bookworm"; do
+        rm -rf "$dl" && mkdir -p "$dl"
         if (cd "$dl" && apt-get $aptopts -qq source --download-only --only-source "$which") \
             >"$dl/apt.log" 2>&1; then
             # The .dsc's hashes came from the signed index; dpkg-source checks
             # the other files against it (gpgv may lack the uploader's key).
-            dpkg-source -q -x "$dl"/*.dsc "$src/$pkg" >"$dl/dpkg-source.log" 2>&1 ||
+            dpkg-source -q -x "$dl"/*.dsc "$src/$pkg.part" >"$dl/dpkg-source.log" 2>&1 ||
                 { cat "$dl/dpkg-source.log" >&2; exit 1; }
             sed -n 's/^Version: //p' "$dl"/*.dsc >"$src/$pkg.version"
+            mv "$src/$pkg.part" "$src/$pkg"
             return 0
         fi
     done
     for orig in "$dl"/*.orig.tar.*; do
         [ -f "$orig" ] || { cat "$dl/apt.log" >&2; exit 1; }
         echo "warning: $pkg: Debian's part of the source could not be fetched; building $(basename "$orig") as released upstream" >&2
-        mkdir -p "$src/$pkg"
-        tar -xf "$orig" -C "$src/$pkg" --strip-components=1
+        mkdir -p "$src/$pkg.part"
+        tar -xf "$orig" -C "$src/$pkg.part" --strip-components=1
         basename "$orig" | sed 's/^[^_]*_\(.*\)\.orig\.tar\..*/\1 (upstream)/' >"$src/$pkg.version"
+        mv "$src/$pkg.part" "$src/$pkg"
+        return 0
     done
 }
 
@@ -126,7 +135,7 @@ archive libdeflate.a "$d" "-O2 -I." $(cd "$d" && echo lib/*.c)
 
 d=$src/libimagequant
 cp "$d/libimagequant.h" "$prefix/include/"
-archive libimagequant.a "$d" "-O3 -DNDEBUG -fno-math-errno -funroll-loops" pam.c mediancut.c blur.c mempool.c kmeans.c \
+archive libimagequant.a "$d" "-O3 -DNDEBUG -fno-math-errno -funroll-loops -msimd128" pam.c mediancut.c blur.c mempool.c kmeans.c \
     nearest.c libimagequant.c
 
 d=$src/libx86emu
