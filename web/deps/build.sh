@@ -65,6 +65,8 @@ fetch() { # PACKAGE: unpacks its source into $src/PACKAGE (whole or not at all)
             mv "$src/$pkg.part" "$src/$pkg"
             return 0
         fi
+        [ "$which" != "$pkg" ] ||
+            echo "warning: $pkg: its newest version could not be fetched; taking bookworm's own" >&2
     done
     for orig in "$dl"/*.orig.tar.*; do
         [ -f "$orig" ] || { cat "$dl/apt.log" >&2; exit 1; }
