@@ -137,8 +137,8 @@ archive libdeflate.a "$d" "-O2 -I." $(cd "$d" && echo lib/*.c)
 
 d=$src/libimagequant
 cp "$d/libimagequant.h" "$prefix/include/"
-archive libimagequant.a "$d" "-O3 -DNDEBUG -fno-math-errno -funroll-loops -msimd128" pam.c mediancut.c blur.c mempool.c kmeans.c \
-    nearest.c libimagequant.c
+archive libimagequant.a "$d" "-O3 -DNDEBUG -fno-math-errno -funroll-loops -msimd128" \
+    pam.c mediancut.c blur.c mempool.c kmeans.c nearest.c libimagequant.c
 
 d=$src/libx86emu
 [ -f "$d/.no-port-io" ] || { patch -s -d "$d" -p1 <"$here/x86emu-no-port-io.patch" && : >"$d/.no-port-io"; }
