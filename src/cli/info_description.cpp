@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -176,20 +175,17 @@ std::string screenFor(const picturefile::PictureHeader& h) {
                                   {"vga", 640, 480, 4},    {"vga256", 320, 200, 8},   {"svga", 640, 480, 8}};
     for (const Screen& s : Screens)
         if (h.bitsPerPixel <= s.mostBits && h.width <= s.width && h.height <= s.height) {
-            std::ostringstream text;
-            text << "for " << s.name << " (" << s.width << "x" << s.height << ")";
-            return text.str();
+            return "for " + std::string(s.name) + " (" + std::to_string(s.width) + "x" + std::to_string(s.height) + ")";
         }
     return "larger than any screen";
 }
 
 std::string shortLine(const std::string& name, const picturefile::PictureFile& p, bool thisBuildsViewer) {
     const picturefile::PictureHeader& h = p.header;
-    std::ostringstream line;
-    line << name << ": " << h.width << "x" << h.height << ", " << (int64_t{1} << std::min<int>(h.bitsPerPixel, 32))
-         << " colours in " << h.bitsPerPixel << " bits, " << (h.isRunLengthCoded() ? "run-length coded" : "raw")
-         << ", " << screenFor(h) << ", " << (thisBuildsViewer ? "this build's viewer" : "another viewer") << "\n";
-    return line.str();
+    return name + ": " + std::to_string(+h.width) + "x" + std::to_string(+h.height) + ", " +
+           std::to_string(int64_t{1} << std::min<int>(h.bitsPerPixel, 32)) + " colours in " +
+           std::to_string(+h.bitsPerPixel) + " bits, " + (h.isRunLengthCoded() ? "run-length coded" : "raw") + ", " +
+           screenFor(h) + ", " + (thisBuildsViewer ? "this build's viewer" : "another viewer") + "\n";
 }
 
 std::string textOf(const std::string& name, const std::vector<Section>& sections) {

@@ -80,8 +80,6 @@ constexpr std::pair<const char*, maker::Gravity> Gravities[] = {
     {"southeast", maker::Gravity::southeast}, {"south", maker::Gravity::south},
     {"southwest", maker::Gravity::southwest}, {"west", maker::Gravity::west},
     {"northwest", maker::Gravity::northwest}};
-constexpr std::pair<const char*, cli::CpuChoice> Cpus[] = {
-    {"auto", cli::CpuChoice::Auto}, {"native", cli::CpuChoice::Native}, {"x86", cli::CpuChoice::X86}};
 
 // { target, dither, gravity, background } with the command's defaults.
 cli::MakeArguments makeArguments(const val& options) {
@@ -239,7 +237,7 @@ pc::RunOptions runOptions(const val& options, std::optional<pc::Nanoseconds> lim
 
 pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run,
                     const val& options) {
-    cli::CpuChoice cpu = chosen("cpu", text(options, "cpu", "auto"), Cpus);
+    cli::CpuChoice cpu = cpuNamed(text(options, "cpu", "auto"));
     try {
         return pc::runPicture(file, cli::chooseCpu(std::move(run), cpu, file));
     } catch (const pc::LoadError& e) {

@@ -45,6 +45,13 @@ std::vector<uint8_t> screenRgba(const pc::Screen& screen) {
     return rgba;
 }
 
+cli::CpuChoice cpuNamed(const std::string& word) {
+    if (word == "auto") return cli::CpuChoice::Auto;
+    if (word == "native") return cli::CpuChoice::Native;
+    if (word == "x86") return cli::CpuChoice::X86;
+    throw cli::CommandError("cpu", "unknown choice '" + word + "' (auto, native or x86)");
+}
+
 std::vector<std::string> tailWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
@@ -121,24 +128,21 @@ std::string answer(const cli::Json& json) { return cli::jsonDocument(json); }
 }  // namespace
 }  // namespace web
 
-// The run of `length` bytes at `bytes` with the options as JSON ({ machine,
-// cpu, tail }), as the page's worker calls it (ccall, async): the report,
-// or { "error" } (a Stop gives { "stopped": true }).
+// The run of `length` bytes at `bytes` on `machine` with `cpu` (auto,
+// native, x86) and the DOS tail's line, as the page's worker calls it
+// (ccall, async): the report, or { "error" } (a Stop gives { "stopped": true }).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* bytes, int length, const char* name,
-                                                               const char* optionsJson) {
+                                                               const char* machine, const char* cpu,
+                                                               const char* tail) {
     static std::string result;
     try {
         std::vector<uint8_t> file(bytes, bytes + length);
-        cli::Json options = cli::Json::parse(optionsJson);
         pc::RunOptions run;
-        run.machine = options.value("machine", "vesa");
-        run.commandTail = cli::joinDosTail(web::tailWords(options.value("tail", "")));
+        run.machine = machine;
+        run.commandTail = cli::joinDosTail(web::tailWords(tail));
         run.timeLimit = std::nullopt;  // the user stops it, as they close a window
         run.screenshot = false;
-        std::string cpu = options.value("cpu", "auto");
-        cli::CpuChoice choice = cpu == "native" ? cli::CpuChoice::Native
-                                : cpu == "x86"  ? cli::CpuChoice::X86
-                                                : cli::CpuChoice::Auto;
+        cli::CpuChoice choice = web::cpuNamed(cpu);
         pc::TextFonts fonts;
         web::PacedShow show(fonts);
         run.watcher = &show;
