@@ -8,6 +8,8 @@
 # recordings, clang for the fuzzing build, Pillow, scikit-image and pngquant
 # for the benchmarks and seeds, dpkg-dev for the package's dependencies, and
 # ccache, which hands the sanitized build the normal build's test objects.
+# Then the web page (scripts/web.sh, with Debian's emscripten): its module
+# against the native command in node.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install_packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
@@ -26,4 +28,7 @@ seed=$(git rev-parse --short HEAD 2>/dev/null || echo none)
 echo "sanitized run: one case in $sample of the sampled grids, seed $seed"
 SELFSHOW_TEST_SAMPLE=$sample SELFSHOW_TEST_SEED=$seed UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$(nproc)" || status=1
+
+sh scripts/web.sh
+node web/tests/module/module_test.mjs || status=1
 exit $status

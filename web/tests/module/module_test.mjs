@@ -1,0 +1,196 @@
+// The WebAssembly module against the native command: the same runs give the
+// same screens, return codes, reports and instruction counts on every
+// machine and both CPUs, and a picture made from a PNG already at the
+// screen's size is byte for byte the one `selfshow make` writes.
+//   node web/tests/module/module_test.mjs   (after sh scripts/web.sh)
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import zlib from 'node:zlib';
+
+const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
+const selfshow = path.join(root, 'build/selfshow');
+const site = path.join(root, 'build-web/site');
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'selfshow-module-'));
+const run = promisify(execFile);
+
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+}
+
+// The pixels of a PNG as RGBA: what the native command writes (palette or
+// truecolour, 8 bits or fewer a sample, not interlaced).
+function readPng(file) {
+  const b = fs.readFileSync(file);
+  let at = 8, width = 0, height = 0, depth = 0, type = 0, palette = null;
+  const data = [];
+  while (at < b.length) {
+    const length = b.readUInt32BE(at), kind = b.toString('latin1', at + 4, at + 8);
+    const body = b.subarray(at + 8, at + 8 + length);
+    if (kind === 'IHDR') [width, height, depth, type] = [body.readUInt32BE(0), body.readUInt32BE(4), body[8], body[9]];
+    if (kind === 'PLTE') palette = body;
+    if (kind === 'IDAT') data.push(body);
+    at += 12 + length;
+  }
+  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const rowBytes = Math.ceil((width * channels * depth) / 8), step = Math.max(1, (channels * depth) >> 3);
+  const rgba = new Uint8Array(width * height * 4);
+  let previous = new Uint8Array(rowBytes);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (rowBytes + 1)];
+    const row = Uint8Array.from(raw.subarray(y * (rowBytes + 1) + 1, (y + 1) * (rowBytes + 1)));
+    for (let i = 0; i < rowBytes; ++i) {
+      const left = i >= step ? row[i - step] : 0, up = previous[i], corner = i >= step ? previous[i - step] : 0;
+      const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
+      const paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
+      row[i] = (row[i] + [0, left, up, (left + up) >> 1, paeth][filter]) & 0xff;
+    }
+    for (let x = 0; x < width; ++x) {
+      const o = (y * width + x) * 4;
+      if (type === 3) {
+        const bit = x * depth, index = (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+        rgba.set([palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255], o);
+      } else {
+        rgba.set([row[3 * x], row[3 * x + 1], row[3 * x + 2], 255], o);
+      }
+    }
+    previous = row;
+  }
+  return { width, height, rgba };
+}
+
+// A truecolour PNG with alpha: a gradient whose corners run from opaque to
+// clear, so that the background shows through as make composites it.
+function writeRgbaPng(file, width, height) {
+  const rows = [];
+  for (let y = 0; y < height; ++y) {
+    const row = Buffer.alloc(1 + width * 4);
+    for (let x = 0; x < width; ++x)
+      row.set([(x * 255) / width, (y * 255) / height, ((x + y) * 7) & 255, x < width / 8 ? (y * 255) / height : 255], 1 + x * 4);
+    rows.push(row);
+  }
+  const chunk = (kind, body) => {
+    const out = Buffer.alloc(12 + body.length);
+    out.writeUInt32BE(body.length, 0);
+    out.write(kind, 4, 'latin1');
+    body.copy(out, 8);
+    out.writeUInt32BE(zlib.crc32 ? zlib.crc32(out.subarray(4, 8 + body.length)) : crc32(out.subarray(4, 8 + body.length)), 8 + body.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, 6, 0, 0, 0], 8);
+  fs.writeFileSync(file, Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]));
+}
+
+function crc32(bytes) {
+  let c = ~0;
+  for (const byte of bytes) {
+    c ^= byte;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? (c >>> 1) ^ 0xedb88320 : c >>> 1;
+  }
+  return ~c >>> 0;
+}
+
+// At most `limit` native processes at once.
+async function pooled(jobs, limit) {
+  const results = new Array(jobs.length);
+  let next = 0;
+  await Promise.all(Array.from({ length: limit }, async () => {
+    while (next < jobs.length) {
+      const i = next++;
+      results[i] = await jobs[i]();
+    }
+  }));
+  return results;
+}
+
+async function make(image, output, ...options) {
+  await run(selfshow, ['make', '-q', ...options, image, '-o', output]);
+  return new Uint8Array(fs.readFileSync(output));
+}
+
+const createSelfshow = createRequire(import.meta.url)(path.join(site, 'selfshow.js'));
+const module = await createSelfshow({ wasmBinary: fs.readFileSync(path.join(site, 'selfshow.wasm')) });
+
+// Pictures of each depth and screen, run- and raw-coded.
+const pictures = {
+  'SVGA.EXE': await make(path.join(root, 'samples/sample.png'), path.join(work, 'SVGA.EXE')),
+  'VGA256.EXE': await make(path.join(root, 'samples/sample-256.png'), path.join(work, 'VGA256.EXE'), '--target', 'vga256', '--raw'),
+  'EGA.EXE': await make(path.join(root, 'samples/photo.jpg'), path.join(work, 'EGA.EXE'), '--target', 'ega'),
+  'CGA.EXE': await make(path.join(root, 'samples/photo.jpg'), path.join(work, 'CGA.EXE'), '--target', 'cga'),
+};
+
+const cases = [];
+for (const name of Object.keys(pictures))
+  for (const machine of module.machines())
+    for (const cpu of ['native', 'x86']) cases.push({ name, machine, cpu });
+
+const native = await pooled(cases.map(({ name, machine, cpu }) => async () => {
+  const stem = path.join(work, `${name}-${machine}-${cpu}`);
+  const args = ['run', '-q', '--machine', machine, '--cpu', cpu, '--report', `${stem}.json`, '--screenshot', `${stem}.png`, path.join(work, name)];
+  const code = await run(selfshow, args).then(() => 0, (e) => e.code);
+  const report = fs.readFileSync(`${stem}.json`, 'utf8');
+  return { code, report, screenshot: fs.existsSync(`${stem}.png`) ? readPng(`${stem}.png`) : null };
+}), os.cpus().length);
+
+cases.forEach(({ name, machine, cpu }, i) => {
+  const what = `${name} on ${machine} (${cpu})`;
+  const r = module.run(pictures[name], name, { machine, cpu });
+  if (r.error) return check(false, `${what}: ${r.error}`);
+  const expected = native[i];
+  check(r.returnCode === expected.code, `${what}: return code ${r.returnCode}, native ${expected.code}`);
+  check(r.report === expected.report, `${what}: the report differs:\n${r.report}\nnative:\n${expected.report}`);
+  const a = r.screenshot, b = expected.screenshot;
+  check(!a === !b, `${what}: a screenshot from one only`);
+  if (a && b)
+    check(a.width === b.width && a.height === b.height && Buffer.compare(Buffer.from(a.rgba), Buffer.from(b.rgba)) === 0,
+      `${what}: the screen differs (${a.width}x${a.height} against ${b.width}x${b.height})`);
+});
+
+// PNGs at the target's screen size: nothing is resized or padded.
+const rgba = path.join(work, 'gradient.png');
+writeRgbaPng(rgba, 640, 480);
+const sizedCases = [
+  { image: path.join(root, 'samples/sample.png'), options: {} },
+  { image: rgba, options: {} },
+  { image: rgba, options: { background: 'navy', dither: 'ordered' } },
+  { image: rgba, options: { target: 'vga', dither: 'none' } },
+  { image: path.join(root, 'samples/sample.png'), options: { target: 'vga', gravity: 'south' } },
+];
+for (const { image, options } of sizedCases) {
+  const flags = Object.entries(options).flatMap(([key, value]) => [`--${key}`, value]);
+  const expected = await make(image, path.join(work, 'MADE.EXE'), ...flags);
+  const made = module.makeFromFile(new Uint8Array(fs.readFileSync(image)), path.basename(image), options);
+  const what = `make ${path.basename(image)} ${flags.join(' ')}`;
+  if (made.error) check(false, `${what}: ${made.error}`);
+  else check(Buffer.compare(Buffer.from(made.file), Buffer.from(expected)) === 0, `${what}: not the native command's file`);
+}
+
+// Bad input: the module answers with selfshow's own message.
+const badCases = [
+  { call: () => module.run(new TextEncoder().encode('not a picture'), 'notes.txt', {}), says: 'notes.txt: ' },
+  { call: () => module.run(pictures['SVGA.EXE'].slice(0, 300), 'CUT.EXE', {}), says: 'CUT.EXE: ' },
+  { call: () => module.run(pictures['SVGA.EXE'], 'SVGA.EXE', { machine: 'amiga' }), says: "unknown machine 'amiga'" },
+  { call: () => module.makeFromFile(new TextEncoder().encode('hello'), 'notes.txt', {}), says: 'notes.txt: not an image selfshow reads' },
+  { call: () => module.makeFromFile(fs.readFileSync(rgba).subarray(0, 2000), 'cut.png', {}), says: 'cut.png: bad PNG' },
+  { call: () => module.info(new Uint8Array(10), 'ZERO.EXE'), says: 'ZERO.EXE: ' },
+];
+for (const { call, says } of badCases) {
+  const answer = call();
+  check(typeof answer.error === 'string' && answer.error.includes(says), `expected an error with "${says}", got ${JSON.stringify(answer.error)}`);
+}
+
+fs.rmSync(work, { recursive: true, force: true });
+if (failures.length) {
+  console.error(`${failures.length} of the module's checks failed:\n` + failures.join('\n'));
+  process.exit(1);
+}
+console.log(`module: ${cases.length} runs as the native command's, ${sizedCases.length} pictures made byte for byte alike, ${badCases.length} bad inputs told`);
