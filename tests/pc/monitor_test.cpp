@@ -150,4 +150,23 @@ TEST(TextScreenStart, FollowsTheCrtcStartAddress) {
     EXPECT_EQ(screen.at(0, 16 + 8), pc::Black);
 }
 
+// The web page's fonts come as glyph rows: every text mode's screen drawn
+// from them is the one drawn from the font files, and a block cut short is
+// refused rather than read past its end.
+TEST(GlyphRows, DrawTheTextScreensOfTheFontFiles) {
+    pc::TextFonts files;
+    std::vector<uint8_t> rows = files.glyphRows();
+    pc::TextFonts fromRows = pc::TextFonts::fromGlyphRows(rows);
+    for (const char* profile : {"cga", "ega", "vga", "hercules", "mda"}) {
+        pc::Machine machine(pc::profileNamed(profile));
+        uint32_t base = std::string(profile) == "hercules" || std::string(profile) == "mda" ? 0xB0000 : 0xB8000;
+        for (int c = 0; c < 256; ++c) putCell(machine, base, 80, c / 80, c % 80, static_cast<uint8_t>(c), 0x07);
+        pc::Screen expected = pc::monitorScreen(machine.adapter(), files);
+        pc::Screen screen = pc::monitorScreen(machine.adapter(), fromRows);
+        EXPECT_EQ(screen.pixels, expected.pixels) << profile;
+    }
+    rows.pop_back();
+    EXPECT_THROW(pc::TextFonts::fromGlyphRows(rows), std::invalid_argument);
+}
+
 }  // namespace

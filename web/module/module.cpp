@@ -269,8 +269,7 @@ val run(const val& bytes, const std::string& name, const val& options) {
 val record(const val& bytes, const std::string& name, const val& options) {
     return answered([&] {
         std::vector<uint8_t> file = bytesOf(bytes);
-        pc::TextFonts fonts;
-        cli::Recording recording(fonts);
+        cli::Recording recording(pageFonts());
         pc::RunOptions run = runOptions(options, pc::DefaultRunTimeLimit);
         run.hold = pc::seconds(3);
         run.screenshot = false;
@@ -295,9 +294,8 @@ val record(const val& bytes, const std::string& name, const val& options) {
 val preview(const val& bytes, const std::string& name) {
     return answered([&] {
         std::vector<uint8_t> file = bytesOf(bytes);
-        pc::TextFonts fonts;
         val cells = val::array();
-        pc::Screen sheet = cli::previewSheet(name, file, cli::PreviewTimeLimit, fonts, [&](const cli::SheetCell& c) {
+        pc::Screen sheet = cli::previewSheet(name, file, cli::PreviewTimeLimit, pageFonts(), [&](const cli::SheetCell& c) {
             cells.call<void>("push", c.name + ": " + (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
         });
         val answer = rgbaOf(sheet);

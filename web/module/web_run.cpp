@@ -35,6 +35,9 @@ EM_JS(void, selfshow_show_time, (double seconds), { Module.selfshowTime(seconds)
 
 namespace web {
 
+// Where the build embeds the fonts' glyph rows (web/CMakeLists.txt).
+constexpr const char* GlyphRowsFile = "/console-glyph-rows.bin";
+
 std::vector<uint8_t> screenRgba(const pc::Screen& screen) {
     std::vector<uint8_t> rgba(screen.pixels.size() * 4);
     for (std::size_t i = 0; i < screen.pixels.size(); ++i) {
@@ -43,6 +46,18 @@ std::vector<uint8_t> screenRgba(const pc::Screen& screen) {
         rgba[4 * i + 3] = 255;
     }
     return rgba;
+}
+
+const pc::TextFonts& pageFonts() {
+    static const pc::TextFonts fonts = [] {
+        std::FILE* in = std::fopen(GlyphRowsFile, "rb");
+        std::vector<uint8_t> rows(64 * 1024);
+        std::size_t read = in ? std::fread(rows.data(), 1, rows.size(), in) : 0;
+        if (in) std::fclose(in);
+        rows.resize(read);
+        return pc::TextFonts::fromGlyphRows(rows);
+    }();
+    return fonts;
 }
 
 cli::CpuChoice cpuNamed(const std::string& word) {
@@ -143,8 +158,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* by
         run.timeLimit = std::nullopt;  // the user stops it, as they close a window
         run.screenshot = false;
         cli::CpuChoice choice = web::cpuNamed(cpu);
-        pc::TextFonts fonts;
-        web::PacedShow show(fonts);
+        web::PacedShow show(web::pageFonts());
         run.watcher = &show;
         try {
             result = cli::reportOf(pc::runPicture(file, cli::chooseCpu(run, choice, file)));

@@ -1,10 +1,11 @@
 // What the module's calls share with its paced run: screens as the canvas
-// takes them, the CPU by name, and the DOS tail as the page's one line gives it.
+// takes them, the fonts, the CPU by name, and the DOS tail as the page's one line gives it.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "pc/machine/monitor.h"
 #include "pc/machine/screen.h"
 #include "run_choice.h"
 
@@ -12,6 +13,10 @@ namespace web {
 
 // Red, green, blue and 255 for each pixel, as ImageData holds them.
 std::vector<uint8_t> screenRgba(const pc::Screen&);
+
+// The console fonts the page draws text screens with, embedded when the
+// page is built.
+const pc::TextFonts& pageFonts();
 
 // The CPU by the page's word for it: auto, native or x86.
 cli::CpuChoice cpuNamed(const std::string& word);

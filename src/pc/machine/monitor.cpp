@@ -1,6 +1,7 @@
 #include "pc/machine/monitor.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "imaging/console_font.h"
@@ -85,6 +86,31 @@ TextFonts::TextFonts(const std::filesystem::path& folder) {
 const CodePageFont& TextFonts::forCell(int cellHeight) const {
     auto fits = std::find_if(fonts_.rbegin(), fonts_.rend(), [&](const CodePageFont& f) { return f.height() <= cellHeight; });
     return fits == fonts_.rend() ? fonts_.front() : *fits;
+}
+
+std::vector<uint8_t> TextFonts::glyphRows() const {
+    std::vector<uint8_t> rows;
+    for (const CodePageFont& font : fonts_)
+        for (int c = 0; c < 256; ++c) {
+            std::span<const uint8_t> glyph = font.glyph(static_cast<uint8_t>(c));
+            rows.insert(rows.end(), glyph.begin(), glyph.end());
+        }
+    return rows;
+}
+
+TextFonts TextFonts::fromGlyphRows(std::span<const uint8_t> rows) {
+    std::size_t expected = 0;
+    for (int height : Heights) expected += 256 * static_cast<std::size_t>(height);
+    if (rows.size() != expected)
+        throw std::invalid_argument("glyph rows of " + std::to_string(rows.size()) + " bytes, not " +
+                                    std::to_string(expected));
+    std::vector<CodePageFont> fonts;
+    for (int height : Heights) {
+        std::size_t bytes = 256 * static_cast<std::size_t>(height);
+        fonts.emplace_back(height, std::vector<uint8_t>(rows.begin(), rows.begin() + bytes));
+        rows = rows.subspan(bytes);
+    }
+    return TextFonts(std::move(fonts));
 }
 
 Screen drawTextPage(const TextPage& page, const TextFonts& fonts) {

@@ -48,7 +48,16 @@ public:
     // The tallest font no taller than a cell (the shortest where none is).
     const CodePageFont& forCell(int cellHeight) const;
 
+    // The three fonts as one block, each height's 256 characters in turn
+    // (shortest first), and back: the web page embeds this block, a sixth
+    // of the six font files. fromGlyphRows throws std::invalid_argument for
+    // a block of another size.
+    std::vector<uint8_t> glyphRows() const;
+    static TextFonts fromGlyphRows(std::span<const uint8_t> rows);
+
 private:
+    explicit TextFonts(std::vector<CodePageFont> fonts) : fonts_(std::move(fonts)) {}
+
     std::vector<CodePageFont> fonts_;  // shortest first
 };
 

@@ -155,6 +155,15 @@ cases.forEach(({ name, machine, cpu }, i) => {
       `${what}: the screen differs (${a.width}x${a.height} against ${b.width}x${b.height})`);
 });
 
+// The preview sheet, its labels drawn with the fonts the page embeds.
+{
+  const sheet = path.join(work, 'sheet.png');
+  await run(selfshow, ['preview', '-q', path.join(work, 'EGA.EXE'), '-o', sheet]);
+  const expected = readPng(sheet), shown = module.preview(pictures['EGA.EXE'], 'EGA.EXE');
+  check(!shown.error && shown.width === expected.width && shown.height === expected.height &&
+    Buffer.compare(Buffer.from(shown.rgba), Buffer.from(expected.rgba)) === 0, `the preview sheet differs from the native command's ${shown.error ?? ''}`);
+}
+
 // PNGs at the target's screen size: nothing is resized or padded.
 const rgba = path.join(work, 'gradient.png');
 writeRgbaPng(rgba, 640, 480);
