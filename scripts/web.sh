@@ -14,7 +14,7 @@ cmake --build build --target console_glyph_rows
 export NODE_PATH=/usr/share/nodejs
 sh web/deps/build.sh build-web/deps
 prefix=$(pwd)/build-web/deps/prefix
-emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
+emcmake cmake -S . -B build-web/cmake -DCMAKE_BUILD_TYPE=Release \
   -DSELFSHOW_NATIVE_BUILD="$(pwd)/build" -DSELFSHOW_SITE="$(pwd)/build-web/site" \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" "$@" >/dev/null
 cmake --build build-web/cmake -j "$(nproc)"
