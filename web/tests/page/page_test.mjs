@@ -175,6 +175,17 @@ async function openPage({ timed = false } = {}) {
 }
 
 const fixtureUrl = (name) => `/fixtures/${name}`;
+
+// Waits until `predicate` holds in the page; else fails saying what did not happen.
+async function waitFor(page, what, predicate, ...args) {
+  try {
+    await page.waitForFunction(predicate, { polling: 100, timeout: 20000 }, ...args);
+  } catch (error) {
+    if (error.name !== 'TimeoutError') throw error;
+    const shown = await page.$eval('#message', (e) => e.textContent);
+    assert.fail(`${what} did not happen in 20 s${shown ? ` (the page says: ${shown})` : ''}`);
+  }
+}
 const text = (page, selector) => page.$eval(selector, (e) => e.textContent);
 
 async function openFile(page, name) {
@@ -216,7 +227,8 @@ const pictures = [
 
 test('selfshow.run answers what the native run reports, and its screenshot', async () => {
   const page = await openPage({ timed: true });
-  const timing = await page.waitForFunction(() => window.readyRun, { timeout: 10000 }).then((h) => h.jsonValue());
+  await waitFor(page, 'ready and a run after load', () => window.readyRun);
+  const timing = await page.evaluate(() => window.readyRun);
   console.log(`  ready + run of svga.exe: ${timing.afterLoad.toFixed(0)} ms after load ` +
     `(${timing.afterStart.toFixed(0)} ms after navigation start)`);
   for (const { picture, cpu } of pictures) {
@@ -255,8 +267,8 @@ test('a photo dropped is made as native make makes it, and downloaded', async ()
       transfer.items.add(file);
       document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
     }, fixtureUrl(image), image);
-    await page.waitForFunction((name) => document.getElementById('summary').textContent.startsWith(name),
-      { timeout: 20000 }, `${path.parse(image).name}.exe`);
+    await waitFor(page, `${image}: the picture made and described`,
+      (name) => document.getElementById('info').textContent.startsWith(`file: ${name}`), `${path.parse(image).name}.exe`);
     await page.click('#download-exe');
     assert.ok(expected.equals(await downloaded(`${path.parse(image).name}.exe`)), `${image}: the download is native make's file`);
     const made = await page.evaluate(async (url) => Array.from(await selfshow.make(await testing.bytes(url), {})),
@@ -265,7 +277,8 @@ test('a photo dropped is made as native make makes it, and downloaded', async ()
   }
   // A JPEG, which the browser decodes and resizes, makes a picture that runs.
   await openFile(page, 'photo.jpg');
-  await page.waitForFunction(() => document.getElementById('summary').textContent.startsWith('photo.exe'), { timeout: 20000 });
+  await waitFor(page, 'photo.jpg: the picture made and described',
+    () => document.getElementById('info').textContent.startsWith('file: photo.exe'));
   await page.click('#download-exe');
   fs.writeFileSync(path.join(work, 'jpeg.exe'), await downloaded('photo.exe'));
   const run = nativeRun('jpeg.exe', 'auto');
@@ -288,7 +301,8 @@ test('a key typed on the canvas ends the wait with its return code', async () =>
     await canvasShows(page, screenshot, `svga.exe with '${tail}'`);
     await page.focus('#screen');
     await page.keyboard.press(key);
-    await page.waitForFunction(() => document.getElementById('outcome').textContent.startsWith('Ended'), { timeout: 10000 });
+    await waitFor(page, `the end of the run after ${key} with '${tail}'`,
+      () => document.getElementById('outcome').textContent.startsWith('Ended'));
     assert.match(await text(page, '#outcome'), new RegExp(`^Ended with return code ${returnCode} `), `${key} with '${tail}'`);
   }
   await page.close();
@@ -298,7 +312,7 @@ test('the page keeps drawing during a paced x86 run', async () => {
   const page = await openPage();
   await page.select('#run-form select[name=cpu]', 'x86');
   await openFile(page, 'svga.exe');
-  await page.waitForFunction(() => parseFloat(document.getElementById('time').textContent) > 0, { timeout: 10000 });
+  await waitFor(page, 'the x86 run showing its time', () => parseFloat(document.getElementById('time').textContent) > 0);
   const seen = await page.evaluate(() => new Promise((resolve) => {
     const time = () => parseFloat(document.getElementById('time').textContent);
     const before = time();
@@ -311,7 +325,7 @@ test('the page keeps drawing during a paced x86 run', async () => {
   assert.ok(seen.frames >= 10, `only ${seen.frames} animation frames in a second of the run`);
   assert.ok(seen.after > seen.before, `the virtual time stood at ${seen.before} s`);
   await page.click('#stop-button');
-  await page.waitForFunction(() => document.getElementById('outcome').textContent === 'Stopped.', { timeout: 10000 });
+  await waitFor(page, 'Stop ending the x86 run', () => document.getElementById('outcome').textContent === 'Stopped.');
   await page.close();
 });
 
@@ -321,8 +335,8 @@ test('bad input gets the command\'s message, and the page goes on', async () => 
     const expected = selfshow(command, file, ...(command === 'make' ? ['-o', 'bad.exe'] : []));
     assert.notEqual(expected.code, 0, `native ${command} ${file} fails`);
     await openFile(page, file);
-    await page.waitForFunction(() => !document.getElementById('message').hidden && document.getElementById('busy').hidden,
-      { timeout: 20000 });
+    await waitFor(page, `${file}: a message`, (file) => document.getElementById('busy').hidden &&
+      document.getElementById('message').textContent.startsWith(`${file}: `), file);
     assert.equal(`selfshow: ${await text(page, '#message')}`, expected.stderr, file);
     const run = await page.evaluate(async (url) => (await selfshow.run(await testing.bytes(url), {})).returnCode,
       fixtureUrl('svga.exe'));
