@@ -287,6 +287,30 @@ test('a photo dropped is made as native make makes it, and downloaded', async ()
   await page.close();
 });
 
+test('the screenshot PNG, the recording GIF and the preview sheet are the native command\'s', async () => {
+  const page = await openPage();
+  const picture = 'ega.exe';
+  await openFile(page, picture);
+  await waitFor(page, `${picture} described`, (name) => document.getElementById('info').textContent.startsWith(`file: ${name}`), picture);
+  await page.click('#download-png');
+  fs.writeFileSync(path.join(work, 'shown.png'), await downloaded('ega.png'));
+  const screenshot = nativeRun(picture, 'auto').screenshot;
+  assert.equal(await page.evaluate(async (a, b) => testing.difference(await testing.png(a), await testing.png(b)),
+    fixtureUrl(screenshot), fixtureUrl('shown.png')), '', 'the screenshot PNG');
+
+  await page.click('#download-gif');
+  const gif = await downloaded('ega.gif');
+  selfshow('run', '--record', 'ega.gif', picture);
+  assert.ok(gif.equals(fixture('ega.gif')), 'the recording GIF is `selfshow run --record`\'s');
+
+  await page.click('#preview-button');
+  await waitFor(page, 'the preview sheet', () => document.getElementById('preview-cells').children.length === 13);
+  selfshow('preview', picture, '-o', 'preview.png');
+  assert.equal(await page.evaluate(async (url) => testing.difference(await testing.png(url),
+    await testing.png(document.getElementById('preview-image').src)), fixtureUrl('preview.png')), '', 'the preview sheet');
+  await page.close();
+});
+
 test('a key typed on the canvas ends the wait with its return code', async () => {
   const page = await openPage();
   const screenshot = nativeRun('svga.exe', 'auto').screenshot;
@@ -300,6 +324,13 @@ test('a key typed on the canvas ends the wait with its return code', async () =>
     else await page.click('#run-button');
     await canvasShows(page, screenshot, `svga.exe with '${tail}'`);
     await page.focus('#screen');
+    // Ctrl+F5 saves the screen, as the window does, and the run goes on.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('F5');
+    await page.keyboard.up('Control');
+    fs.writeFileSync(path.join(work, 'saved.png'), await downloaded('svga.png'));
+    assert.equal(await page.evaluate(async (a, b) => testing.difference(await testing.png(a), await testing.png(b)),
+      fixtureUrl(screenshot), fixtureUrl('saved.png')), '', 'the screen Ctrl+F5 saved');
     await page.keyboard.press(key);
     await waitFor(page, `the end of the run after ${key} with '${tail}'`,
       () => document.getElementById('outcome').textContent.startsWith('Ended'));
