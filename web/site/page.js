@@ -95,6 +95,10 @@ async function open(file) {
   showError('');
   for (const id of ['summary', 'warnings', 'info', 'outcome', 'preview-cells']) $(id).textContent = '';
   $('preview').hidden = true;
+  // What ran before goes: the run shows only the picture of this file.
+  await stopRun();
+  held.picture = null;
+  $('run').hidden = true;
   if (bytes[0] === 0x4D && bytes[1] === 0x5A) {
     held.photo = null;
     $('make').hidden = true;
@@ -123,12 +127,7 @@ async function make() {
 // A picture to run: info says what it is, then it runs on the canvas.
 async function usePicture(bytes, name) {
   const answer = await busy(headless.call('info', bytes, name));
-  if (answer.error) {
-    held.picture = null;
-    $('run').hidden = true;
-    await stopRun();
-    return showError(answer.error);
-  }
+  if (answer.error) return showError(answer.error);
   held.picture = { bytes, name };
   $('info').textContent = answer.text + answer.warnings.map((w) => `\n${w}`).join('');
   $('run').hidden = false;

@@ -34,7 +34,11 @@ onmessage = (event) => {
       // An abort inside the module leaves it unusable: a new one is made.
       answer = { error: `${message.args[1] || 'selfshow'}: ${e && e.message || e}` };
       module = null;
-      await createSelfshow().then((m) => { module = m; });
+      try {
+        module = await createSelfshow();
+      } catch {
+        // The next call fails too, and says so.
+      }
     }
     const transfer = [];
     for (const part of [answer.file, answer.gif, answer.rgba, answer.screenshot && answer.screenshot.rgba])
