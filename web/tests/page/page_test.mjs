@@ -393,5 +393,6 @@ await browser.close();
 server.close();
 fs.rmSync(work, { recursive: true, force: true });
 fs.rmSync(profile, { recursive: true, force: true });
-console.log(`${cases.length - failed} passed, ${failed} failed (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+console.log(`page tests took ${((Date.now() - started) / 1000).toFixed(1)} s`);
+console.log(`${cases.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
