@@ -9,7 +9,8 @@
 # for the benchmarks and seeds, dpkg-dev for the package's dependencies, and
 # ccache, which hands the sanitized build the normal build's test objects.
 # Then the web page (scripts/web.sh, with Debian's emscripten): its module
-# against the native command in node.
+# against the native command in node, and the page in Chromium, driven by
+# puppeteer-core from npm (npm itself from Debian where node came without it).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install_packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
@@ -31,4 +32,7 @@ SELFSHOW_TEST_SAMPLE=$sample SELFSHOW_TEST_SEED=$seed UBSAN_OPTIONS=print_stackt
 
 sh scripts/web.sh
 node web/tests/module/module_test.mjs || status=1
+command -v npm >/dev/null || sh scripts/install_packages.sh npm
+(cd web/tests && npm ci --no-audit --no-fund --loglevel=error)
+node web/tests/page/page_test.mjs || status=1
 exit $status

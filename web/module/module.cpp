@@ -168,6 +168,25 @@ val makeFromFile(const val& bytes, const std::string& name, const val& options) 
     });
 }
 
+// { width, height, rgba }: an image this module reads, at its own size and
+// composited over the background, for the browser to resize.
+val decodeImage(const val& bytes, const std::string& name, const val& options) {
+    return answered([&] {
+        cli::MakeArguments a = makeArguments(options);
+        imaging::ReadRequest request;
+        request.background = cli::backgroundOf(a);
+        imaging::RgbImage rgb = imaging::readImage(imaging::ImageFile{name, bytesOf(bytes)}, request).rgb;
+        std::vector<uint8_t> rgba(std::size_t(rgb.width) * rgb.height * 4, 255);
+        for (std::size_t i = 0; i < std::size_t(rgb.width) * rgb.height; ++i)
+            std::copy_n(&rgb.rgb[3 * i], 3, &rgba[4 * i]);
+        val answer = val::object();
+        answer.set("width", rgb.width);
+        answer.set("height", rgb.height);
+        answer.set("rgba", arrayOf(rgba));
+        return answer;
+    });
+}
+
 // A picture of RGBA pixels the browser decoded and resized to readSize's
 // size, alpha composited over the background as libvips composites it.
 val makeFromPixels(const val& rgba, int width, int height, int ownWidth, int ownHeight, const std::string& name,
@@ -317,6 +336,7 @@ EMSCRIPTEN_BINDINGS(selfshow) {
     emscripten::function("probeImage", &web::probeImage);
     emscripten::function("readSize", &web::readSize);
     emscripten::function("makeFromFile", &web::makeFromFile);
+    emscripten::function("decodeImage", &web::decodeImage);
     emscripten::function("makeFromPixels", &web::makeFromPixels);
     emscripten::function("info", &web::info);
     emscripten::function("run", &web::run);

@@ -79,9 +79,11 @@ const calls = {
     if (size.error) return size;
     if (!bitmap && size.width === width && size.height === height) return module.makeFromFile(bytes, name, options);
     if (!bitmap) {
-      try { bitmap = await decode(bytes); } catch {
-        return { error: `${name}: the browser cannot decode this image to resize it to ${size.width} x ${size.height}` };
-      }
+      // Decoded here as make decodes it (a GIF's first frame, transparency
+      // over the background), resized by the browser.
+      const image = module.decodeImage(bytes, name, options);
+      if (image.error) return image;
+      bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(image.rgba.buffer), image.width, image.height));
     }
     const rgba = pixelsOf(bitmap, size.width, size.height);
     bitmap.close();
@@ -103,8 +105,9 @@ const calls = {
     const p = module._malloc(bytes.length);
     module.HEAPU8.set(bytes, p);
     try {
-      const json = await module.ccall('selfshow_run_paced', 'string', ['number', 'number', 'string', 'string'],
-        [p, bytes.length, name, JSON.stringify(options)], { async: true });
+      const json = await module.ccall('selfshow_run_paced', 'string',
+        ['number', 'number', 'string', 'string', 'string', 'string'],
+        [p, bytes.length, name, options.machine || 'vesa', options.cpu || 'auto', options.tail || ''], { async: true });
       return JSON.parse(json);
     } finally {
       module._free(p);

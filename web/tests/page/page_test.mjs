@@ -80,6 +80,8 @@ make('photo.png', 'svga.exe');
 make('sample.png', 'ega.exe', '--target', 'ega');
 make('sample-256.png', 'hercules.exe', '--target', 'hercules');
 const fixture = (name) => fs.readFileSync(path.join(work, name));
+// 720x348: larger than the svga screen, so it is resized.
+if (selfshow('extract', 'hercules.exe', '-o', 'wide.pcx').code !== 0) fail('selfshow extract hercules.exe failed');
 fs.writeFileSync(path.join(work, 'notes.txt'), 'not a picture\n');
 fs.writeFileSync(path.join(work, 'cut.exe'), fixture('svga.exe').subarray(0, 20000));
 const photo = fixture('photo.png');
@@ -284,6 +286,15 @@ test('a photo dropped is made as native make makes it, and downloaded', async ()
   const run = nativeRun('jpeg.exe', 'auto');
   assert.equal(run.report.returnCode, 13, 'the JPEG picture ends its wait with Enter');
   assert.deepEqual([run.report.screenWidth, run.report.screenHeight], [640, 480], 'the JPEG picture fills svga');
+  // A PCX, which only selfshow reads, decoded by the module and resized by the browser.
+  await openFile(page, 'wide.pcx');
+  await waitFor(page, 'wide.pcx: the picture made and described',
+    () => document.getElementById('info').textContent.startsWith('file: wide.exe'));
+  await page.click('#download-exe');
+  fs.writeFileSync(path.join(work, 'pcx.exe'), await downloaded('wide.exe'));
+  const shown = nativeRun('pcx.exe', 'auto');
+  assert.equal(shown.report.returnCode, 13, 'the PCX picture ends its wait with Enter');
+  assert.deepEqual([shown.report.screenWidth, shown.report.screenHeight], [640, 480], 'the PCX picture fills svga');
   await page.close();
 });
 
