@@ -277,24 +277,20 @@ test('a photo dropped is made as native make makes it, and downloaded', async ()
       fixtureUrl(image));
     assert.ok(expected.equals(Buffer.from(made)), `${image}: selfshow.make is native make's file`);
   }
-  // A JPEG, which the browser decodes and resizes, makes a picture that runs.
-  await openFile(page, 'photo.jpg');
-  await waitFor(page, 'photo.jpg: the picture made and described',
-    () => document.getElementById('info').textContent.startsWith('file: photo.exe'));
-  await page.click('#download-exe');
-  fs.writeFileSync(path.join(work, 'jpeg.exe'), await downloaded('photo.exe'));
-  const run = nativeRun('jpeg.exe', 'auto');
-  assert.equal(run.report.returnCode, 13, 'the JPEG picture ends its wait with Enter');
-  assert.deepEqual([run.report.screenWidth, run.report.screenHeight], [640, 480], 'the JPEG picture fills svga');
-  // A PCX, which only selfshow reads, decoded by the module and resized by the browser.
-  await openFile(page, 'wide.pcx');
-  await waitFor(page, 'wide.pcx: the picture made and described',
-    () => document.getElementById('info').textContent.startsWith('file: wide.exe'));
-  await page.click('#download-exe');
-  fs.writeFileSync(path.join(work, 'pcx.exe'), await downloaded('wide.exe'));
-  const shown = nativeRun('pcx.exe', 'auto');
-  assert.equal(shown.report.returnCode, 13, 'the PCX picture ends its wait with Enter');
-  assert.deepEqual([shown.report.screenWidth, shown.report.screenHeight], [640, 480], 'the PCX picture fills svga');
+  // Images that are resized make pictures that run: a JPEG, which the
+  // browser decodes, and a PCX, which only selfshow reads (the module
+  // decodes it, the browser resizes it).
+  for (const image of ['photo.jpg', 'wide.pcx']) {
+    const picture = `${path.parse(image).name}.exe`;
+    await openFile(page, image);
+    await waitFor(page, `${image}: the picture made and described`,
+      (name) => document.getElementById('info').textContent.startsWith(`file: ${name}`), picture);
+    await page.click('#download-exe');
+    fs.writeFileSync(path.join(work, `resized-${picture}`), await downloaded(picture));
+    const run = nativeRun(`resized-${picture}`, 'auto');
+    assert.equal(run.report.returnCode, 13, `${image}: the picture ends its wait with Enter`);
+    assert.deepEqual([run.report.screenWidth, run.report.screenHeight], [640, 480], `${image}: the picture fills svga`);
+  }
   await page.close();
 });
 
