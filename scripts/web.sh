@@ -9,6 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install_packages.sh emscripten node-acorn binaryen dpkg-dev
 sh scripts/setup.sh
+# The page's fonts are compiled in, written from the command's.
 cmake --build build --target console_glyph_rows
 # emcc runs its tools under node, which finds acorn there.
 export NODE_PATH=/usr/share/nodejs

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -294,14 +295,21 @@ val record(const val& bytes, const std::string& name, const val& options) {
         run.screenshot = false;
         run.watcher = &recording;
         runOn(file, name, std::move(run), options);
-        std::FILE* out = std::tmpfile();
-        if (!out) throw cli::CommandError(name, "no room for the recording");
-        recording.write(out, name + ".gif");
-        std::vector<uint8_t> gif(static_cast<std::size_t>(std::ftell(out)));
-        std::rewind(out);
-        std::size_t read = std::fread(gif.data(), 1, gif.size(), out);
+        // In memory: the page has no file system.
+        char* written = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = open_memstream(&written, &length);
+        if (!out) throw std::bad_alloc();
+        try {
+            recording.write(out, name + ".gif");
+        } catch (...) {
+            std::fclose(out);
+            std::free(written);
+            throw;
+        }
         std::fclose(out);
-        gif.resize(read);
+        std::vector<uint8_t> gif(written, written + length);
+        std::free(written);
         val answer = val::object();
         answer.set("gif", arrayOf(gif));
         return answer;

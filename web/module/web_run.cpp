@@ -35,8 +35,9 @@ EM_JS(void, selfshow_show_time, (double seconds), { Module.selfshowTime(seconds)
 
 namespace web {
 
-// Where the build embeds the fonts' glyph rows (web/CMakeLists.txt).
-constexpr const char* GlyphRowsFile = "/console-glyph-rows.bin";
+// Written by the native build (write_glyph_rows).
+extern const unsigned char consoleGlyphRows[];
+extern const std::size_t consoleGlyphRowsSize;
 
 std::vector<uint8_t> screenRgba(const pc::Screen& screen) {
     std::vector<uint8_t> rgba(screen.pixels.size() * 4);
@@ -49,14 +50,7 @@ std::vector<uint8_t> screenRgba(const pc::Screen& screen) {
 }
 
 const pc::TextFonts& pageFonts() {
-    static const pc::TextFonts fonts = [] {
-        std::FILE* in = std::fopen(GlyphRowsFile, "rb");
-        std::vector<uint8_t> rows(64 * 1024);
-        std::size_t read = in ? std::fread(rows.data(), 1, rows.size(), in) : 0;
-        if (in) std::fclose(in);
-        rows.resize(read);
-        return pc::TextFonts::fromGlyphRows(rows);
-    }();
+    static const pc::TextFonts fonts = pc::TextFonts::fromGlyphRows({consoleGlyphRows, consoleGlyphRowsSize});
     return fonts;
 }
 
