@@ -1,13 +1,15 @@
 // The WebAssembly module behind the page: the command's work on bytes the
-// page hands over, answered as JavaScript objects. Every call answers
-// { error } instead of throwing, so that the page shows selfshow's own
-// message ("photo.png: bad PNG: the file ends early").
-#include <emscripten/bind.h>
-#include <emscripten/val.h>
+// page hands over (web/site/calls.js calls it). Each call answers a JSON
+// object, and up to one block of bytes beside it (selfshow_block); a call
+// that fails answers { "error" } with selfshow's own message ("photo.png:
+// bad PNG: the file ends early"), which the page shows as it is.
+#include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "dos_tail.h"
 #include "imaging/image_input.h"
 #include "info_description.h"
+#include "json.h"
 #include "make_picture.h"
+#include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
 #include "pc/run.h"
@@ -29,37 +33,39 @@
 namespace web {
 namespace {
 
-using emscripten::val;
+using cli::Json;
 
-std::vector<uint8_t> bytesOf(const val& array) { return emscripten::convertJSArrayToNumberVector<uint8_t>(array); }
-
-val arrayOf(const std::vector<uint8_t>& bytes) {
-    return val(emscripten::typed_memory_view(bytes.size(), bytes.data())).call<val>("slice");
-}
-
-std::string text(const val& options, const char* member, const std::string& otherwise) {
-    val v = options[member];
-    return v.isUndefined() || v.isNull() ? otherwise : v.as<std::string>();
-}
-
-val failure(const std::string& message) {
-    val answer = val::object();
-    answer.set("error", message);
+// The latest call's answer and its block, until the next call.
+struct Answer {
+    std::string json;
+    std::vector<uint8_t> block;
+};
+Answer& latest() {
+    static Answer answer;
     return answer;
 }
 
 // The call, its selfshow errors and the library errors that name their
 // file become { error }; a lack of memory too, which a page can survive.
 template <typename Call>
-val answered(Call call) {
+const char* answered(Call call) {
+    Answer& a = latest();
+    a.block.clear();
+    Json json;
     try {
-        return call();
+        json = call(a.block);
     } catch (const std::bad_alloc&) {
-        return failure("out of memory");
+        a.block.clear();
+        json = {{"error", "out of memory"}};
     } catch (const std::exception& e) {
-        return failure(e.what());
+        a.block.clear();
+        json = {{"error", e.what()}};
     }
+    a.json = cli::jsonDocument(json);
+    return a.json.c_str();
 }
+
+std::vector<uint8_t> bytesOf(const uint8_t* bytes, int size) { return {bytes, bytes + size}; }
 
 // A word of the page's option lists, the command's own spelling.
 template <typename T, std::size_t N>
@@ -82,14 +88,17 @@ constexpr std::pair<const char*, maker::Gravity> Gravities[] = {
     {"southwest", maker::Gravity::southwest}, {"west", maker::Gravity::west},
     {"northwest", maker::Gravity::northwest}};
 
-// { target, dither, gravity, background } with the command's defaults.
-cli::MakeArguments makeArguments(const val& options) {
+// The page's make options, each empty for the command's default.
+struct MakeWords {
+    const char *target, *dither, *gravity, *background;
+};
+
+cli::MakeArguments makeArguments(const MakeWords& w) {
     cli::MakeArguments a;
-    a.target = chosen("target", text(options, "target", "svga"), Targets);
-    a.dither = chosen("dither", text(options, "dither", "floyd-steinberg"), Dithers);
-    a.gravity = chosen("gravity", text(options, "gravity", "center"), Gravities);
-    std::string background = text(options, "background", "");
-    if (!background.empty()) a.background = background;
+    if (*w.target) a.target = chosen("target", w.target, Targets);
+    if (*w.dither) a.dither = chosen("dither", w.dither, Dithers);
+    if (*w.gravity) a.gravity = chosen("gravity", w.gravity, Gravities);
+    if (*w.background) a.background = w.background;
     cli::backgroundOf(a);
     return a;
 }
@@ -110,156 +119,43 @@ std::string summaryOf(const cli::MadePicture& made, const std::string& output) {
            quality;
 }
 
-val madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const cli::MakeArguments& a,
-               const std::string& name) {
+// { summary, warnings }, the file in the block.
+Json madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const cli::MakeArguments& a,
+                const std::string& name, std::vector<uint8_t>& block) {
     maker::ColourChoice choice = cli::colourChoiceOf(a);
     std::string output = imaging::ImageFile{name, {}}.name.stem().string() + ".exe";
-    val warnings = val::array();
+    Json warnings = Json::array();
     cli::MakeTelling telling;
-    telling.warning = [&](const std::string& why) { warnings.call<void>("push", name + ": warning: " + why); };
+    telling.warning = [&](const std::string& why) { warnings.push_back(name + ": warning: " + why); };
     cli::MadePicture made = cli::makePicture(std::move(source), sizing, a, choice, name, output, telling);
-    val answer = val::object();
-    answer.set("file", arrayOf(made.file));
-    answer.set("summary", summaryOf(made, output));
-    answer.set("warnings", warnings);
-    return answer;
+    block = std::move(made.file);
+    return {{"summary", summaryOf(made, output)}, {"warnings", warnings}};
 }
 
-// { width, height, here }: the size selfshow reads from the header, and
-// whether this module decodes the file (PNG, GIF, BMP, PCX) or the browser
-// must (JPEG, and for `here` false with an error, anything else it can).
-val probeImage(const val& bytes, const std::string& name) {
-    return answered([&] {
-        imaging::ImageFile file{name, bytesOf(bytes)};
-        bool jpeg = file.bytes.size() >= 3 && file.bytes[0] == 0xFF && file.bytes[1] == 0xD8 && file.bytes[2] == 0xFF;
-        val answer = val::object();
-        answer.set("here", !jpeg);
-        if (jpeg) return answer;
-        imaging::ImageInfo info = imaging::probeImage(file);
-        answer.set("width", info.width);
-        answer.set("height", info.height);
-        return answer;
-    });
+// Red, green, blue and 255 for each pixel in the block; its size in the answer.
+Json screenAnswer(const pc::Screen& screen, std::vector<uint8_t>& block) {
+    block = screenRgba(screen);
+    return {{"width", screen.width}, {"height", screen.height}};
 }
 
-// { width, height }: the size the browser resizes an image of this size to.
-val readSize(int width, int height, const std::string& name, const val& options) {
-    return answered([&] {
-        cli::MakeArguments a = makeArguments(options);
-        maker::Sizing sizing = cli::sizingFor(name, width, height, a, cli::colourChoiceOf(a));
-        val answer = val::object();
-        answer.set("width", sizing.resized.first);
-        answer.set("height", sizing.resized.second);
-        return answer;
-    });
-}
-
-// A picture of an image file that needs no resizing, decoded here.
-val makeFromFile(const val& bytes, const std::string& name, const val& options) {
-    return answered([&] {
-        cli::MakeArguments a = makeArguments(options);
-        imaging::ImageFile file{name, bytesOf(bytes)};
-        imaging::ImageInfo info = imaging::probeImage(file);
-        maker::Sizing sizing = cli::sizingFor(name, info.width, info.height, a, cli::colourChoiceOf(a));
-        if (sizing.resized != std::pair{info.width, info.height})
-            throw cli::CommandError(name, "needs resizing, which the browser does");
-        imaging::ReadRequest request;
-        request.background = cli::backgroundOf(a);
-        return madeAnswer(imaging::readImage(file, request), sizing, a, name);
-    });
-}
-
-// { width, height, rgba }: an image this module reads, at its own size and
-// composited over the background, for the browser to resize.
-val decodeImage(const val& bytes, const std::string& name, const val& options) {
-    return answered([&] {
-        cli::MakeArguments a = makeArguments(options);
-        imaging::ReadRequest request;
-        request.background = cli::backgroundOf(a);
-        imaging::RgbImage rgb = imaging::readImage(imaging::ImageFile{name, bytesOf(bytes)}, request).rgb;
-        std::vector<uint8_t> rgba(std::size_t(rgb.width) * rgb.height * 4, 255);
-        for (std::size_t i = 0; i < std::size_t(rgb.width) * rgb.height; ++i)
-            std::copy_n(&rgb.rgb[3 * i], 3, &rgba[4 * i]);
-        val answer = val::object();
-        answer.set("width", rgb.width);
-        answer.set("height", rgb.height);
-        answer.set("rgba", arrayOf(rgba));
-        return answer;
-    });
-}
-
-// A picture of RGBA pixels the browser decoded and resized to readSize's
-// size, alpha composited over the background as libvips composites it.
-val makeFromPixels(const val& rgba, int width, int height, int ownWidth, int ownHeight, const std::string& name,
-                   const val& options) {
-    return answered([&] {
-        cli::MakeArguments a = makeArguments(options);
-        maker::Sizing sizing = cli::sizingFor(name, ownWidth, ownHeight, a, cli::colourChoiceOf(a));
-        if (sizing.resized != std::pair{width, height})
-            throw cli::CommandError(name, "pixels of " + std::to_string(width) + "x" + std::to_string(height) +
-                                              " where " + std::to_string(sizing.resized.first) + "x" +
-                                              std::to_string(sizing.resized.second) + " are read");
-        std::vector<uint8_t> pixels = bytesOf(rgba);
-        if (pixels.size() != std::size_t(width) * height * 4) throw cli::CommandError(name, "not width x height RGBA pixels");
-        imaging::PngColour b = cli::backgroundOf(a);
-        const uint8_t under[3] = {b.red, b.green, b.blue};
-        imaging::SourceImage source;
-        source.rgb = {width, height, std::vector<uint8_t>(std::size_t(width) * height * 3)};
-        for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
-            for (int c = 0; c < 3; ++c)
-                source.rgb.rgb[3 * i + c] =
-                    uint8_t((pixels[4 * i + c] * pixels[4 * i + 3] + under[c] * (255 - pixels[4 * i + 3])) / 255);
-        return madeAnswer(std::move(source), sizing, a, name);
-    });
-}
-
-// { text, json, shortLine, warnings }: what `selfshow info` prints.
-val info(const val& bytes, const std::string& name) {
-    return answered([&] {
-        std::vector<uint8_t> file = bytesOf(bytes);
-        cli::PictureDescription d = cli::describePicture(name, file, file.size());
-        val answer = val::object();
-        answer.set("text", d.text);
-        answer.set("shortLine", d.shortLine);
-        answer.set("json", cli::jsonDocument(d.json));
-        val warnings = val::array();
-        for (const std::string& w : d.warnings) warnings.call<void>("push", w);
-        answer.set("warnings", warnings);
-        return answer;
-    });
-}
-
-val rgbaOf(const pc::Screen& screen) {
-    std::vector<uint8_t> rgba = screenRgba(screen);
-    val answer = val::object();
-    answer.set("width", screen.width);
-    answer.set("height", screen.height);
-    answer.set("rgba", arrayOf(rgba));
-    return answer;
-}
-
-pc::RunOptions runOptions(const val& options, std::optional<pc::Nanoseconds> limit) {
+pc::RunOptions runOptions(const char* machine, const char* tail, const char* keys) {
     pc::RunOptions run;
-    run.machine = text(options, "machine", "vesa");
+    run.machine = machine;
     const std::vector<std::string>& names = pc::profileNames();
     if (std::find(names.begin(), names.end(), run.machine) == names.end())
         throw cli::CommandError("machine", "unknown machine '" + run.machine + "'");
-    run.commandTail = cli::joinDosTail(tailWords(text(options, "tail", "")));
-    run.timeLimit = limit;
-    std::string keys = text(options, "keys", "");
+    run.commandTail = cli::joinDosTail(tailWords(tail));
     try {
-        if (!keys.empty()) run.keys = pc::parseKeyScript(keys, limit);
+        if (*keys) run.keys = pc::parseKeyScript(keys, run.timeLimit);
     } catch (const std::invalid_argument& e) {
         throw cli::CommandError("keys", e.what());
     }
     return run;
 }
 
-pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run,
-                    const val& options) {
-    cli::CpuChoice cpu = cpuNamed(text(options, "cpu", "auto"));
+pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run, const char* cpu) {
     try {
-        return pc::runPicture(file, cli::chooseCpu(std::move(run), cpu, file));
+        return pc::runPicture(file, cli::chooseCpu(std::move(run), cpuNamed(cpu), file));
     } catch (const pc::LoadError& e) {
         throw cli::CommandError(name, e.what());
     } catch (const pc::MachineFault& e) {
@@ -269,86 +165,177 @@ pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, p
     }
 }
 
-// { returnCode, output, report, screenshot: { width, height, rgba } }, as
-// `selfshow run --report --screenshot` would write them, not paced.
-val run(const val& bytes, const std::string& name, const val& options) {
-    return answered([&] {
-        std::vector<uint8_t> file = bytesOf(bytes);
-        pc::RunResult r = runOn(file, name, runOptions(options, pc::DefaultRunTimeLimit), options);
-        val answer = val::object();
-        answer.set("returnCode", r.returnCode & 0xFF);
-        answer.set("output", r.output);
-        answer.set("report", cli::reportOf(r));
-        answer.set("screenshot", r.screenshot ? rgbaOf(*r.screenshot) : val::null());
-        return answer;
+}  // namespace
+}  // namespace web
+
+using web::Json;
+
+extern "C" {
+
+// The block beside the latest answer, and its size.
+EMSCRIPTEN_KEEPALIVE const uint8_t* selfshow_block() { return web::latest().block.data(); }
+EMSCRIPTEN_KEEPALIVE int selfshow_block_size() { return static_cast<int>(web::latest().block.size()); }
+
+// { here, width, height }: the size selfshow reads from the header, and
+// whether this module decodes the file (PNG, GIF, BMP, PCX) or the browser
+// must (a JPEG: here false, no size).
+EMSCRIPTEN_KEEPALIVE const char* selfshow_probe_image(const uint8_t* bytes, int size, const char* name) {
+    return web::answered([&](std::vector<uint8_t>&) -> Json {
+        imaging::ImageFile file{name, web::bytesOf(bytes, size)};
+        if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return {{"here", false}};
+        imaging::ImageInfo info = imaging::probeImage(file);
+        return {{"here", true}, {"width", info.width}, {"height", info.height}};
     });
 }
 
-// { gif }: the run recorded as `selfshow run --record` records it, the
-// finished picture held for 3 seconds.
-val record(const val& bytes, const std::string& name, const val& options) {
-    return answered([&] {
-        std::vector<uint8_t> file = bytesOf(bytes);
-        cli::Recording recording(pageFonts());
-        pc::RunOptions run = runOptions(options, pc::DefaultRunTimeLimit);
+// { width, height }: the size an image of width x height is read at, which
+// the browser resizes it to.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_read_size(int width, int height, const char* name, const char* target,
+                                                    const char* dither, const char* gravity,
+                                                    const char* background) {
+    return web::answered([&](std::vector<uint8_t>&) -> Json {
+        cli::MakeArguments a = web::makeArguments({target, dither, gravity, background});
+        maker::Sizing sizing = cli::sizingFor(name, width, height, a, cli::colourChoiceOf(a));
+        return {{"width", sizing.resized.first}, {"height", sizing.resized.second}};
+    });
+}
+
+// A picture of an image file that needs no resizing, decoded here.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_file(const uint8_t* bytes, int size, const char* name,
+                                                         const char* target, const char* dither,
+                                                         const char* gravity, const char* background) {
+    return web::answered([&](std::vector<uint8_t>& block) {
+        cli::MakeArguments a = web::makeArguments({target, dither, gravity, background});
+        imaging::ImageFile file{name, web::bytesOf(bytes, size)};
+        imaging::ImageInfo info = imaging::probeImage(file);
+        maker::Sizing sizing = cli::sizingFor(name, info.width, info.height, a, cli::colourChoiceOf(a));
+        if (sizing.resized != std::pair{info.width, info.height})
+            throw cli::CommandError(name, "needs resizing, which the browser does");
+        imaging::ReadRequest request;
+        request.background = cli::backgroundOf(a);
+        return web::madeAnswer(imaging::readImage(file, request), sizing, a, name, block);
+    });
+}
+
+// { width, height }, the pixels in the block: an image this module reads,
+// at its own size and composited over the background, for the browser to
+// resize.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_decode_image(const uint8_t* bytes, int size, const char* name,
+                                                       const char* background) {
+    return web::answered([&](std::vector<uint8_t>& block) -> Json {
+        cli::MakeArguments a = web::makeArguments({"", "", "", background});
+        imaging::ReadRequest request;
+        request.background = cli::backgroundOf(a);
+        imaging::RgbImage rgb = imaging::readImage(imaging::ImageFile{name, web::bytesOf(bytes, size)}, request).rgb;
+        block.assign(std::size_t(rgb.width) * rgb.height * 4, 255);
+        for (std::size_t i = 0; i < std::size_t(rgb.width) * rgb.height; ++i)
+            std::copy_n(&rgb.rgb[3 * i], 3, &block[4 * i]);
+        return {{"width", rgb.width}, {"height", rgb.height}};
+    });
+}
+
+// A picture of RGBA pixels the browser resized to selfshow_read_size's size
+// from an image of ownWidth x ownHeight, alpha composited over the
+// background as libvips composites it.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_pixels(const uint8_t* rgba, int size, int width, int height,
+                                                           int ownWidth, int ownHeight, const char* name,
+                                                           const char* target, const char* dither,
+                                                           const char* gravity, const char* background) {
+    return web::answered([&](std::vector<uint8_t>& block) {
+        cli::MakeArguments a = web::makeArguments({target, dither, gravity, background});
+        maker::Sizing sizing = cli::sizingFor(name, ownWidth, ownHeight, a, cli::colourChoiceOf(a));
+        if (sizing.resized != std::pair{width, height})
+            throw cli::CommandError(name, "pixels of " + std::to_string(width) + "x" + std::to_string(height) +
+                                              " where " + std::to_string(sizing.resized.first) + "x" +
+                                              std::to_string(sizing.resized.second) + " are read");
+        if (width < 1 || height < 1 || size != width * height * 4)
+            throw cli::CommandError(name, "not width x height RGBA pixels");
+        imaging::PngColour b = cli::backgroundOf(a);
+        const uint8_t under[3] = {b.red, b.green, b.blue};
+        imaging::SourceImage source;
+        source.rgb = {width, height, std::vector<uint8_t>(std::size_t(width) * height * 3)};
+        for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
+            for (int c = 0; c < 3; ++c)
+                source.rgb.rgb[3 * i + c] =
+                    uint8_t((rgba[4 * i + c] * rgba[4 * i + 3] + under[c] * (255 - rgba[4 * i + 3])) / 255);
+        return web::madeAnswer(std::move(source), sizing, a, name, block);
+    });
+}
+
+// { text, shortLine, json, warnings }: what `selfshow info` prints (json:
+// the --json object).
+EMSCRIPTEN_KEEPALIVE const char* selfshow_info(const uint8_t* bytes, int size, const char* name) {
+    return web::answered([&](std::vector<uint8_t>&) -> Json {
+        cli::PictureDescription d = cli::describePicture(name, web::bytesOf(bytes, size), size);
+        return {{"text", d.text}, {"shortLine", d.shortLine}, {"json", d.json}, {"warnings", d.warnings}};
+    });
+}
+
+// { returnCode, output, report, screenshot: { width, height } or null },
+// the screenshot's pixels in the block: as `selfshow run --report
+// --screenshot` writes them (report: the document), not paced.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_run(const uint8_t* bytes, int size, const char* name, const char* machine,
+                                              const char* cpu, const char* tail, const char* keys) {
+    return web::answered([&](std::vector<uint8_t>& block) -> Json {
+        pc::RunResult r = web::runOn(web::bytesOf(bytes, size), name, web::runOptions(machine, tail, keys), cpu);
+        Json screenshot = r.screenshot ? web::screenAnswer(*r.screenshot, block) : Json(nullptr);
+        return {{"returnCode", r.returnCode & 0xFF},
+                {"output", pc::utf8FromCodePage437(r.output)},
+                {"report", cli::reportOf(r)},
+                {"screenshot", screenshot}};
+    });
+}
+
+// The run recorded as `selfshow run --record` records it, the finished
+// picture held for 3 seconds: the GIF in the block.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_record(const uint8_t* bytes, int size, const char* name,
+                                                 const char* machine, const char* cpu, const char* tail,
+                                                 const char* keys) {
+    return web::answered([&](std::vector<uint8_t>& block) -> Json {
+        cli::Recording recording(web::pageFonts());
+        pc::RunOptions run = web::runOptions(machine, tail, keys);
         run.hold = pc::seconds(3);
         run.screenshot = false;
         run.watcher = &recording;
-        runOn(file, name, std::move(run), options);
-        // In memory: the page has no file system.
+        web::runOn(web::bytesOf(bytes, size), name, std::move(run), cpu);
+        // In memory: the module has no file system.
         char* written = nullptr;
         std::size_t length = 0;
         std::FILE* out = open_memstream(&written, &length);
         if (!out) throw std::bad_alloc();
         try {
-            recording.write(out, name + ".gif");
+            recording.write(out, std::string(name) + ".gif");
         } catch (...) {
             std::fclose(out);
             std::free(written);
             throw;
         }
         std::fclose(out);
-        std::vector<uint8_t> gif(written, written + length);
+        block.assign(written, written + length);
         std::free(written);
-        val answer = val::object();
-        answer.set("gif", arrayOf(gif));
+        return Json::object();
+    });
+}
+
+// { width, height, cells }, the sheet's pixels in the block: the preview
+// sheet of every machine, each cell's line as `selfshow preview` prints it.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_preview(const uint8_t* bytes, int size, const char* name) {
+    return web::answered([&](std::vector<uint8_t>& block) {
+        Json cells = Json::array();
+        pc::Screen sheet = cli::previewSheet(name, web::bytesOf(bytes, size), cli::PreviewTimeLimit, web::pageFonts(),
+                                             [&](const cli::SheetCell& c) {
+                                                 cells.push_back(c.name + ": " +
+                                                                 (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
+                                             });
+        Json answer = web::screenAnswer(sheet, block);
+        answer["cells"] = cells;
         return answer;
     });
 }
 
-// { width, height, rgba, cells }: the preview sheet of every machine, each
-// cell's line as `selfshow preview` prints it.
-val preview(const val& bytes, const std::string& name) {
-    return answered([&] {
-        std::vector<uint8_t> file = bytesOf(bytes);
-        val cells = val::array();
-        pc::Screen sheet = cli::previewSheet(name, file, cli::PreviewTimeLimit, pageFonts(), [&](const cli::SheetCell& c) {
-            cells.call<void>("push", c.name + ": " + (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
-        });
-        val answer = rgbaOf(sheet);
-        answer.set("cells", cells);
-        return answer;
-    });
+// { machines }: the 13 machine names.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_machines() {
+    return web::answered([](std::vector<uint8_t>&) -> Json { return {{"machines", pc::profileNames()}}; });
 }
 
-val machines() {
-    val names = val::array();
-    for (const std::string& name : pc::profileNames()) names.call<void>("push", name);
-    return names;
-}
-
-}  // namespace
-}  // namespace web
-
-EMSCRIPTEN_BINDINGS(selfshow) {
-    emscripten::function("probeImage", &web::probeImage);
-    emscripten::function("readSize", &web::readSize);
-    emscripten::function("makeFromFile", &web::makeFromFile);
-    emscripten::function("decodeImage", &web::decodeImage);
-    emscripten::function("makeFromPixels", &web::makeFromPixels);
-    emscripten::function("info", &web::info);
-    emscripten::function("run", &web::run);
-    emscripten::function("record", &web::record);
-    emscripten::function("preview", &web::preview);
-    emscripten::function("machines", &web::machines);
-}
+}  // extern "C"

@@ -5,13 +5,17 @@
 //   to the page:   { ready } or { failed }, { id, answer }, and during a paced
 //                  run { frame, width, height, seconds } and { seconds }
 'use strict';
-importScripts('selfshow.js');
+importScripts('selfshow.js', 'calls.js');
 
-let module = null;
-const started = createSelfshow().then((m) => {
-  module = m;
+let api = null;
+const start = () => createSelfshow().then(selfshowCalls);
+const started = start().then((m) => {
+  api = m;
   postMessage({ ready: true });
 }, (e) => postMessage({ failed: String(e && e.message || e) }));
+
+// The paced run going on: the keys typed since its last frame, and Stop.
+let control = null;
 
 // Calls are answered one after the other, in the order they came.
 let queue = started;
@@ -19,11 +23,11 @@ let queue = started;
 onmessage = (event) => {
   const message = event.data;
   if (message.key !== undefined) {
-    if (module && module.selfshowKeys) module.selfshowKeys.push(message.key);
+    if (control) control.keys.push(message.key);
     return;
   }
   if (message.stop) {
-    if (module) module.selfshowStop = true;
+    if (control) control.stop = true;
     return;
   }
   queue = queue.then(async () => {
@@ -33,9 +37,9 @@ onmessage = (event) => {
     } catch (e) {
       // An abort inside the module leaves it unusable: a new one is made.
       answer = { error: `${message.args[1] || 'selfshow'}: ${e && e.message || e}` };
-      module = null;
+      api = null;
       try {
-        module = await createSelfshow();
+        api = await start();
       } catch {
         // The next call fails too, and says so.
       }
@@ -63,10 +67,10 @@ function pixelsOf(bitmap, width, height) {
 }
 
 const calls = {
-  // make's work: the module decodes what it reads and needs no resizing;
+  // make's work: the api decodes what it reads and needs no resizing;
   // the browser decodes the rest and resizes.
   async make(bytes, name, options) {
-    const probe = module.probeImage(bytes, name);
+    const probe = api.probeImage(bytes, name);
     let bitmap = null;
     if (probe.error) {
       if (!probe.error.startsWith(name + ': not an image selfshow reads')) return probe;
@@ -75,43 +79,36 @@ const calls = {
       try { bitmap = await decode(bytes); } catch { return { error: `${name}: bad JPEG: the browser cannot decode it` }; }
     }
     const width = bitmap ? bitmap.width : probe.width, height = bitmap ? bitmap.height : probe.height;
-    const size = module.readSize(width, height, name, options);
+    const size = api.readSize(width, height, name, options);
     if (size.error) return size;
-    if (!bitmap && size.width === width && size.height === height) return module.makeFromFile(bytes, name, options);
+    if (!bitmap && size.width === width && size.height === height) return api.makeFromFile(bytes, name, options);
     if (!bitmap) {
       // Decoded here as make decodes it (a GIF's first frame, transparency
       // over the background), resized by the browser.
-      const image = module.decodeImage(bytes, name, options);
+      const image = api.decodeImage(bytes, name, options);
       if (image.error) return image;
       bitmap = await createImageBitmap(new ImageData(new Uint8ClampedArray(image.rgba.buffer), image.width, image.height));
     }
     const rgba = pixelsOf(bitmap, size.width, size.height);
     bitmap.close();
-    return module.makeFromPixels(rgba, size.width, size.height, width, height, name, options);
+    return api.makeFromPixels(rgba, size.width, size.height, width, height, name, options);
   },
-  info: (bytes, name) => module.info(bytes, name),
-  run: (bytes, name, options) => module.run(bytes, name, options),
-  record: (bytes, name, options) => module.record(bytes, name, options),
-  preview: (bytes, name) => module.preview(bytes, name),
-  machines: () => ({ names: module.machines() }),
+  info: (bytes, name) => api.info(bytes, name),
+  run: (bytes, name, options) => api.run(bytes, name, options),
+  record: (bytes, name, options) => api.record(bytes, name, options),
+  preview: (bytes, name) => api.preview(bytes, name),
+  machines: () => ({ names: api.machines() }),
 
   // The run at the virtual clock's pace, its frames sent as they change.
   async runPaced(bytes, name, options) {
-    module.selfshowKeys = [];
-    module.selfshowStop = false;
-    module.selfshowFrame = (rgba, width, height, seconds) =>
-      postMessage({ frame: rgba, width, height, seconds }, [rgba.buffer]);
-    module.selfshowTime = (seconds) => postMessage({ seconds });
-    const p = module._malloc(bytes.length);
-    module.HEAPU8.set(bytes, p);
+    control = { keys: [], stop: false };
     try {
-      const json = await module.ccall('selfshow_run_paced', 'string',
-        ['number', 'number', 'string', 'string', 'string', 'string'],
-        [p, bytes.length, name, options.machine || 'vesa', options.cpu || 'auto', options.tail || ''], { async: true });
-      return JSON.parse(json);
+      return await api.runPaced(bytes, name, options, {
+        frame: (rgba, width, height, seconds) => postMessage({ frame: rgba, width, height, seconds }, [rgba.buffer]),
+        time: (seconds) => postMessage({ seconds }),
+      }, control);
     } finally {
-      module._free(p);
-      module.selfshowKeys = null;
+      control = null;
     }
   },
 };

@@ -117,8 +117,10 @@ async function make(image, output, ...options) {
   return new Uint8Array(fs.readFileSync(output));
 }
 
-const createSelfshow = createRequire(import.meta.url)(path.join(site, 'selfshow.js'));
-const module = await createSelfshow({ wasmBinary: fs.readFileSync(path.join(site, 'selfshow.wasm')) });
+const require = createRequire(import.meta.url);
+const createSelfshow = require(path.join(site, 'selfshow.js'));
+const selfshowCalls = require(path.join(site, 'calls.js'));
+const module = selfshowCalls(await createSelfshow({ wasmBinary: fs.readFileSync(path.join(site, 'selfshow.wasm')) }));
 
 // Pictures of each depth and screen, run- and raw-coded.
 const pictures = {
