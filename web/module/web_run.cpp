@@ -87,27 +87,39 @@ constexpr pc::Nanoseconds FramePeriod = pc::seconds(1.0 / 60);
 // the run goes on from where it is rather than racing to catch up.
 constexpr double MaxLagMs = 100;
 
+// Frames are shown as they fall due; the run is held (to the wall clock,
+// and to let the page in) only where no instruction slice of the x86
+// emulator is under way, which Asyncify does not instrument: at once on the
+// native CPU and in the BIOS's waits, else when the slice ends.
 class PacedShow final : public pc::RunWatcher {
 public:
     explicit PacedShow(const pc::TextFonts& fonts) : monitor_(fonts) {}
 
     void started(pc::Machine& machine) override {
+        machine_ = &machine;
         machine.typist().attachLiveKeyboard();
         wallAtZero_ = emscripten_get_now();
-        machine.watchFrames(FramePeriod, [this, &machine] { frame(machine); });
+        machine.watchFrames(FramePeriod, [this, &machine] {
+            show(machine);
+            held_ = true;
+            holdIfFree();
+        });
     }
     void ended(pc::Machine& machine) override { show(machine); }
 
-private:
-    void frame(pc::Machine& machine) {
+    // At each frame, and between two slices of the x86 emulator's run.
+    void holdIfFree() {
+        pc::Machine& machine = *machine_;
+        if (!held_ || machine.inInstructionSlice()) return;
+        held_ = false;
         pace(machine.now());
         if (selfshow_stop_asked()) throw Stopped();
         char name[16];
         while (selfshow_next_key(name, sizeof name) == 0)
             if (std::optional<uint16_t> key = pc::biosKeyNamed(name)) machine.typist().press(*key, machine.now());
-        show(machine);
     }
 
+private:
     void show(pc::Machine& machine) {
         double seconds = pc::toSeconds(machine.now());
         if (!monitor_.look(machine.adapter())) return selfshow_show_time(seconds);
@@ -129,7 +141,9 @@ private:
     }
 
     pc::MonitorWatch monitor_;
+    pc::Machine* machine_ = nullptr;
     double wallAtZero_ = 0;
+    bool held_ = false;  // a frame fell due since the run was last held
 };
 
 std::string answer(const cli::Json& json) { return cli::jsonDocument(json); }
@@ -154,6 +168,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* by
         cli::CpuChoice choice = web::cpuNamed(cpu);
         web::PacedShow show(web::pageFonts());
         run.watcher = &show;
+        run.progress = [&show](pc::Nanoseconds) { show.holdIfFree(); };
         try {
             result = cli::reportOf(pc::runPicture(file, cli::chooseCpu(run, choice, file)));
         } catch (const pc::LoadError& e) {

@@ -321,15 +321,20 @@ test('the screenshot PNG, the recording GIF and the preview sheet are the native
 test('a key typed on the canvas ends the wait with its return code', async () => {
   const page = await openPage();
   const screenshot = nativeRun('svga.exe', 'auto').screenshot;
-  for (const { tail, key, returnCode } of [
-    { tail: '', key: 'x', returnCode: 120 },
-    { tail: '/W99 /KEY', key: 'Escape', returnCode: 27 },
-    { tail: '', key: 'F1', returnCode: 0 },
+  // On x86 the key waits in the BIOS (INT 16h) and in the file's own loop
+  // (/W /KEY) are reached between slices of the processor's emulator.
+  for (const { tail, key, returnCode, cpu } of [
+    { tail: '', key: 'x', returnCode: 120, cpu: 'auto' },
+    { tail: '/W99 /KEY', key: 'Escape', returnCode: 27, cpu: 'auto' },
+    { tail: '', key: 'F1', returnCode: 0, cpu: 'auto' },
+    { tail: '', key: 'x', returnCode: 120, cpu: 'x86' },
+    { tail: '/W99 /KEY', key: 'Escape', returnCode: 27, cpu: 'x86' },
   ]) {
     await page.$eval('#run-form input[name=tail]', (input, tail) => { input.value = tail; }, tail);
+    await page.select('#run-form select[name=cpu]', cpu);
     if (await page.$eval('#run', (e) => e.hidden)) await openFile(page, 'svga.exe');
     else await page.click('#run-button');
-    await canvasShows(page, screenshot, `svga.exe with '${tail}'`);
+    await canvasShows(page, screenshot, `svga.exe with '${tail}' (${cpu})`);
     await page.focus('#screen');
     // Ctrl+F5 saves the screen, as the window does, and the run goes on.
     await page.keyboard.down('Control');
@@ -341,7 +346,7 @@ test('a key typed on the canvas ends the wait with its return code', async () =>
     await page.keyboard.press(key);
     await waitFor(page, `the end of the run after ${key} with '${tail}'`,
       () => document.getElementById('outcome').textContent.startsWith('Ended'));
-    assert.match(await text(page, '#outcome'), new RegExp(`^Ended with return code ${returnCode} `), `${key} with '${tail}'`);
+    assert.match(await text(page, '#outcome'), new RegExp(`^Ended with return code ${returnCode} `), `${key} with '${tail}' (${cpu})`);
   }
   await page.close();
 });
