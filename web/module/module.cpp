@@ -128,8 +128,9 @@ Json madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const 
     cli::MakeTelling telling;
     telling.warning = [&](const std::string& why) { warnings.push_back(name + ": warning: " + why); };
     cli::MadePicture made = cli::makePicture(std::move(source), sizing, a, choice, name, output, telling);
+    Json answer = {{"summary", summaryOf(made, output)}, {"warnings", warnings}};
     block = std::move(made.file);
-    return {{"summary", summaryOf(made, output)}, {"warnings", warnings}};
+    return answer;
 }
 
 // Red, green, blue and 255 for each pixel in the block; its size in the answer.

@@ -117,6 +117,12 @@ async function make(image, output, ...options) {
   return new Uint8Array(fs.readFileSync(output));
 }
 
+// What `selfshow make` says of the picture, past the picture's name.
+async function summaryOfMake(image, output, ...options) {
+  const { stdout } = await run(selfshow, ['make', ...options, image, '-o', output]);
+  return stdout.slice(stdout.indexOf(': ') + 2).trim();
+}
+
 const require = createRequire(import.meta.url);
 const createSelfshow = require(path.join(site, 'selfshow.js'));
 const selfshowCalls = require(path.join(site, 'calls.js'));
@@ -181,8 +187,13 @@ for (const { image, options } of sizedCases) {
   const expected = await make(image, path.join(work, 'MADE.EXE'), ...flags);
   const made = module.makeFromFile(new Uint8Array(fs.readFileSync(image)), path.basename(image), options);
   const what = `make ${path.basename(image)} ${flags.join(' ')}`;
-  if (made.error) check(false, `${what}: ${made.error}`);
-  else check(Buffer.compare(Buffer.from(made.file), Buffer.from(expected)) === 0, `${what}: not the native command's file`);
+  if (made.error) {
+    check(false, `${what}: ${made.error}`);
+    continue;
+  }
+  check(Buffer.compare(Buffer.from(made.file), Buffer.from(expected)) === 0, `${what}: not the native command's file`);
+  const said = await summaryOfMake(image, path.join(work, 'MADE.EXE'), ...flags);
+  check(made.summary.slice(made.summary.indexOf(': ') + 2) === said, `${what}: says "${made.summary}", the command "${said}"`);
 }
 
 // Bad input: the module answers with selfshow's own message.
