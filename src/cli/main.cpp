@@ -10,6 +10,7 @@
 
 #include "command_error.h"
 #include "commands.h"
+#include "option_words.h"
 #include "dos/this_builds_viewer.h"
 #include "word_choices.h"
 
@@ -51,6 +52,21 @@ CLI::Validator wordChoice(std::vector<Spelling> spellings, std::vector<std::stri
 template <typename Enum>
 Spelling spelling(std::string word, Enum value) {
     return {std::move(word), static_cast<int>(value)};
+}
+
+// A word option's value among `words` (option_words.h), its errors naming
+// each value by its first word.
+template <typename T, std::size_t N>
+CLI::Validator wordChoice(const Word<T> (&words)[N]) {
+    std::vector<Spelling> spellings;
+    std::vector<std::string> named;
+    for (const auto& [word, value] : words) {
+        bool seen = false;
+        for (const Spelling& s : spellings) seen = seen || s.value == static_cast<int>(value);
+        if (!seen) named.emplace_back(word);
+        spellings.push_back(spelling(std::string(word), value));
+    }
+    return wordChoice(std::move(spellings), std::move(named));
 }
 
 // A whole number among `allowed`.
@@ -98,9 +114,7 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
                     "What runs the program: native (the host build of the viewer), x86 (the file's own "
                     "code), auto (native when the file carries this build's viewer; the default)")
         ->type_name("CPU")
-        ->transform(wordChoice({spelling("native", CpuChoice::Native), spelling("x86", CpuChoice::X86),
-                                spelling("auto", CpuChoice::Auto)},
-                               {"native", "x86", "auto"}));
+        ->transform(wordChoice(CpuWords));
     run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...")->type_name("SCRIPT");
     run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)")->type_name("FILE");
     run->add_option("--report", a.report, "Write a JSON summary of the run")->type_name("FILE");
@@ -142,10 +156,7 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                      "Screen: svga 640x480x256, vga256 320x200x256, vga 640x480x16, ega 640x350x16 of 64, "
                      "cga 640x200x2, hercules 720x348x2 (default svga)")
         ->type_name("SCREEN")
-        ->transform(wordChoice({spelling("svga", maker::Target::svga), spelling("vga256", maker::Target::vga256),
-                                spelling("vga", maker::Target::vga), spelling("ega", maker::Target::ega),
-                                spelling("cga", maker::Target::cga), spelling("hercules", maker::Target::hercules)},
-                               {"svga", "vga256", "vga", "ega", "cga", "hercules"}));
+        ->transform(wordChoice(TargetWords));
     make->add_option("--bits", a.bitsPerPixel, "Bits per pixel: 1, 2, 3, 4 or 8 (default the target's)")
         ->type_name("N")
         ->check(wholeNumber({1, 2, 3, 4, 8}));
@@ -155,11 +166,7 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
     make->add_option("--dither", a.dither,
                      "none, floyd-steinberg (also fs) or ordered, in any case (default floyd-steinberg)")
         ->type_name("METHOD")
-        ->transform(wordChoice({spelling("none", maker::Dither::none),
-                                spelling("floyd-steinberg", maker::Dither::floydSteinberg),
-                                spelling("fs", maker::Dither::floydSteinberg),
-                                spelling("ordered", maker::Dither::ordered)},
-                               {"none", "floyd-steinberg", "ordered"}));
+        ->transform(wordChoice(DitherWords));
     CLI::Option* raw = make->add_flag_callback("--raw", [&a] { a.coding = Coding::raw; }, "Store the lines uncoded");
     make->add_flag_callback("--rle", [&a] { a.coding = Coding::runLength; },
                             "Run-length code the lines (default: whichever is smaller)")
@@ -171,20 +178,11 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                      "the image keeps its shape as the target's screen shows it (default: shrunk to fit the screen)")
         ->type_name("GEOMETRY")
         ->excludes(noResize);
-    using maker::Gravity;
-    const std::vector<Spelling> gravities = {
-        spelling("center", Gravity::center),       spelling("north", Gravity::north),
-        spelling("northeast", Gravity::northeast), spelling("east", Gravity::east),
-        spelling("southeast", Gravity::southeast), spelling("south", Gravity::south),
-        spelling("southwest", Gravity::southwest), spelling("west", Gravity::west),
-        spelling("northwest", Gravity::northwest)};
-    std::vector<std::string> places;
-    for (const Spelling& s : gravities) places.push_back(s.word);
     make->add_option("--gravity", a.gravity,
                      "Where the image lies on the screen, padded with the background: center (the default), "
                      "north, northeast, east, southeast, south, southwest, west, or northwest (no padding)")
         ->type_name("PLACE")
-        ->transform(wordChoice(gravities, places));
+        ->transform(wordChoice(GravityWords));
     make->add_option("--background", a.background,
                      "Colour under transparent pixels and around the image: #RRGGBB, RRGGBB, #RGB or a CSS "
                      "colour name such as white or navy (default black)")

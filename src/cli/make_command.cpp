@@ -2,8 +2,6 @@
 #include <array>
 #include <chrono>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <set>
@@ -127,8 +125,6 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     maker::Sizing sizing;
     imaging::SourceImage source = readSized(job, a, choice, sizing);
     MadePicture made = makePicture(std::move(source), sizing, a, choice, image, imaging::outputName(job.output), telling);
-    const picturefile::IndexedImage& picture = made.picture;
-    const maker::Box& box = made.box;
     imaging::writeFileWhole(job.output, made.file);
     // Written to standard output, the picture's name is for the user to give.
     bool toStandardOutput = imaging::writesStandardOutput(job.output);
@@ -136,19 +132,11 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
         warn(a.verbosity, job.output.string(), why);
 
     if (a.verbosity == Verbosity::quiet) return;
-    double psnr = qualityOf(made);
-    char quality[32];
-    std::snprintf(quality, sizeof quality, std::isinf(psnr) ? "exact" : "PSNR %.1f dB", psnr);
     // Nothing but the picture goes to standard output when it goes there.
     std::ostream& said = toStandardOutput ? std::cerr : std::cout;
     said << imaging::outputName(job.output);
     if (job.intoFolder) said << " (from " << image << job.nameNote << ")";
-    said << ": " << picture.width << " x " << picture.height;
-    if (picture.width != box.width || picture.height != box.height)
-        said << " (the image " << box.width << " x " << box.height << " at " << box.x << ", " << box.y << ")";
-    said << ", " << coloursUsed(picture) << " colours in " << picture.bitsPerPixel << " bits"
-              << (made.ownPalette ? " (its own palette)" : "") << ", " << (made.runLength ? "run-length coded" : "raw") << ", "
-              << made.file.size() << " bytes, " << quality << "\n";
+    said << ": " << summaryOf(made) << "\n";
 }
 
 }  // namespace

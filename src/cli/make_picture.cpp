@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 
 #include "colour_names.h"
 #include "command_error.h"
@@ -115,6 +117,13 @@ bool surrounded(const Placed& p, const MakeArguments& a, int bits) {
     return p.box.width < screen.width || p.box.height < screen.height;
 }
 
+// The number of palette entries the picture's pixels use.
+int coloursUsed(const picturefile::IndexedImage& picture) {
+    std::array<bool, 256> used{};
+    for (uint8_t index : picture.pixels) used[index] = true;
+    return static_cast<int>(std::count(used.begin(), used.end(), true));
+}
+
 }  // namespace
 
 maker::Geometry geometryOf(const MakeArguments& a) {
@@ -161,12 +170,6 @@ maker::Sizing sizingFor(const std::string& image, int width, int height, const M
                                              {a.coding != Coding::runLength, a.coding != Coding::raw}, viewerBytes());
     if (!problem.empty()) throw CommandError(image, problem);
     return sizing;
-}
-
-int coloursUsed(const picturefile::IndexedImage& picture) {
-    std::array<bool, 256> used{};
-    for (uint8_t index : picture.pixels) used[index] = true;
-    return static_cast<int>(std::count(used.begin(), used.end(), true));
 }
 
 MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing, const MakeArguments& a,
@@ -222,8 +225,19 @@ MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing
     return made;
 }
 
-double qualityOf(const MadePicture& made) {
-    return maker::peakSignalToNoise(made.image, made.imageIndices, maker::shownColours(made.picture));
+std::string summaryOf(const MadePicture& made) {
+    const picturefile::IndexedImage& p = made.picture;
+    const maker::Box& box = made.box;
+    double psnr = maker::peakSignalToNoise(made.image, made.imageIndices, maker::shownColours(p));
+    char quality[32];
+    std::snprintf(quality, sizeof quality, std::isinf(psnr) ? "exact" : "PSNR %.1f dB", psnr);
+    std::string said = std::to_string(p.width) + " x " + std::to_string(p.height);
+    if (p.width != box.width || p.height != box.height)
+        said += " (the image " + std::to_string(box.width) + " x " + std::to_string(box.height) + " at " +
+                std::to_string(box.x) + ", " + std::to_string(box.y) + ")";
+    return said + ", " + std::to_string(coloursUsed(p)) + " colours in " + std::to_string(+p.bitsPerPixel) + " bits" +
+           (made.ownPalette ? " (its own palette)" : "") + ", " + (made.runLength ? "run-length coded" : "raw") +
+           ", " + std::to_string(made.file.size()) + " bytes, " + quality;
 }
 
 }  // namespace cli

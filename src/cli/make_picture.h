@@ -52,11 +52,9 @@ MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing
                         const maker::ColourChoice&, const std::string& image, const std::string& output,
                         const MakeTelling& telling = {});
 
-// The picture's peak signal to noise ratio against its image, in dB
-// (infinite when exact).
-double qualityOf(const MadePicture&);
-
-// The number of palette entries the picture's pixels use.
-int coloursUsed(const picturefile::IndexedImage&);
+// What `make` says of the picture past its name: "640 x 480 (the image
+// 600 x 400 at 20, 40), 256 colours in 8 bits, run-length coded, 229601
+// bytes, PSNR 39.2 dB".
+std::string summaryOf(const MadePicture&);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "browser_decoders.h"
 #include "imaging/decoders.h"
 #include "imaging/png_failure.h"
 
@@ -67,10 +68,14 @@ RgbImage readPngOrJpeg(const ImageFile& file, Format format, const ImageInfo& in
     bool decoded = decodeRgba(in, w, h, rgba, rows, failure);
     std::fclose(in);
     if (!decoded) refuse(file.name, std::string("bad PNG: ") + failure.message);
-    // libvips's flatten in integers: (colour x alpha + background x (255 - alpha)) / 255.
+    return overBackground(rgba, w, h, background);
+}
+
+// libvips's flatten in integers: (colour x alpha + background x (255 - alpha)) / 255.
+RgbImage overBackground(std::span<const uint8_t> rgba, int width, int height, PngColour background) {
     const uint8_t under[3] = {background.red, background.green, background.blue};
-    RgbImage rgb{w, h, std::vector<uint8_t>(static_cast<std::size_t>(w) * h * 3)};
-    for (std::size_t i = 0; i < static_cast<std::size_t>(w) * h; ++i) {
+    RgbImage rgb{width, height, std::vector<uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
         unsigned alpha = rgba[4 * i + 3];
         for (int c = 0; c < 3; ++c)
             rgb.rgb[3 * i + c] = static_cast<uint8_t>((rgba[4 * i + c] * alpha + under[c] * (255 - alpha)) / 255);

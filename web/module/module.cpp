@@ -6,7 +6,6 @@
 #include <emscripten.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -14,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "browser_decoders.h"
 #include "command_error.h"
 #include "dos_tail.h"
 #include "imaging/image_input.h"
 #include "info_description.h"
 #include "json.h"
 #include "make_picture.h"
+#include "option_words.h"
 #include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
@@ -67,27 +68,6 @@ const char* answered(Call call) {
 
 std::vector<uint8_t> bytesOf(const uint8_t* bytes, int size) { return {bytes, bytes + size}; }
 
-// A word of the page's option lists, the command's own spelling.
-template <typename T, std::size_t N>
-T chosen(const std::string& option, const std::string& word, const std::pair<const char*, T> (&words)[N]) {
-    for (const auto& [name, value] : words)
-        if (word == name) return value;
-    throw cli::CommandError(option, "unknown choice '" + word + "'");
-}
-
-constexpr std::pair<const char*, maker::Target> Targets[] = {
-    {"svga", maker::Target::svga}, {"vga256", maker::Target::vga256}, {"vga", maker::Target::vga},
-    {"ega", maker::Target::ega},   {"cga", maker::Target::cga},       {"hercules", maker::Target::hercules}};
-constexpr std::pair<const char*, maker::Dither> Dithers[] = {{"floyd-steinberg", maker::Dither::floydSteinberg},
-                                                             {"ordered", maker::Dither::ordered},
-                                                             {"none", maker::Dither::none}};
-constexpr std::pair<const char*, maker::Gravity> Gravities[] = {
-    {"center", maker::Gravity::center},       {"north", maker::Gravity::north},
-    {"northeast", maker::Gravity::northeast}, {"east", maker::Gravity::east},
-    {"southeast", maker::Gravity::southeast}, {"south", maker::Gravity::south},
-    {"southwest", maker::Gravity::southwest}, {"west", maker::Gravity::west},
-    {"northwest", maker::Gravity::northwest}};
-
 // The page's make options, each empty for the command's default.
 struct MakeWords {
     const char *target, *dither, *gravity, *background;
@@ -95,28 +75,12 @@ struct MakeWords {
 
 cli::MakeArguments makeArguments(const MakeWords& w) {
     cli::MakeArguments a;
-    if (*w.target) a.target = chosen("target", w.target, Targets);
-    if (*w.dither) a.dither = chosen("dither", w.dither, Dithers);
-    if (*w.gravity) a.gravity = chosen("gravity", w.gravity, Gravities);
+    if (*w.target) a.target = chosen("target", w.target, cli::TargetWords);
+    if (*w.dither) a.dither = chosen("dither", w.dither, cli::DitherWords);
+    if (*w.gravity) a.gravity = chosen("gravity", w.gravity, cli::GravityWords);
     if (*w.background) a.background = w.background;
     cli::backgroundOf(a);
     return a;
-}
-
-// What `selfshow make` says of the picture it wrote, as one line.
-std::string summaryOf(const cli::MadePicture& made, const std::string& output) {
-    const picturefile::IndexedImage& p = made.picture;
-    double psnr = cli::qualityOf(made);
-    char quality[32];
-    std::snprintf(quality, sizeof quality, std::isinf(psnr) ? "exact" : "PSNR %.1f dB", psnr);
-    std::string line = output + ": " + std::to_string(p.width) + " x " + std::to_string(p.height);
-    if (p.width != made.box.width || p.height != made.box.height)
-        line += " (the image " + std::to_string(made.box.width) + " x " + std::to_string(made.box.height) + " at " +
-                std::to_string(made.box.x) + ", " + std::to_string(made.box.y) + ")";
-    return line + ", " + std::to_string(cli::coloursUsed(p)) + " colours in " + std::to_string(p.bitsPerPixel) +
-           " bits" + (made.ownPalette ? " (its own palette)" : "") + ", " +
-           (made.runLength ? "run-length coded" : "raw") + ", " + std::to_string(made.file.size()) + " bytes, " +
-           quality;
 }
 
 // { summary, warnings }, the file in the block.
@@ -128,7 +92,7 @@ Json madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const 
     cli::MakeTelling telling;
     telling.warning = [&](const std::string& why) { warnings.push_back(name + ": warning: " + why); };
     cli::MadePicture made = cli::makePicture(std::move(source), sizing, a, choice, name, output, telling);
-    Json answer = {{"summary", summaryOf(made, output)}, {"warnings", warnings}};
+    Json answer = {{"summary", output + ": " + cli::summaryOf(made)}, {"warnings", warnings}};
     block = std::move(made.file);
     return answer;
 }
@@ -137,33 +101,6 @@ Json madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const 
 Json screenAnswer(const pc::Screen& screen, std::vector<uint8_t>& block) {
     block = screenRgba(screen);
     return {{"width", screen.width}, {"height", screen.height}};
-}
-
-pc::RunOptions runOptions(const char* machine, const char* tail, const char* keys) {
-    pc::RunOptions run;
-    run.machine = machine;
-    const std::vector<std::string>& names = pc::profileNames();
-    if (std::find(names.begin(), names.end(), run.machine) == names.end())
-        throw cli::CommandError("machine", "unknown machine '" + run.machine + "'");
-    run.commandTail = cli::joinDosTail(tailWords(tail));
-    try {
-        if (*keys) run.keys = pc::parseKeyScript(keys, run.timeLimit);
-    } catch (const std::invalid_argument& e) {
-        throw cli::CommandError("keys", e.what());
-    }
-    return run;
-}
-
-pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run, const char* cpu) {
-    try {
-        return pc::runPicture(file, cli::chooseCpu(std::move(run), cpuNamed(cpu), file));
-    } catch (const pc::LoadError& e) {
-        throw cli::CommandError(name, e.what());
-    } catch (const pc::MachineFault& e) {
-        throw cli::CommandError(name, e.what());
-    } catch (const std::invalid_argument& e) {
-        throw cli::CommandError(name, e.what());
-    }
 }
 
 }  // namespace
@@ -251,14 +188,8 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_pixels(const uint8_t* rgba, 
                                               std::to_string(sizing.resized.second) + " are read");
         if (width < 1 || height < 1 || size != width * height * 4)
             throw cli::CommandError(name, "not width x height RGBA pixels");
-        imaging::PngColour b = cli::backgroundOf(a);
-        const uint8_t under[3] = {b.red, b.green, b.blue};
         imaging::SourceImage source;
-        source.rgb = {width, height, std::vector<uint8_t>(std::size_t(width) * height * 3)};
-        for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
-            for (int c = 0; c < 3; ++c)
-                source.rgb.rgb[3 * i + c] =
-                    uint8_t((rgba[4 * i + c] * rgba[4 * i + 3] + under[c] * (255 - rgba[4 * i + 3])) / 255);
+        source.rgb = imaging::overBackground({rgba, std::size_t(size)}, width, height, cli::backgroundOf(a));
         return web::madeAnswer(std::move(source), sizing, a, name, block);
     });
 }

@@ -54,13 +54,9 @@ const pc::TextFonts& pageFonts() {
     return fonts;
 }
 
-cli::CpuChoice cpuNamed(const std::string& word) {
-    if (word == "auto") return cli::CpuChoice::Auto;
-    if (word == "native") return cli::CpuChoice::Native;
-    if (word == "x86") return cli::CpuChoice::X86;
-    throw cli::CommandError("cpu", "unknown choice '" + word + "' (auto, native or x86)");
-}
+namespace {
 
+// The line's words, split at spaces as the command's shell splits them.
 std::vector<std::string> tailWords(const std::string& line) {
     std::vector<std::string> words;
     std::string word;
@@ -74,6 +70,37 @@ std::vector<std::string> tailWords(const std::string& line) {
     }
     return words;
 }
+
+}  // namespace
+
+pc::RunOptions runOptions(const char* machine, const char* tail, const char* keys) {
+    pc::RunOptions run;
+    run.machine = machine;
+    const std::vector<std::string>& names = pc::profileNames();
+    if (std::find(names.begin(), names.end(), run.machine) == names.end())
+        throw cli::CommandError("machine", "unknown machine '" + run.machine + "'");
+    run.commandTail = cli::joinDosTail(tailWords(tail));
+    try {
+        if (*keys) run.keys = pc::parseKeyScript(keys, run.timeLimit);
+    } catch (const std::invalid_argument& e) {
+        throw cli::CommandError("keys", e.what());
+    }
+    return run;
+}
+
+pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run,
+                    const std::string& cpu) {
+    try {
+        return pc::runPicture(file, cli::chooseCpu(std::move(run), chosen("cpu", cpu, cli::CpuWords), file));
+    } catch (const pc::LoadError& e) {
+        throw cli::CommandError(name, e.what());
+    } catch (const pc::MachineFault& e) {
+        throw cli::CommandError(name, e.what());
+    } catch (const std::invalid_argument& e) {
+        throw cli::CommandError(name, e.what());
+    }
+}
+
 
 namespace {
 
@@ -159,23 +186,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* by
                                                                const char* tail) {
     static std::string result;
     try {
-        std::vector<uint8_t> file(bytes, bytes + length);
-        pc::RunOptions run;
-        run.machine = machine;
-        run.commandTail = cli::joinDosTail(web::tailWords(tail));
+        pc::RunOptions run = web::runOptions(machine, tail, "");
         run.timeLimit = std::nullopt;  // the user stops it, as they close a window
         run.screenshot = false;
-        cli::CpuChoice choice = web::cpuNamed(cpu);
         web::PacedShow show(web::pageFonts());
         run.watcher = &show;
         run.progress = [&show](pc::Nanoseconds) { show.holdIfFree(); };
-        try {
-            result = cli::reportOf(pc::runPicture(file, cli::chooseCpu(run, choice, file)));
-        } catch (const pc::LoadError& e) {
-            throw cli::CommandError(name, e.what());
-        } catch (const pc::MachineFault& e) {
-            throw cli::CommandError(name, e.what());
-        }
+        result = cli::reportOf(web::runOn({bytes, bytes + length}, name, std::move(run), cpu));
     } catch (const web::Stopped&) {
         result = web::answer({{"stopped", true}});
     } catch (const std::exception& e) {

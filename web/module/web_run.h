@@ -1,5 +1,5 @@
 // What the module's calls share with its paced run: screens as the canvas
-// takes them, the fonts, the CPU by name, and the DOS tail as the page's one line gives it.
+// takes them, the fonts, and runs set up from the page's words.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,7 +7,9 @@
 
 #include "pc/machine/monitor.h"
 #include "pc/machine/screen.h"
-#include "run_choice.h"
+#include "command_error.h"
+#include "option_words.h"
+#include "pc/run.h"
 
 namespace web {
 
@@ -18,10 +20,21 @@ std::vector<uint8_t> screenRgba(const pc::Screen&);
 // page is built.
 const pc::TextFonts& pageFonts();
 
-// The CPU by the page's word for it: auto, native or x86.
-cli::CpuChoice cpuNamed(const std::string& word);
+// The value of one of the page's words for an option (option_words.h);
+// CommandError naming the option for another word.
+template <typename T, std::size_t N>
+T chosen(const std::string& option, std::string_view word, const cli::Word<T> (&words)[N]) {
+    if (std::optional<T> value = cli::meaningOf(word, words)) return *value;
+    throw cli::CommandError(option, "unknown choice '" + std::string(word) + "'");
+}
 
-// The line's words, split at spaces as the command's shell splits them.
-std::vector<std::string> tailWords(const std::string& line);
+// A run on `machine` with the DOS tail's line and a --keys script ("" for
+// none), within the command's time limit; CommandError naming what is wrong.
+pc::RunOptions runOptions(const char* machine, const char* tail, const char* keys);
+
+// The run on the CPU the page's word names (auto, native, x86); what the
+// simulated PC refuses is a CommandError naming the file.
+pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run,
+                    const std::string& cpu);
 
 }  // namespace web
