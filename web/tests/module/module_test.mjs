@@ -9,7 +9,8 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import zlib from 'node:zlib';
+
+import { pngOf, readPng } from '../png.mjs';
 
 const root = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../..');
 const selfshow = path.join(root, 'build/selfshow');
@@ -22,81 +23,11 @@ function check(ok, what) {
   if (!ok) failures.push(what);
 }
 
-// The pixels of a PNG as RGBA: what the native command writes (palette or
-// truecolour, 8 bits or fewer a sample, not interlaced).
-function readPng(file) {
-  const b = fs.readFileSync(file);
-  let at = 8, width = 0, height = 0, depth = 0, type = 0, palette = null;
-  const data = [];
-  while (at < b.length) {
-    const length = b.readUInt32BE(at), kind = b.toString('latin1', at + 4, at + 8);
-    const body = b.subarray(at + 8, at + 8 + length);
-    if (kind === 'IHDR') [width, height, depth, type] = [body.readUInt32BE(0), body.readUInt32BE(4), body[8], body[9]];
-    if (kind === 'PLTE') palette = body;
-    if (kind === 'IDAT') data.push(body);
-    at += 12 + length;
-  }
-  const channels = { 0: 1, 2: 3, 3: 1, 4: 2, 6: 4 }[type];
-  const raw = zlib.inflateSync(Buffer.concat(data));
-  const rowBytes = Math.ceil((width * channels * depth) / 8), step = Math.max(1, (channels * depth) >> 3);
-  const rgba = new Uint8Array(width * height * 4);
-  let previous = new Uint8Array(rowBytes);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (rowBytes + 1)];
-    const row = Uint8Array.from(raw.subarray(y * (rowBytes + 1) + 1, (y + 1) * (rowBytes + 1)));
-    for (let i = 0; i < rowBytes; ++i) {
-      const left = i >= step ? row[i - step] : 0, up = previous[i], corner = i >= step ? previous[i - step] : 0;
-      const p = left + up - corner, pa = Math.abs(p - left), pb = Math.abs(p - up), pc = Math.abs(p - corner);
-      const paeth = pa <= pb && pa <= pc ? left : pb <= pc ? up : corner;
-      row[i] = (row[i] + [0, left, up, (left + up) >> 1, paeth][filter]) & 0xff;
-    }
-    for (let x = 0; x < width; ++x) {
-      const o = (y * width + x) * 4;
-      if (type === 3) {
-        const bit = x * depth, index = (row[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
-        rgba.set([palette[3 * index], palette[3 * index + 1], palette[3 * index + 2], 255], o);
-      } else {
-        rgba.set([row[3 * x], row[3 * x + 1], row[3 * x + 2], 255], o);
-      }
-    }
-    previous = row;
-  }
-  return { width, height, rgba };
-}
-
 // A truecolour PNG with alpha: a gradient whose corners run from opaque to
 // clear, so that the background shows through as make composites it.
 function writeRgbaPng(file, width, height) {
-  const rows = [];
-  for (let y = 0; y < height; ++y) {
-    const row = Buffer.alloc(1 + width * 4);
-    for (let x = 0; x < width; ++x)
-      row.set([(x * 255) / width, (y * 255) / height, ((x + y) * 7) & 255, x < width / 8 ? (y * 255) / height : 255], 1 + x * 4);
-    rows.push(row);
-  }
-  const chunk = (kind, body) => {
-    const out = Buffer.alloc(12 + body.length);
-    out.writeUInt32BE(body.length, 0);
-    out.write(kind, 4, 'latin1');
-    body.copy(out, 8);
-    out.writeUInt32BE(zlib.crc32 ? zlib.crc32(out.subarray(4, 8 + body.length)) : crc32(out.subarray(4, 8 + body.length)), 8 + body.length);
-    return out;
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 6, 0, 0, 0], 8);
-  fs.writeFileSync(file, Buffer.concat([Buffer.from('\x89PNG\r\n\x1a\n', 'latin1'), chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]));
-}
-
-function crc32(bytes) {
-  let c = ~0;
-  for (const byte of bytes) {
-    c ^= byte;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? (c >>> 1) ^ 0xedb88320 : c >>> 1;
-  }
-  return ~c >>> 0;
+  fs.writeFileSync(file, pngOf(width, height, 4, (x, y) =>
+    [(x * 255) / width, (y * 255) / height, ((x + y) * 7) & 255, x < width / 8 ? (y * 255) / height : 255]));
 }
 
 // At most `limit` native processes at once.

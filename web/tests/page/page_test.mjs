@@ -10,8 +10,9 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+
+import { pngOf } from '../png.mjs';
 
 const root = path.resolve(import.meta.dirname, '../../..');
 const site = path.join(root, 'build-web/site');
@@ -41,28 +42,8 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'selfshow-page-'));
 const downloads = path.join(work, 'downloads');
 fs.mkdirSync(downloads);
 
-// An 8-bit RGB PNG (filter 0 on every line).
-function pngOf(width, height, pixel) {
-  const raw = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; ++y)
-    for (let x = 0; x < width; ++x) raw.set(pixel(x, y), y * (width * 3 + 1) + 1 + x * 3);
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const length = Buffer.alloc(4), crc = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
-}
-
 // A photo-like 640x480 image of many colours: smooth gradients with a ripple.
-fs.writeFileSync(path.join(work, 'photo.png'), pngOf(640, 480, (x, y) => [
+fs.writeFileSync(path.join(work, 'photo.png'), pngOf(640, 480, 3, (x, y) => [
   (x * 255 / 639) & 255, (y * 255 / 479) & 255, (128 + 100 * Math.sin(x / 23) * Math.cos(y / 17)) & 255]));
 fs.copyFileSync(path.join(samples, 'sample.png'), path.join(work, 'sample.png'));
 fs.copyFileSync(path.join(samples, 'sample-256.png'), path.join(work, 'sample-256.png'));
