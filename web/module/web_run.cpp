@@ -6,6 +6,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -100,7 +101,6 @@ pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, p
         throw cli::CommandError(name, e.what());
     }
 }
-
 
 namespace {
 
