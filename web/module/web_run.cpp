@@ -1,7 +1,9 @@
 // The page's paced run: the picture shown at the virtual clock's pace, the
 // page's keys typed into the BIOS buffer, a Stop that ends it. It runs in
-// the page's worker, and yields to it between frames (Asyncify's
-// emscripten_sleep), so that the page takes keys and shows the frames.
+// the page's worker and yields to it at each frame: selfshow_hold is
+// imported as a WebAssembly.Suspending (JavaScript Promise Integration), so
+// the module's stack waits, whatever is on it, while the worker takes the
+// page's keys and sends the frames.
 #include "web_run.h"
 
 #include <emscripten.h>
@@ -33,6 +35,10 @@ EM_JS(void, selfshow_show_frame, (const uint8_t* rgba, int width, int height, do
     Module.selfshowFrame(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, seconds);
 });
 EM_JS(void, selfshow_show_time, (double seconds), { Module.selfshowTime(seconds); });
+// Replaced by the worker's suspending import; called without it, the run fails.
+EM_JS(void, selfshow_hold, (double milliseconds), {
+    throw new Error("this browser cannot hold a run (WebAssembly JSPI is missing)");
+});
 
 namespace web {
 
@@ -114,31 +120,24 @@ constexpr pc::Nanoseconds FramePeriod = pc::seconds(1.0 / 60);
 // the run goes on from where it is rather than racing to catch up.
 constexpr double MaxLagMs = 100;
 
-// Frames are shown as they fall due; the run is held (to the wall clock,
-// and to let the page in) only where no instruction slice of the x86
-// emulator is under way, which Asyncify does not instrument: at once on the
-// native CPU and in the BIOS's waits, else when the slice ends.
+// Frames are shown as they fall due, and the run is held at each to the
+// wall clock, letting the page in.
 class PacedShow final : public pc::RunWatcher {
 public:
     explicit PacedShow(const pc::TextFonts& fonts) : monitor_(fonts) {}
 
     void started(pc::Machine& machine) override {
-        machine_ = &machine;
         machine.typist().attachLiveKeyboard();
         wallAtZero_ = emscripten_get_now();
         machine.watchFrames(FramePeriod, [this, &machine] {
             show(machine);
-            held_ = true;
-            holdIfFree();
+            hold(machine);
         });
     }
     void ended(pc::Machine& machine) override { show(machine); }
 
-    // At each frame, and between two slices of the x86 emulator's run.
-    void holdIfFree() {
-        pc::Machine& machine = *machine_;
-        if (!held_ || machine.inInstructionSlice()) return;
-        held_ = false;
+private:
+    void hold(pc::Machine& machine) {
         pace(machine.now());
         if (selfshow_stop_asked()) throw Stopped();
         char name[16];
@@ -146,7 +145,6 @@ public:
             if (std::optional<uint16_t> key = pc::biosKeyNamed(name)) machine.typist().press(*key, machine.now());
     }
 
-private:
     void show(pc::Machine& machine) {
         double seconds = pc::toSeconds(machine.now());
         if (!monitor_.look(machine.adapter())) return selfshow_show_time(seconds);
@@ -160,17 +158,15 @@ private:
     void pace(pc::Nanoseconds now) {
         double due = wallAtZero_ + pc::toSeconds(now) * 1000, wall = emscripten_get_now();
         if (due > wall) {
-            emscripten_sleep(static_cast<unsigned>(due - wall));
+            selfshow_hold(due - wall);
         } else {
             if (wall - due > MaxLagMs) wallAtZero_ += wall - due;
-            emscripten_sleep(0);
+            selfshow_hold(0);
         }
     }
 
     pc::MonitorWatch monitor_;
-    pc::Machine* machine_ = nullptr;
     double wallAtZero_ = 0;
-    bool held_ = false;  // a frame fell due since the run was last held
 };
 
 std::string answer(const cli::Json& json) { return cli::jsonDocument(json); }
@@ -180,7 +176,7 @@ std::string answer(const cli::Json& json) { return cli::jsonDocument(json); }
 
 // The run of `length` bytes at `bytes` on `machine` with `cpu` (auto,
 // native, x86) and the DOS tail's line, as the page's worker calls it
-// (ccall, async): the report, or { "error" } (a Stop gives { "stopped": true }).
+// (through WebAssembly.promising): the report, or { "error" } (a Stop gives { "stopped": true }).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* bytes, int length, const char* name,
                                                                const char* machine, const char* cpu,
                                                                const char* tail) {
@@ -191,7 +187,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* by
         run.screenshot = false;
         web::PacedShow show(web::pageFonts());
         run.watcher = &show;
-        run.progress = [&show](pc::Nanoseconds) { show.holdIfFree(); };
         result = cli::reportOf(web::runOn({bytes, bytes + length}, name, std::move(run), cpu));
     } catch (const web::Stopped&) {
         result = web::answer({{"stopped", true}});

@@ -53,19 +53,23 @@ function selfshowCalls(module) {
     // seconds)` for each changed screen, `show.time(seconds)` each frame;
     // the run takes key names from `control.keys` as it goes, and ends once
     // `control.stop` is true. Answers the report, { error } or { stopped }.
-    // No other call may be made into the module while it goes (Asyncify).
+    // No other call may be made into the module while it goes. Needs the
+    // module made with selfshow_hold a WebAssembly.Suspending.
     async runPaced(bytes, name, options, show, control) {
       Object.assign(module, { selfshowFrame: show.frame, selfshowTime: show.time });
       Object.defineProperty(module, 'selfshowKeys', { get: () => control.keys, configurable: true });
       Object.defineProperty(module, 'selfshowStop', { get: () => control.stop, configurable: true });
-      const at = module._malloc(Math.max(bytes.length, 1));
-      module.HEAPU8.set(bytes, at);
+      const [machine, cpu, tail] = runWords(options);
+      const held = [bytes, ...[name, machine, cpu, tail].map((s) => new TextEncoder().encode(`${s}\0`))];
+      const at = held.map((b) => module._malloc(Math.max(b.length, 1)));
+      held.forEach((b, k) => module.HEAPU8.set(b, at[k]));
       try {
-        const [machine, cpu, tail] = runWords(options);
-        return JSON.parse(await module.ccall('selfshow_run_paced', 'string', ['number', 'number'].concat(strings(4)),
-          [at, bytes.length, name, machine, cpu, tail], { async: true }));
+        const run = WebAssembly.promising(module.asm.selfshow_run_paced);
+        const result = await run(at[0], bytes.length, ...at.slice(1));
+        const end = module.HEAPU8.indexOf(0, result);
+        return JSON.parse(new TextDecoder().decode(module.HEAPU8.subarray(result, end)));
       } finally {
-        module._free(at);
+        at.forEach((a) => module._free(a));
       }
     },
   };

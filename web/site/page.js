@@ -158,7 +158,8 @@ async function startRun() {
     $('outcome').textContent = 'Stopped.';
   } else {
     const output = answer.output ? `, having written:\n${answer.output}` : '.';
-    $('outcome').textContent = `Ended with return code ${answer.returnCode} after ${answer.virtualSeconds.toFixed(2)} s${output}`;
+    const unpaced = answer.unpaced ? ' This browser cannot pace a run (it lacks WebAssembly JSPI): shown is the screen when the wait began, and Enter ended the wait.' : '';
+    $('outcome').textContent = `Ended with return code ${answer.returnCode} after ${answer.virtualSeconds.toFixed(2)} s${output}${unpaced}`;
   }
 }
 

@@ -1,14 +1,25 @@
 // The page's worker: one instance of the module, so that the page stays
 // responsive. The page starts two: one for the paced run (which holds its
-// module while it goes, Asyncify) and one for everything else.
+// module while it goes) and one for everything else.
 //   from the page: { id, call, args }, and during a paced run { key } and { stop }
 //   to the page:   { ready } or { failed }, { id, answer }, and during a paced
 //                  run { frame, width, height, seconds } and { seconds }
 'use strict';
 importScripts('selfshow.js', 'calls.js');
 
+// The paced run's holds suspend the module's stack until the time comes
+// (JavaScript Promise Integration); a browser without it runs unpaced.
+const canHold = typeof WebAssembly.Suspending === 'function';
+function instantiateWasm(imports, done) {
+  imports.env.selfshow_hold = new WebAssembly.Suspending((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
+  WebAssembly.instantiateStreaming(fetch('selfshow.wasm'), imports)
+    .then((made) => done(made.instance, made.module))
+    .catch((e) => postMessage({ failed: String(e && e.message || e) }));
+  return {};
+}
+
 let api = null;
-const start = () => createSelfshow().then(selfshowCalls);
+const start = () => createSelfshow(canHold ? { instantiateWasm } : {}).then(selfshowCalls);
 const started = start().then((m) => {
   api = m;
   postMessage({ ready: true });
@@ -99,8 +110,19 @@ const calls = {
   preview: (bytes, name) => api.preview(bytes, name),
   machines: () => ({ names: api.machines() }),
 
-  // The run at the virtual clock's pace, its frames sent as they change.
+  // The run at the virtual clock's pace, its frames sent as they change;
+  // where the browser cannot hold it, the screen when the wait began.
   async runPaced(bytes, name, options) {
+    if (!canHold) {
+      const answer = api.run(bytes, name, options);
+      if (answer.error) return answer;
+      const report = JSON.parse(answer.report);
+      if (answer.screenshot) {
+        const { rgba, width, height } = answer.screenshot;
+        postMessage({ frame: rgba, width, height, seconds: report.virtualSeconds }, [rgba.buffer]);
+      }
+      return Object.assign(report, { unpaced: true });
+    }
     control = { keys: [], stop: false };
     try {
       return await api.runPaced(bytes, name, options, {

@@ -107,10 +107,7 @@ unsigned X86Processor::runSlice() {
     uint64_t now = emu_->x86.R_TSC;
     emu_->max_instr = interruptsHeldUntil_ > now ? interruptsHeldUntil_ : now + SliceInstructions;
     stop_.reset();
-    // x86emu is C: the machine's exceptions wait in pendingException_ until it returns.
-    machine_.beginInstructionSlice();
     unsigned why = x86emu_run(emu_, X86EMU_RUN_MAX_INSTR | X86EMU_RUN_LOOP);
-    machine_.endInstructionSlice();
     if (pendingException_) std::rethrow_exception(std::exchange(pendingException_, nullptr));
     chargeInstructions();
     return why;

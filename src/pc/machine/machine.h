@@ -156,12 +156,6 @@ public:
     bool inTimerInterrupt() const { return inTimerInterrupt_; }
     // A tick or key may be due that the processor would take now.
     bool interruptMayBeDue() const { return acceptsInterrupts() && eventMayBeDue(); }
-    // The processor is inside a slice of the program's instructions, which
-    // its emulator (x86) runs to the end: a watcher that holds the run (the
-    // web page's, between frames) waits until no slice is under way.
-    bool inInstructionSlice() const { return instructionSlices_ > 0; }
-    void beginInstructionSlice() { ++instructionSlices_; }
-    void endInstructionSlice() { --instructionSlices_; }
 
     // ---- Memory and ports as the program reaches them (charged) ----------------
     // Its RAM accesses are counted against this area.
@@ -339,7 +333,6 @@ private:
     ProgramArea programArea_;
     bool interruptsEnabled_ = true;
     bool inTimerInterrupt_ = false;
-    int instructionSlices_ = 0;  // nested: a handler the machine calls runs slices of its own
     // The next timer tick, and the time it falls due (kept, since working it
     // out is dearer than the compare each operation makes).
     uint64_t nextTick_ = 1;

@@ -79,8 +79,13 @@ function nativeRun(picture, cpu) {
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
   '.png': 'image/png', '.exe': 'application/octet-stream' };
+// Under /without-jspi/ the page's workers lack JavaScript Promise
+// Integration, as browsers without it do.
+const withoutJspi = '/without-jspi/';
 const server = http.createServer((request, response) => {
   let name = decodeURIComponent(new URL(request.url, 'http://page').pathname);
+  const lacksJspi = name.startsWith(withoutJspi);
+  if (lacksJspi) name = name.slice(withoutJspi.length - 1);
   if (name.endsWith('/')) name += 'index.html';
   // The fixtures are served beside the page, for the page's own fetches.
   const [base, relative] = name.startsWith('/fixtures/') ? [work, name.slice(10)] : [site, name.slice(1)];
@@ -90,6 +95,7 @@ const server = http.createServer((request, response) => {
       response.writeHead(404).end();
       return;
     }
+    if (lacksJspi && name === '/worker.js') data = `delete WebAssembly.Suspending;\n${data}`;
     response.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' }).end(data);
   });
 });
@@ -139,7 +145,7 @@ function testing() {
   };
 }
 
-async function openPage({ timed = false } = {}) {
+async function openPage({ timed = false, at = '/' } = {}) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => console.error(`page error: ${error.message}`));
   await page.evaluateOnNewDocument(testing);
@@ -152,7 +158,7 @@ async function openPage({ timed = false } = {}) {
       const run = await selfshow.run(bytes, { machine: 'vesa', cpu: 'native' });
       window.readyRun = { afterLoad: performance.now() - loaded, afterStart: performance.now(), returnCode: run.returnCode };
     }));
-  await page.goto(`${origin}/`, { waitUntil: 'load' });
+  await page.goto(`${origin}${at}`, { waitUntil: 'load' });
   await page.evaluate(() => selfshow.ready);
   return page;
 }
@@ -350,6 +356,16 @@ test('the page keeps drawing during a paced x86 run', async () => {
   assert.ok(seen.after > seen.before, `the virtual time stood at ${seen.before} s`);
   await page.click('#stop-button');
   await waitFor(page, 'Stop ending the x86 run', () => document.getElementById('outcome').textContent === 'Stopped.');
+  await page.close();
+});
+
+test('a browser without JSPI shows the run unpaced: the screen of the wait, and says so', async () => {
+  const page = await openPage({ at: withoutJspi });
+  const { screenshot } = nativeRun('svga.exe', 'auto');
+  await openFile(page, 'svga.exe');
+  await waitFor(page, 'the unpaced run ending', () => document.getElementById('outcome').textContent.startsWith('Ended'));
+  assert.match(await text(page, '#outcome'), /^Ended with return code 13 .*cannot pace a run/);
+  await canvasShows(page, screenshot, 'svga.exe unpaced');
   await page.close();
 });
 
