@@ -222,9 +222,11 @@ std::vector<Colour> swapIn(const imaging::RgbImage& in, std::vector<Colour> pale
 
 namespace {
 
+using Centre = std::array<double, 3>;
+
 // The image's distinct colours, each with the number of pixels that show it.
 struct Counted {
-    std::array<double, 3> rgb;
+    Centre rgb;
     double n;
 };
 
@@ -243,8 +245,6 @@ std::vector<Counted> distinctColours(const imaging::RgbImage& in) {
     }
     return colours;
 }
-
-using Centre = std::array<double, 3>;
 
 double squared(const Centre& a, const Centre& b) {
     double d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
@@ -320,7 +320,10 @@ std::vector<Colour> refinePalette(const imaging::RgbImage& in, const std::vector
         double n = 0;
         for (std::size_t i = 0; i < colours.size(); ++i)
             if (best.nearest[i] == widest) {
-                for (int j = 0; j < 3; ++j) spread[j] += (colours[i].rgb[j] - mean[j]) * (colours[i].rgb[j] - mean[j]) * colours[i].n;
+                for (int j = 0; j < 3; ++j) {
+                    double d = colours[i].rgb[j] - mean[j];
+                    spread[j] += d * d * colours[i].n;
+                }
                 n += colours[i].n;
             }
         int axis = static_cast<int>(std::max_element(spread.begin(), spread.end()) - spread.begin());
@@ -336,7 +339,8 @@ std::vector<Colour> refinePalette(const imaging::RgbImage& in, const std::vector
     }
     std::vector<Colour> out = palette;
     auto level = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
-    for (std::size_t k = from; k < centres.size(); ++k) out[k] = {level(centres[k][0]), level(centres[k][1]), level(centres[k][2])};
+    for (std::size_t k = from; k < centres.size(); ++k)
+        out[k] = {level(centres[k][0]), level(centres[k][1]), level(centres[k][2])};
     return out;
 }
 
