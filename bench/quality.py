@@ -27,10 +27,13 @@ against the reference's mean linear luminance, which it should match.
 Where the screen shows more than the image, make holds the background at
 entry 0: pngquant's palette is the image's alone. Measured: svga and vga256
 at or above pngquant (within 0.01 dB below on chelsea); vga, Floyd-Steinberg
-then none, astronaut 26.42/27.41 against 26.46/27.42, chelsea 29.69/30.69
-against 29.86/30.83, coffee 28.39/29.37 against 28.71/29.66, rocket
-28.95/30.14 against 29.13/30.10. Given all 16 colours (the image filling
-the screen) make is above pngquant on all four.
+then none, astronaut 26.52/27.61 against 26.46/27.42, chelsea 29.91/30.85
+against 29.86/30.83, coffee 28.49/29.50 against 28.71/29.66, rocket
+29.29/30.63 against 29.13/30.10. Coffee has next to no black, so holding it
+leaves 15 colours for the image: k-means with black held settles at 29.50
+undithered from any start tried, where 16 free colours reach 29.74, so no
+palette holding black meets pngquant's 16 there. Given all 16 colours (the
+image filling the screen) make is above pngquant on all four.
 """
 import os
 import shutil

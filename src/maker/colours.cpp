@@ -220,8 +220,140 @@ std::vector<Colour> swapIn(const imaging::RgbImage& in, std::vector<Colour> pale
     return palette;
 }
 
+namespace {
+
+using Centre = std::array<double, 3>;
+
+// The image's distinct colours, each with the number of pixels that show it.
+struct Counted {
+    Centre rgb;
+    double n;
+};
+
+std::vector<Counted> distinctColours(const imaging::RgbImage& in) {
+    std::size_t pixels = static_cast<std::size_t>(in.width) * in.height;
+    std::vector<uint32_t> keys(pixels);
+    for (std::size_t i = 0; i < pixels; ++i)
+        keys[i] = uint32_t{in.rgb[i * 3]} << 16 | uint32_t{in.rgb[i * 3 + 1]} << 8 | in.rgb[i * 3 + 2];
+    std::sort(keys.begin(), keys.end());
+    std::vector<Counted> colours;
+    for (std::size_t i = 0; i < pixels;) {
+        std::size_t j = i;
+        while (j < pixels && keys[j] == keys[i]) ++j;
+        colours.push_back({{double(keys[i] >> 16), double(keys[i] >> 8 & 255), double(keys[i] & 255)}, double(j - i)});
+        i = j;
+    }
+    return colours;
+}
+
+double squared(const Centre& a, const Centre& b) {
+    double d0 = a[0] - b[0], d1 = a[1] - b[1], d2 = a[2] - b[2];
+    return d0 * d0 + d1 * d1 + d2 * d2;
+}
+
+struct Clusters {
+    std::vector<std::size_t> nearest;  // per distinct colour
+    std::vector<double> error;         // per centre: its colours' squared error
+    std::vector<double> loss;          // per centre: what the image loses without it
+    double total = 0;
+};
+
+Clusters assign(const std::vector<Counted>& colours, const std::vector<Centre>& centres) {
+    Clusters c{std::vector<std::size_t>(colours.size()), std::vector<double>(centres.size()),
+               std::vector<double>(centres.size()), 0};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        double best = std::numeric_limits<double>::max(), next = best;
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < centres.size(); ++k) {
+            double d = squared(colours[i].rgb, centres[k]);
+            if (d < best) next = best, best = d, at = k;
+            else if (d < next) next = d;
+        }
+        c.nearest[i] = at;
+        c.error[at] += best * colours[i].n;
+        c.loss[at] += (next - best) * colours[i].n;
+        c.total += best * colours[i].n;
+    }
+    return c;
+}
+
+// Lloyd's iterations from `centres`, those before `from` held: the error
+// falls each time, until it settles.
+Clusters settle(const std::vector<Counted>& colours, std::vector<Centre>& centres, std::size_t from) {
+    Clusters c = assign(colours, centres);
+    for (int iteration = 0; iteration < 100; ++iteration) {
+        std::vector<Centre> sums(centres.size());
+        std::vector<double> counts(centres.size());
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            for (int k = 0; k < 3; ++k) sums[c.nearest[i]][k] += colours[i].rgb[k] * colours[i].n;
+            counts[c.nearest[i]] += colours[i].n;
+        }
+        for (std::size_t k = from; k < centres.size(); ++k)
+            if (counts[k] > 0)
+                for (int j = 0; j < 3; ++j) centres[k][j] = sums[k][j] / counts[k];
+        Clusters next = assign(colours, centres);
+        bool settled = next.total >= c.total * (1 - 1e-5);
+        c = std::move(next);
+        if (settled) break;
+    }
+    return c;
+}
+
+}  // namespace
+
+std::vector<Colour> refinePalette(const imaging::RgbImage& in, const std::vector<Colour>& palette, std::size_t from) {
+    std::vector<Counted> colours = distinctColours(in);
+    std::vector<Centre> centres;
+    for (const Colour& c : palette) centres.push_back({double(c.red), double(c.green), double(c.blue)});
+    Clusters best = settle(colours, centres, from);
+    // Lloyd stops where no one centre gains by moving; the centre whose loss
+    // costs least can still do better splitting the cluster of most error:
+    // the two then sit either side of its mean along its widest channel.
+    for (int trial = 0; trial < 8 && centres.size() > from + 1; ++trial) {
+        std::size_t cheapest = from;
+        for (std::size_t k = from; k < centres.size(); ++k)
+            if (best.loss[k] < best.loss[cheapest]) cheapest = k;
+        std::size_t widest = cheapest == 0 ? 1 : 0;
+        for (std::size_t k = 0; k < centres.size(); ++k)
+            if (k != cheapest && best.error[k] > best.error[widest]) widest = k;
+        Centre spread{}, mean = centres[widest];
+        double n = 0;
+        for (std::size_t i = 0; i < colours.size(); ++i)
+            if (best.nearest[i] == widest) {
+                for (int j = 0; j < 3; ++j) {
+                    double d = colours[i].rgb[j] - mean[j];
+                    spread[j] += d * d * colours[i].n;
+                }
+                n += colours[i].n;
+            }
+        int axis = static_cast<int>(std::max_element(spread.begin(), spread.end()) - spread.begin());
+        double offset = std::sqrt(spread[axis] / std::max(n, 1.0));
+        std::vector<Centre> tried = centres;
+        tried[cheapest] = mean;
+        tried[cheapest][axis] += offset;
+        if (widest >= from) tried[widest][axis] -= offset;
+        Clusters after = settle(colours, tried, from);
+        if (after.total >= best.total) break;
+        best = std::move(after);
+        centres = std::move(tried);
+    }
+    std::vector<Colour> out = palette;
+    auto level = [](double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    for (std::size_t k = from; k < centres.size(); ++k)
+        out[k] = {level(centres[k][0]), level(centres[k][1]), level(centres[k][2])};
+    return out;
+}
+
 std::vector<uint8_t> remap(const imaging::RgbImage& in, const std::vector<Colour>& palette, Dither dither) {
     if (dither == Dither::ordered || palette.size() == 1) return orderedRemap(in, palette);
+    // libimagequant finds the nearest colour in a space of its own; for a few
+    // colours, the nearest in RGB costs little and comes closer to the image.
+    if (dither == Dither::none && palette.size() <= 16) {
+        std::vector<uint8_t> out(static_cast<std::size_t>(in.width) * in.height);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<uint8_t>(nearest(palette, in.rgb[i * 3], in.rgb[i * 3 + 1], in.rgb[i * 3 + 2]));
+        return out;
+    }
     Liq<liq_attr> attr = attributes(static_cast<int>(palette.size()));
     std::vector<uint8_t> rgba = rgbaOf(in);
     Liq<liq_result> result = fixedPalette(attr.get(), palette);

@@ -36,6 +36,13 @@ Quantised quantise(const imaging::RgbImage&, int count, Dither, std::optional<Co
 // shown in its nearest colour, replaced by `first`, which goes to entry 0.
 std::vector<Colour> swapIn(const imaging::RgbImage&, std::vector<Colour> palette, Colour first);
 
+// `palette` moved, from entry `from` on, to a nearer local optimum of the
+// undithered error (k-means on the image's distinct colours): Lloyd's
+// iterations, and a colour that earns little moved to split the cluster of
+// most error while that helps. Its cost grows with the colours times the
+// distinct colours: for palettes of a few colours.
+std::vector<Colour> refinePalette(const imaging::RgbImage&, const std::vector<Colour>& palette, std::size_t from);
+
 // One index into `palette` (1 to 256 colours) per pixel, top line first.
 std::vector<uint8_t> remap(const imaging::RgbImage&, const std::vector<Colour>& palette, Dither);
 

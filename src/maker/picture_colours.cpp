@@ -22,19 +22,26 @@ int brightness(const Colour& c) { return 299 * c.red + 587 * c.green + 114 * c.b
 
 // Where the background is near a colour the image needs anyway, the free
 // palette with that entry made the background loses nearly nothing; where
-// it is not, one colour fewer chosen around it does better. Whichever comes
-// closer to the image.
+// it is not, one colour fewer chosen around it does better. For a few
+// colours, where each counts, the swapped palette also refined by k-means
+// around the held background. Whichever comes closest to the image once
+// remapped.
 Quantised holding(const imaging::RgbImage& in, const ColourChoice& choice, const std::vector<Colour>& free,
                   Colour background) {
-    Quantised swapped;
-    swapped.palette = swapIn(in, free, background);
-    swapped.indices = remap(in, swapped.palette, choice.dither);
-    fitPalette(in, swapped.indices, swapped.palette, 1);
+    auto fitted = [&](std::vector<Colour> palette) {
+        Quantised q{std::move(palette), {}};
+        q.indices = remap(in, q.palette, choice.dither);
+        fitPalette(in, q.indices, q.palette, 1);
+        return q;
+    };
+    std::vector<Colour> swapped = swapIn(in, free, background);
     Quantised fixed = quantise(in, choice.colours, choice.dither, background);
     fitPalette(in, fixed.indices, fixed.palette, 1);
-    bool closer = peakSignalToNoise(in, fixed.indices, fixed.palette) >
-                  peakSignalToNoise(in, swapped.indices, swapped.palette);
-    return closer ? fixed : swapped;
+    std::vector<Quantised> candidates = {std::move(fixed), fitted(swapped)};
+    if (choice.colours <= 16) candidates.push_back(fitted(refinePalette(in, swapped, 1)));
+    auto psnr = [&](const Quantised& q) { return peakSignalToNoise(in, q.indices, q.palette); };
+    return *std::max_element(candidates.begin(), candidates.end(),
+                             [&](const Quantised& a, const Quantised& b) { return psnr(a) < psnr(b); });
 }
 
 }  // namespace

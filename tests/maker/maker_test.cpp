@@ -277,6 +277,22 @@ TEST(PutBackgroundFirst, SwapsInTheEntryThatHoldsItOrAFreeOne) {
     }
 }
 
+// Four flat patches and four centres piled on one of them, black held at
+// entry 0: Lloyd alone leaves the pile where it is (ties go to the first),
+// splitting the cluster of most error spreads it to one centre a patch.
+TEST(RefinePalette, SplitsPiledCentresOntoEveryPatchAndHoldsTheFirst) {
+    const Colour patches[] = {{200, 40, 30}, {40, 160, 70}, {230, 220, 120}, {20, 30, 200}};
+    imaging::RgbImage image{16, 4, {}};
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (uint8_t v : {patches[x / 4].red, patches[x / 4].green, patches[x / 4].blue}) image.rgb.push_back(v);
+    const Colour black{0, 0, 0};
+    std::vector<Colour> piled = {black, patches[0], patches[0], patches[0], patches[0]};
+    std::vector<Colour> refined = maker::refinePalette(image, piled, 1);
+    EXPECT_EQ(refined[0], black);
+    for (const Colour& p : patches) EXPECT_NE(std::find(refined.begin(), refined.end(), p), refined.end()) << maker::hexOf(p);
+}
+
 // The means worked by hand: entry 0 serves (10,20,30), (20,40,50) and
 // (30,40,51), entry 1 only (7,8,9); entry 2 serves no pixel and stays.
 TEST(FitPalette, MovesEachColourToItsPixelsRoundedMean) {
