@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -42,6 +43,16 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (decodesMemory(address + i)) writeMemory(address + i, from[i]);
     }
+    // A block of stores where the adapter has said they land unchanged in its
+    // memory (see plainStores_): stored at once, and true; false otherwise,
+    // for writeMemoryBlock. The memory bus asks this first, as the direct
+    // way for a picture's lines to reach the screen.
+    bool storePlainly(uint32_t address, const uint8_t* from, uint32_t count) {
+        uint32_t at = address - plainStores_.start;
+        if (at >= plainStores_.size || count > plainStores_.size - at) return false;
+        std::memcpy(plainStores_.bytes + at, from, count);
+        return true;
+    }
     void fillMemoryBlock(uint32_t address, uint8_t value, uint32_t count) {
         std::array<uint8_t, 256> run;
         run.fill(value);
@@ -66,6 +77,17 @@ public:
     void disarmLeavingGraphics() { leavingGraphics_ = nullptr; }
 
 protected:
+    // The addresses from `start` on, `size` of them, whose stores go
+    // byte for byte to the host bytes from `bytes` on, as a store of each
+    // byte would: kept true by the adapter, which empties it (size 0) the
+    // moment a register change may move or end it, and may find it again
+    // later, in its writeMemoryBlock.
+    struct PlainStores {
+        uint32_t start = 0, size = 0;
+        uint8_t* bytes = nullptr;
+    };
+    PlainStores plainStores_;
+
     // Every adapter decodes one window without gaps, so its ends tell.
     bool decodesAll(uint32_t address, uint32_t count) const {
         return count == 0 || (decodesMemory(address) && decodesMemory(address + count - 1));

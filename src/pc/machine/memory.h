@@ -66,8 +66,7 @@ public:
     // RAM into video memory, a picture on its way to the screen, goes
     // straight to the adapter.
     void copy(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count) {
-        if (source == MemoryKind::Ram && destination == MemoryKind::Video)
-            return adapter_.writeMemoryBlock(to, &ram_[from], count);
+        if (source == MemoryKind::Ram && destination == MemoryKind::Video) return writeVideo(to, &ram_[from], count);
         copyOtherwise(to, destination, from, source, count);
     }
 
@@ -75,6 +74,12 @@ public:
     uint8_t* ram(uint32_t address) { return &ram_[address]; }
 
 private:
+    // Stores into video memory: where the adapter's stores are plain, here;
+    // elsewhere through the adapter.
+    void writeVideo(uint32_t address, const uint8_t* from, uint32_t count) {
+        if (!adapter_.storePlainly(address, from, count)) writeThroughAdapter(address, from, count);
+    }
+    void writeThroughAdapter(uint32_t address, const uint8_t* from, uint32_t count);
     void copyOtherwise(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count);
     void copyByteByByte(uint32_t to, uint32_t from, uint32_t count);
 
