@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -43,15 +42,13 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (decodesMemory(address + i)) writeMemory(address + i, from[i]);
     }
-    // A block of stores where the adapter has said they land unchanged in its
-    // memory (see plainStores_): stored at once, and true; false otherwise,
-    // for writeMemoryBlock. The memory bus asks this first, as the direct
-    // way for a picture's lines to reach the screen.
-    bool storePlainly(uint32_t address, const uint8_t* from, uint32_t count) {
+    // Where the `count` stores from `address` on land unchanged in the
+    // adapter's memory (see plainStores_): the host bytes they go to; null
+    // otherwise, for writeMemoryBlock. The memory bus asks this first, as the
+    // direct way for a picture's lines to reach the screen.
+    uint8_t* plainStoresAt(uint32_t address, uint32_t count) const {
         uint32_t at = address - plainStores_.start;
-        if (at >= plainStores_.size || count > plainStores_.size - at) return false;
-        std::memcpy(plainStores_.bytes + at, from, count);
-        return true;
+        return at < plainStores_.size && count <= plainStores_.size - at ? plainStores_.bytes + at : nullptr;
     }
     void fillMemoryBlock(uint32_t address, uint8_t value, uint32_t count) {
         std::array<uint8_t, 256> run;

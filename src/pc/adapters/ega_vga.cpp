@@ -332,7 +332,8 @@ void EgaVga::findPlainStores() {
 // A block is split where the plane offset wraps (the 128 KB window).
 void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
     if (!plainStoresKnown_) findPlainStores();
-    if (!storePlainly(address, from, count)) storeThroughPlanes(address, from, count);
+    if (uint8_t* at = plainStoresAt(address, count)) std::memcpy(at, from, count);
+    else storeThroughPlanes(address, from, count);
 }
 
 void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count) {

@@ -180,19 +180,25 @@ public:
         copyInRuns(to, from, count);
     }
     // copyBlock, then finishOperation(then): the copy as one operation. For
-    // such a line, while no frame, tick or key falls due before the
-    // operation's end, nothing can tell the copy from the clock: time moves
-    // on once, and the copy comes last.
+    // a picture's line, from the program's own memory into video memory
+    // where the adapter stores plainly, while no frame, tick or key falls due
+    // before the operation's end, nothing can tell the copy from the clock:
+    // time moves on once, and the copy comes last. No read lies outside the
+    // program, so that count stays as it is.
     void copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
-        Nanoseconds duration = (cost::RamByte + cost::VideoByte) * count + then;
-        Nanoseconds end = clock_.now() + duration;
-        if (!isRamToVideoRun(to, from, count) || end >= nextFrameAt_ || (interruptsEnabled_ && eventMayBeDueBy(end)))
+        if (count == 0 || count > 0x10000u - from.offset || count > 0x10000u - to.offset)
             return copyBlockThenFinish(to, from, count, then);
-        uint32_t source = from.linear(), destination = to.linear();
-        clock_.advance(duration);
-        noteReads(MemoryKind::Ram, source, count);
-        noteWrites(MemoryKind::Video, count);
-        memory_.copy(destination, MemoryKind::Video, source, MemoryKind::Ram, count);
+        uint32_t source = from.linear();
+        if (source - programArea_.begin >= programArea_.end - programArea_.begin ||
+            count > programArea_.end - source || source + count > MemoryBus::VideoStart)
+            return copyBlockThenFinish(to, from, count, then);
+        Nanoseconds end = clock_.now() + (cost::RamByte + cost::VideoByte) * count + then;
+        if (end >= nextFrameAt_ || (interruptsEnabled_ && eventMayBeDueBy(end)) || record_.loadsSinceVideoWrite)
+            return copyBlockThenFinish(to, from, count, then);
+        uint8_t* screen = memory_.plainVideoStores(to.linear(), count);
+        if (!screen) return copyBlockThenFinish(to, from, count, then);
+        clock_.advanceTo(end);
+        std::memcpy(screen, memory_.ram(source), count);
     }
     uint8_t in(uint16_t port) {
         spend(cost::PortAccess);
