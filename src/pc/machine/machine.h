@@ -180,11 +180,13 @@ public:
         copyInRuns(to, from, count);
     }
     // copyBlock, then finishOperation(then): the copy as one operation. For
-    // a picture's line, from the program's own memory into video memory
-    // where the adapter stores plainly, while no frame, tick or key falls due
-    // before the operation's end, nothing can tell the copy from the clock:
-    // time moves on once, and the copy comes last. No read lies outside the
-    // program, so that count stays as it is.
+    // a picture's line, from the program's own memory into video memory,
+    // while no frame, tick or key falls due before the operation's end,
+    // nothing can tell the copy from the clock: time moves on once, and the
+    // copy comes last, straight into the adapter's memory where it stores
+    // plainly. No read lies outside the program, so that count stays as it
+    // is, and a video write since the last palette load leaves nothing to
+    // reset.
     void copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
         if (count == 0 || count > 0x10000u - from.offset || count > 0x10000u - to.offset)
             return copyBlockThenFinish(to, from, count, then);
@@ -195,10 +197,13 @@ public:
         Nanoseconds end = clock_.now() + (cost::RamByte + cost::VideoByte) * count + then;
         if (end >= nextFrameAt_ || (interruptsEnabled_ && eventMayBeDueBy(end)) || record_.loadsSinceVideoWrite)
             return copyBlockThenFinish(to, from, count, then);
-        uint8_t* screen = memory_.plainVideoStores(to.linear(), count);
-        if (!screen) return copyBlockThenFinish(to, from, count, then);
+        uint32_t destination = to.linear();
+        uint8_t* screen = memory_.plainVideoStores(destination, count);
+        if (!screen && (destination < MemoryBus::VideoStart || destination + count > MemoryBus::VideoEnd))
+            return copyBlockThenFinish(to, from, count, then);
         clock_.advanceTo(end);
-        std::memcpy(screen, memory_.ram(source), count);
+        if (screen) std::memcpy(screen, memory_.ram(source), count);
+        else memory_.copy(destination, MemoryKind::Video, source, MemoryKind::Ram, count);
     }
     uint8_t in(uint16_t port) {
         spend(cost::PortAccess);
