@@ -237,8 +237,7 @@ void writeFarWord(Platform& p, FarAddress to, uint16_t value) {
 }
 
 void copyFarToFar(Platform& p, FarAddress to, FarAddress from, uint16_t count) {
-    p.machine.copyBlock(farPointer(to), farPointer(from), count);
-    p.machine.finishOperation(cost::Instruction);
+    p.machine.copyBlockAndFinish(farPointer(to), farPointer(from), count, cost::Instruction);
 }
 
 void copyFarToNear(Platform& p, uint8_t* to, FarAddress from, uint16_t count) {

@@ -42,6 +42,14 @@ public:
         for (uint32_t i = 0; i < count; ++i)
             if (decodesMemory(address + i)) writeMemory(address + i, from[i]);
     }
+    // Where the `count` stores from `address` on land unchanged in the
+    // adapter's memory (see plainStores_): the host bytes they go to; null
+    // otherwise, for writeMemoryBlock. The memory bus asks this first, as the
+    // direct way for a picture's lines to reach the screen.
+    uint8_t* plainStoresAt(uint32_t address, uint32_t count) const {
+        uint32_t at = address - plainStores_.start;
+        return at < plainStores_.size && count <= plainStores_.size - at ? plainStores_.bytes + at : nullptr;
+    }
     void fillMemoryBlock(uint32_t address, uint8_t value, uint32_t count) {
         std::array<uint8_t, 256> run;
         run.fill(value);
@@ -66,6 +74,17 @@ public:
     void disarmLeavingGraphics() { leavingGraphics_ = nullptr; }
 
 protected:
+    // The addresses from `start` on, `size` of them, whose stores go
+    // byte for byte to the host bytes from `bytes` on, as a store of each
+    // byte would: kept true by the adapter, which empties it (size 0) the
+    // moment a register change may move or end it, and may find it again
+    // later, in its writeMemoryBlock.
+    struct PlainStores {
+        uint32_t start = 0, size = 0;
+        uint8_t* bytes = nullptr;
+    };
+    PlainStores plainStores_;
+
     // Every adapter decodes one window without gaps, so its ends tell.
     bool decodesAll(uint32_t address, uint32_t count) const {
         return count == 0 || (decodesMemory(address) && decodesMemory(address + count - 1));

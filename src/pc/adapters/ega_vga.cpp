@@ -79,7 +79,9 @@ EgaVga::EgaVga(EgaVgaModel model, const VirtualClock& clock, std::unique_ptr<Svg
       timing_(timingFor(model)),
       chip_(std::move(chip)),
       memory_(chip_ ? SuperVgaMemory : StandardMemory, 0),
-      offsetMask_(static_cast<uint32_t>(memory_.size() / 4 - 1)) {}
+      offsetMask_(static_cast<uint32_t>(memory_.size() / 4 - 1)) {
+    if (chip_) chip_->watchBankWrites([this] { forgetPlainStores(); });
+}
 
 // ---- Ports --------------------------------------------------------------------
 
@@ -137,7 +139,7 @@ uint8_t EgaVga::readPort(uint16_t port) {
 }
 
 void EgaVga::writePort(uint16_t port, uint8_t value) {
-    plainWindow_.known = false;
+    forgetPlainStores();
     auto& r = regs_;
     switch (port) {
         case Attribute: writeAttribute(value); return;
@@ -314,31 +316,24 @@ bool EgaVga::storesPlainly() const {
            gc[BitMask] == 0xFF;
 }
 
-void EgaVga::findPlainWindow() {
-    PlainWindow& w = plainWindow_;
-    w.known = true;
-    w.bankWrites = chip_ ? chip_->bankWrites() : 0;
+void EgaVga::findPlainStores() {
+    plainStoresKnown_ = true;
     bool plain = (regs_.misc & 0x02) && linearChain4() && (regs_.sequencer[2] & 0x0F) == 0x0F && storesPlainly();
-    w.start = windowBase();
-    w.size = plain ? windowSize() : 0;
-    w.memoryStart = plain ? chip_->writeWindowBase() : 0;
+    if (!plain) return;
+    uint32_t memoryStart = linearAddress(windowBase(), chip_->writeWindowBase());
+    plainStores_.start = windowBase();
+    plainStores_.size = std::min<uint32_t>(windowSize(), static_cast<uint32_t>(memory_.size()) - memoryStart);
+    plainStores_.bytes = &memory_[memoryStart];
 }
 
 // Plain stores, sequential or chained, go straight into memory; the latches
-// play no part. Everything else takes the byte-by-byte path. A block is
-// split where the plane offset wraps (the 128 KB window) or, through a super
-// VGA's window, where the address wraps at the end of its memory.
+// play no part. Everything else takes the byte-by-byte path, as does a
+// block that runs past the end of a super VGA's memory through its window.
+// A block is split where the plane offset wraps (the 128 KB window).
 void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
-    const PlainWindow& w = plainWindow();
-    uint32_t inWindow = address - w.start;
-    if (inWindow < w.size && count <= w.size - inWindow) {
-        uint32_t linear = (w.memoryStart + inWindow) & static_cast<uint32_t>(memory_.size() - 1);
-        uint32_t run = std::min<uint32_t>(count, static_cast<uint32_t>(memory_.size()) - linear);
-        std::memcpy(&memory_[linear], from, run);
-        if (run < count) std::memcpy(memory_.data(), from + run, count - run);
-        return;
-    }
-    storeThroughPlanes(address, from, count);
+    if (!plainStoresKnown_) findPlainStores();
+    if (uint8_t* at = plainStoresAt(address, count)) std::memcpy(at, from, count);
+    else storeThroughPlanes(address, from, count);
 }
 
 void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count) {

@@ -47,6 +47,8 @@ public:
 
     // `chip` may be null: a plain EGA or VGA.
     EgaVga(EgaVgaModel model, const VirtualClock& clock, std::unique_ptr<SvgaChip> chip = nullptr);
+    EgaVga(const EgaVga&) = delete;  // the chip reports its bank writes to this one
+    EgaVga& operator=(const EgaVga&) = delete;
 
     bool decodesPort(uint16_t port) const override;
     uint8_t readPort(uint16_t port) override;
@@ -96,21 +98,16 @@ private:
     bool linearChain4() const;
     uint32_t linearAddress(uint32_t address, uint32_t base) const;
     bool storesPlainly() const;
-    // Where a block store is a plain copy into memory: linear chain 4 with
-    // every plane enabled and plain stores. `size` is 0 where stores are not
-    // plain. Worked out again after a port write or a bank write of the chip
-    // (the only ways its window moves), so a line store is a range check.
-    struct PlainWindow {
-        uint32_t start = 0, size = 0;
-        uint32_t memoryStart = 0;  // the chip's write window base
-        bool known = false;
-        uint64_t bankWrites = 0;
-    };
-    const PlainWindow& plainWindow() {
-        if (!plainWindow_.known || (chip_ && plainWindow_.bankWrites != chip_->bankWrites())) findPlainWindow();
-        return plainWindow_;
+    // Block stores are a plain copy into memory in linear chain 4 with every
+    // plane enabled and plain stores: the window up to the end of memory is
+    // then the plain stores' range. It is dropped on a port write or a bank
+    // write of the chip (the only ways it moves) and found again at the next
+    // block store, so that a line store is a range check.
+    void forgetPlainStores() {
+        plainStores_.size = 0;
+        plainStoresKnown_ = false;
     }
-    void findPlainWindow();
+    void findPlainStores();
     // A block store that is not a plain copy into the window.
     void storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count);
     void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
@@ -132,7 +129,7 @@ private:
     std::vector<uint8_t> memory_;
     uint32_t offsetMask_;  // plane offsets: 64K or 128K
     std::array<uint8_t, 4> latches_{};
-    PlainWindow plainWindow_;
+    bool plainStoresKnown_ = false;
 };
 
 }  // namespace pc

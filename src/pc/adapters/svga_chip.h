@@ -4,6 +4,7 @@
 // owns its registers; the VGA model asks it only through this interface.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,12 +39,19 @@ public:
     // How many times a bank register has been written and taken effect, by
     // the program or the BIOS: the machine counts the program's for its report.
     uint64_t bankWrites() const { return bankWrites_; }
+    // `watch` runs after each bank write: the VGA's note of where its window
+    // stores is then out of date, also when a BIOS moved the window.
+    void watchBankWrites(std::function<void()> watch) { bankWatch_ = std::move(watch); }
 
 protected:
-    void countBankWrite() { ++bankWrites_; }
+    void countBankWrite() {
+        ++bankWrites_;
+        if (bankWatch_) bankWatch_();
+    }
 
 private:
     uint64_t bankWrites_ = 0;
+    std::function<void()> bankWatch_;
 };
 
 // A chip as a profile names it: the hardware, and what its BIOS adds to the

@@ -77,6 +77,15 @@ std::string farText(FarPointer p) {
 
 }  // namespace
 
+uint32_t ProgramArea::overlapOfBoth(uint32_t address, uint32_t count) const {
+    auto within = [&](uint32_t from, uint32_t to) {
+        uint32_t a = std::max(address, from), b = std::min(address + count, to);
+        return b > a ? b - a : 0;
+    };
+    return within(begin, end) + within(stackBegin, stackEnd) -
+           within(std::max(begin, stackBegin), std::min(end, stackEnd));
+}
+
 Machine::Machine(const Profile& profile, Nanoseconds runTimeLimit)
     : profile_(profile),
       runTimeLimit_(runTimeLimit),
@@ -252,6 +261,11 @@ void Machine::copyInRuns(FarPointer to, FarPointer from, uint32_t count) {
         from = from.plus(run);
         count -= run;
     }
+}
+
+void Machine::copyBlockThenFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
+    copyBlock(to, from, count);
+    finishOperation(then);
 }
 
 void Machine::noteDacWrite(uint16_t port, uint8_t value) {

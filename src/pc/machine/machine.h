@@ -81,13 +81,9 @@ struct ProgramArea {
     uint32_t overlap(uint32_t address, uint32_t count) const {
         // Most blocks lie inside the image: the picture's data.
         if (address - begin < end - begin && count <= end - address) return count;
-        auto within = [&](uint32_t from, uint32_t to) {
-            uint32_t a = std::max(address, from), b = std::min(address + count, to);
-            return b > a ? b - a : 0;
-        };
-        return within(begin, end) + within(stackBegin, stackEnd) -
-               within(std::max(begin, stackBegin), std::min(end, stackEnd));
+        return overlapOfBoth(address, count);
     }
+    uint32_t overlapOfBoth(uint32_t address, uint32_t count) const;
 };
 
 // ---- The processor that runs the program's own code ------------------------
@@ -171,14 +167,37 @@ public:
     // picture's line on its way to the screen: RAM into video memory, one
     // run on either side.
     void copyBlock(FarPointer to, FarPointer from, uint32_t count) {
-        uint32_t source = from.linear(), destination = to.linear();
-        if (count > 0 && count <= 0x10000u - from.offset && count <= 0x10000u - to.offset &&
-            source + count <= MemoryBus::VideoStart && destination >= MemoryBus::VideoStart &&
-            destination + count <= MemoryBus::VideoEnd) {
-            copyRun(destination, MemoryKind::Video, source, MemoryKind::Ram, count);
+        if (isRamToVideoRun(to, from, count)) {
+            copyRun(to.linear(), MemoryKind::Video, from.linear(), MemoryKind::Ram, count);
             return;
         }
         copyInRuns(to, from, count);
+    }
+    // copyBlock, then finishOperation(then): the copy as one operation. For
+    // a picture's line, from the program's own memory into video memory,
+    // while no frame, tick or key falls due before the operation's end,
+    // nothing can tell the copy from the clock: time moves on once, and the
+    // copy comes last, straight into the adapter's memory where it stores
+    // plainly. No read lies outside the program, so that count stays as it
+    // is, and a video write since the last palette load leaves nothing to
+    // reset.
+    void copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
+        if (count == 0 || count > 0x10000u - from.offset || count > 0x10000u - to.offset)
+            return copyBlockThenFinish(to, from, count, then);
+        uint32_t source = from.linear();
+        if (source - programArea_.begin >= programArea_.end - programArea_.begin ||
+            count > programArea_.end - source || source + count > MemoryBus::VideoStart)
+            return copyBlockThenFinish(to, from, count, then);
+        Nanoseconds end = clock_.now() + (cost::RamByte + cost::VideoByte) * count + then;
+        if (end >= nextFrameAt_ || (interruptsEnabled_ && eventMayBeDueBy(end)) || record_.loadsSinceVideoWrite)
+            return copyBlockThenFinish(to, from, count, then);
+        uint32_t destination = to.linear();
+        uint8_t* screen = memory_.plainVideoStores(destination, count);
+        if (!screen && (destination < MemoryBus::VideoStart || destination + count > MemoryBus::VideoEnd))
+            return copyBlockThenFinish(to, from, count, then);
+        clock_.advanceTo(end);
+        if (screen) std::memcpy(screen, memory_.ram(source), count);
+        else memory_.copy(destination, MemoryKind::Video, source, MemoryKind::Ram, count);
     }
     uint8_t in(uint16_t port) {
         spend(cost::PortAccess);
@@ -297,13 +316,23 @@ private:
         memory_.copy(to, destinationKind, from, sourceKind, count);
     }
     void copyInRuns(FarPointer to, FarPointer from, uint32_t count);
+    void copyBlockThenFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then);
     uint64_t chipBankWrites() const { return video_.chip ? video_.chip->bankWrites() : 0; }
     void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();
     void deliverDueEvents();
     // The quick look that most operations end with: false only when neither
     // the next tick nor the next key can be due yet.
-    bool eventMayBeDue() const { return !nextKeyKnown_ || clock_.now() >= std::min(nextTickAt_, nextKeyAt_); }
+    bool eventMayBeDue() const { return eventMayBeDueBy(clock_.now()); }
+    bool eventMayBeDueBy(Nanoseconds t) const { return !nextKeyKnown_ || t >= std::min(nextTickAt_, nextKeyAt_); }
+    // `count` bytes from RAM into video memory, neither side's offset
+    // wrapping: one run on either side.
+    static bool isRamToVideoRun(FarPointer to, FarPointer from, uint32_t count) {
+        uint32_t source = from.linear(), destination = to.linear();
+        return count > 0 && count <= 0x10000u - from.offset && count <= 0x10000u - to.offset &&
+               source + count <= MemoryBus::VideoStart && destination >= MemoryBus::VideoStart &&
+               destination + count <= MemoryBus::VideoEnd;
+    }
     Nanoseconds nextEventTime();
     Nanoseconds nextKeyTime();
     void deliverTick();

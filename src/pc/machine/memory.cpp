@@ -27,6 +27,10 @@ void MemoryBus::writeWord(FarPointer at, uint16_t value) {
     write(at.plus(1).linear(), static_cast<uint8_t>(value >> 8));
 }
 
+void MemoryBus::writeThroughAdapter(uint32_t address, const uint8_t* from, uint32_t count) {
+    adapter_.writeMemoryBlock(address, from, count);
+}
+
 // ROM past the image that the card carries floats like an empty socket.
 void MemoryBus::read(uint32_t address, uint8_t* to, uint32_t count) {
     switch (kindOf(address)) {
@@ -44,7 +48,7 @@ void MemoryBus::read(uint32_t address, uint8_t* to, uint32_t count) {
 
 void MemoryBus::write(uint32_t address, const uint8_t* from, uint32_t count) {
     switch (kindOf(address)) {
-        case MemoryKind::Video: adapter_.writeMemoryBlock(address, from, count); return;
+        case MemoryKind::Video: writeVideo(address, from, count); return;
         case MemoryKind::Rom: return;
         case MemoryKind::Ram: std::memmove(&ram_[address], from, count); return;
     }

@@ -3,6 +3,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pc/adapters/adapter.h"
@@ -66,15 +67,26 @@ public:
     // RAM into video memory, a picture on its way to the screen, goes
     // straight to the adapter.
     void copy(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count) {
-        if (source == MemoryKind::Ram && destination == MemoryKind::Video)
-            return adapter_.writeMemoryBlock(to, &ram_[from], count);
+        if (source == MemoryKind::Ram && destination == MemoryKind::Video) return writeVideo(to, &ram_[from], count);
         copyOtherwise(to, destination, from, source, count);
     }
 
     // Plain RAM, for the BIOS data area, the PSP and the load image.
     uint8_t* ram(uint32_t address) { return &ram_[address]; }
+    // Where the `count` stores from `address` on go unchanged into video
+    // memory, as the adapter has it: those bytes; null for other stores.
+    uint8_t* plainVideoStores(uint32_t address, uint32_t count) const {
+        return adapter_.plainStoresAt(address, count);
+    }
 
 private:
+    // Stores into video memory: where the adapter's stores are plain, here;
+    // elsewhere through the adapter.
+    void writeVideo(uint32_t address, const uint8_t* from, uint32_t count) {
+        if (uint8_t* at = adapter_.plainStoresAt(address, count)) std::memcpy(at, from, count);
+        else writeThroughAdapter(address, from, count);
+    }
+    void writeThroughAdapter(uint32_t address, const uint8_t* from, uint32_t count);
     void copyOtherwise(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count);
     void copyByteByByte(uint32_t to, uint32_t from, uint32_t count);
 

@@ -55,14 +55,18 @@ inline void keepSourcePosition(Viewer& v, uint32_t offset) { v.source.readOffset
 
 // Copies `count` bytes from the read position to video memory as one block and
 // moves the read position on by `advance`. What lies past the image's end
-// arrives as zeros.
+// arrives as zeros. The position moves first, so that a whole block, as
+// nearly every line is, ends the work with its copy.
 inline void copySourceBlock(Viewer& v, FarAddress to, uint16_t count, uint16_t advance) {
     uint32_t available = imageBytesFrom(v, v.source.readOffset);
-    uint16_t present = available < count ? static_cast<uint16_t>(available) : count;
-    if (present > 0) copyFarToFar(v.platform, to, imageAddress(v, v.source.readOffset), present);
-    if (present < count) {
-        FarAddress rest{to.segment, static_cast<uint16_t>(to.offset + present)};
-        fillFarBytes(v.platform, rest, 0, static_cast<uint16_t>(count - present));
-    }
+    FarAddress from = imageAddress(v, v.source.readOffset);
     v.source.readOffset += advance;
+    if (available >= count) {
+        if (count > 0) copyFarToFar(v.platform, to, from, count);
+        return;
+    }
+    uint16_t present = static_cast<uint16_t>(available);
+    if (present > 0) copyFarToFar(v.platform, to, from, present);
+    fillFarBytes(v.platform, FarAddress{to.segment, static_cast<uint16_t>(to.offset + present)}, 0,
+                 static_cast<uint16_t>(count - present));
 }
