@@ -10,16 +10,22 @@ importScripts('selfshow.js', 'calls.js');
 // The paced run's holds suspend the module's stack until the time comes
 // (JavaScript Promise Integration); a browser without it runs unpaced.
 const canHold = typeof WebAssembly.Suspending === 'function';
-function instantiateWasm(imports, done) {
-  imports.env.selfshow_hold = new WebAssembly.Suspending((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
-  WebAssembly.instantiateStreaming(fetch('selfshow.wasm'), imports)
-    .then((made) => done(made.instance, made.module))
-    .catch((e) => postMessage({ failed: String(e && e.message || e) }));
-  return {};
+function start() {
+  if (!canHold) return createSelfshow().then(selfshowCalls);
+  let failed;
+  const failure = new Promise((resolve, reject) => { failed = reject; });
+  const instantiateWasm = (imports, done) => {
+    imports.env.selfshow_hold = new WebAssembly.Suspending((ms) => new Promise((resolve) => setTimeout(resolve, ms)));
+    // Streaming needs the server to say application/wasm; else from the bytes.
+    WebAssembly.instantiateStreaming(fetch('selfshow.wasm'), imports)
+      .catch(() => fetch('selfshow.wasm').then((r) => r.arrayBuffer()).then((bytes) => WebAssembly.instantiate(bytes, imports)))
+      .then((made) => done(made.instance, made.module), failed);
+    return {};
+  };
+  return Promise.race([createSelfshow({ instantiateWasm }), failure]).then(selfshowCalls);
 }
 
 let api = null;
-const start = () => createSelfshow(canHold ? { instantiateWasm } : {}).then(selfshowCalls);
 const started = start().then((m) => {
   api = m;
   postMessage({ ready: true });
