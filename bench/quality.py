@@ -23,6 +23,15 @@ the reference's linear luminance (sRGB decoded, Rec. 709 weights), each
 blurred with a Gaussian of sigma 2 pixels, PSNR taken on the blurred pictures
 against the blurred luminance. Beside it the share of lit pixels of each
 against the reference's mean linear luminance, which it should match.
+Measured: Floyd-Steinberg 36.4 to 40.4 dB against convert's 11.7 to 14.7
+(convert dithers the coded values, lighting nearly twice the share), every
+share within 0.001. Undithered, make lights the brightest pixels, as many as
+the mean asks for: every share within 0.001, 11.6 to 13.2 dB against
+convert's 8.5 to 10.9, but 16.4 against 20.5 on rocket, a dark sky whose
+few lights convert's cut at half the coded range leaves nearly alone (3% lit
+against the 6% the light asks for). Cut at half of white's light instead,
+make's rocket read 23.1 dB with 1% lit, chelsea 0.3% lit where 20% was
+asked for: a black screen.
 
 Where the screen shows more than the image, make holds the background at
 entry 0: pngquant's palette is the image's alone. Measured: svga and vga256

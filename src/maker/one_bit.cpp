@@ -1,7 +1,10 @@
 #include "maker/one_bit.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <numeric>
 #include <utility>
 
 #include "maker/bayer.h"
@@ -51,20 +54,43 @@ std::vector<uint8_t> diffused(const std::vector<float>& y, int width, int height
     return out;
 }
 
+// Undithered, the brightest pixels are lit, as many as the image's mean
+// linear luminance asks for, so that the picture keeps its light: a cut at
+// half of white's light would leave most photos, whose mean lies near a
+// fifth, nearly black. The cut falls between two different luminances
+// (pixels of one luminance are all lit or all unlit), at the one nearest
+// that share. Lit are the pixels above the level this returns.
+float unditheredLevel(std::vector<float> y) {
+    double mean = std::accumulate(y.begin(), y.end(), 0.0) / static_cast<double>(y.size());
+    auto wanted = static_cast<std::size_t>(std::lround(mean * static_cast<double>(y.size())));
+    std::sort(y.begin(), y.end(), std::greater<>());
+    // A cut after the `lit` brightest, where the next is darker.
+    auto cuts = [&](std::size_t lit) { return lit == 0 || lit == y.size() || y[lit - 1] > y[lit]; };
+    std::size_t below = wanted, above = wanted;
+    while (!cuts(below)) --below;
+    while (!cuts(above)) ++above;
+    std::size_t lit = wanted - below <= above - wanted ? below : above;
+    return lit == y.size() ? -1.0f : y[lit];
+}
+
 }  // namespace
 
 std::vector<uint8_t> litPixels(const imaging::RgbImage& in, Dither dither) {
     std::vector<float> y = linearLuminance(in);
     if (dither == Dither::floydSteinberg) return diffused(y, in.width, in.height);
     std::vector<uint8_t> out(y.size());
+    if (dither == Dither::none) {
+        float level = unditheredLevel(y);
+        for (std::size_t i = 0; i < y.size(); ++i) out[i] = y[i] > level;
+        return out;
+    }
     for (int row = 0; row < in.height; ++row)
         for (int x = 0; x < in.width; ++x) {
             std::size_t i = static_cast<std::size_t>(row) * in.width + x;
             // Thresholds halfway between the 65 levels a tile can show:
             // black stays unlit, white lit, and a flat area's share is within
             // half a level (1/128) of its luminance.
-            float threshold = dither == Dither::ordered ? (bayer[row % 8][x % 8] + 0.5f) / 64 : 0.5f;
-            out[i] = y[i] >= threshold;
+            out[i] = y[i] >= (bayer[row % 8][x % 8] + 0.5f) / 64;
         }
     return out;
 }

@@ -10,7 +10,8 @@ namespace maker {
 
 // One pixel per byte, 0 unlit and 1 lit, top line first: the image's
 // luminance dithered in linear light, a lit pixel counting as full white, so
-// that the share of lit pixels in an area is the area's linear luminance.
+// that the share of lit pixels in an area is the area's linear luminance;
+// undithered, the brightest pixels lit, their share the whole image's.
 std::vector<uint8_t> litPixels(const imaging::RgbImage&, Dither);
 
 }  // namespace maker

@@ -94,8 +94,8 @@ INSTANTIATE_TEST_SUITE_P(GreysAndGradients, LitShare, testing::Combine(testing::
     ShareCase{"Orange", [](int, int) { return maker::Colour{230, 120, 20}; }}),
     testing::Values(Dither::floydSteinberg, Dither::ordered)), shareName);
 
-// Undithered, each pixel is the nearer of unlit and lit in light: a ramp
-// even in linear light lights its upper half, black none, white all.
+// Undithered as dithered, a ramp even in linear light lights its upper
+// half, black none, white all.
 INSTANTIATE_TEST_SUITE_P(NearestInLight, LitShare, testing::Combine(testing::Values(
     ShareCase{"Black", [](int, int) { return grey(0); }},
     ShareCase{"White", [](int, int) { return grey(255); }},
@@ -109,6 +109,26 @@ TEST(LitPixels, BlackIsAllUnlitAndWhiteAllLit) {
         EXPECT_EQ(maker::litPixels(image([](int, int) { return grey(255); }), d), std::vector<uint8_t>(Side * Side, 1))
             << dither(d);
     }
+}
+
+// Undithered, the brightest pixels are lit, as many as the mean luminance
+// asks for: a dim ramp, all below half of white's light, still shows its
+// bright end; a flat grey stays flat, lit where it is nearer white.
+TEST(LitPixels, UnditheredLightsTheBrightestAsTheMeanAsks) {
+    imaging::RgbImage ramp = image([](int x, int y) { return grey(encoded(0.4 * (y * Side + x) / (Side * Side))); });
+    std::vector<uint8_t> lit = maker::litPixels(ramp, Dither::none);
+    double light = 0, shown = 0, dimmestLit = 1, brightestUnlit = 0;
+    for (std::size_t i = 0; i < lit.size(); ++i) {
+        double y = luminance(ramp, i);
+        light += y, shown += lit[i];
+        (lit[i] ? dimmestLit : brightestUnlit) = lit[i] ? std::min(dimmestLit, y) : std::max(brightestUnlit, y);
+    }
+    EXPECT_NEAR(shown / lit.size(), light / lit.size(), 0.01);
+    EXPECT_GE(dimmestLit, brightestUnlit);
+    EXPECT_EQ(maker::litPixels(image([](int, int) { return grey(encoded(0.3)); }), Dither::none),
+              std::vector<uint8_t>(Side * Side, 0));
+    EXPECT_EQ(maker::litPixels(image([](int, int) { return grey(encoded(0.8)); }), Dither::none),
+              std::vector<uint8_t>(Side * Side, 1));
 }
 
 // Ordered dithering repeats the 8 by 8 tile over a flat area; error
