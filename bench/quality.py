@@ -24,7 +24,7 @@ blurred with a Gaussian of sigma 2 pixels, PSNR taken on the blurred pictures
 against the blurred luminance. Beside it the share of lit pixels of each
 against the reference's mean linear luminance, which it should match.
 Measured: Floyd-Steinberg 36.4 to 40.4 dB against convert's 11.7 to 14.7
-(convert dithers the coded values, lighting nearly twice the share), every
+(convert dithers the coded values, lighting 1.6 to 3.9 times the share), every
 share within 0.001. Undithered, make lights the brightest pixels, as many as
 the mean asks for: every share within 0.001, 11.6 to 13.2 dB against
 convert's 8.5 to 10.9, but 16.4 against 20.5 on rocket, a dark sky whose
