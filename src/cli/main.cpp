@@ -147,7 +147,7 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
 
 CLI::App* addMake(CLI::App& app, MakeArguments& a) {
     CLI::App* make = app.add_subcommand("make", "Make picture files from images");
-    make->add_option("IMAGE", a.images, "Images (PNG) to make pictures of")->required();
+    make->add_option("IMAGE", a.images, "Images to make pictures of: PNG, JPEG, GIF, BMP or PCX")->required();
     make->add_option("-o,--output", a.output,
                      "The picture file to write, or a folder that gets NAME.EXE for each image")
         ->type_name("FILE")
