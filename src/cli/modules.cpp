@@ -26,7 +26,9 @@ std::filesystem::path modulePath(const std::string& library) {
 
 void* moduleEntry(const std::string& library, const char* entry) {
     std::filesystem::path path = modulePath(library);
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Bound lazily, as the command itself is: binding the hundred libraries
+    // behind libvips at once cost every make 4 ms more.
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) throw std::runtime_error(std::string("cannot load ") + dlerror());
     void* found = dlsym(handle, entry);
     if (!found) throw std::runtime_error(path.string() + ": no " + entry);
