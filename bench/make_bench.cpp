@@ -7,9 +7,10 @@
 //
 //     build/make_bench [RUNS]           (taskset -c 0,1 for two cores)
 //
-// Measured on 15 cores: make for svga 229-248 ms, vipsthumbnail + pngquant
-// 300-311 ms (0.76-0.80 of the time) at 39.8 dB against 39.75 dB;
-// libimagequant is about two thirds of make's time. The photo fills the
+// Measured on 15 cores: make for svga 209-211 ms, vipsthumbnail + pngquant
+// 297 ms (0.71 of the time) at 39.8 dB against 39.75 dB; libimagequant is
+// about two thirds of make's time (quantising 91-101 ms, remapping 33 ms),
+// decoding and resizing 47 ms, starting the process 32 ms. The photo fills the
 // screen, so no background is held and the choice between holding it
 // fixed and swapping it in costs nothing here.
 #include <algorithm>
