@@ -135,11 +135,17 @@ maker::Geometry geometryOf(const MakeArguments& a) {
     return *g;
 }
 
+// Composited over the exact colour, a transparent area on the EGA would be
+// dithered between EGA colours, a box in a screen of the nearest one.
 imaging::PngColour backgroundOf(const MakeArguments& a) {
     if (!a.background) return {0, 0, 0};
-    if (std::optional<imaging::PngColour> colour = colourNamed(*a.background)) return *colour;
-    throw CommandError("--background",
-                       "'" + *a.background + "' is not a colour: #RRGGBB, RRGGBB, #RGB or a CSS colour name");
+    std::optional<imaging::PngColour> colour = colourNamed(*a.background);
+    if (!colour)
+        throw CommandError("--background",
+                           "'" + *a.background + "' is not a colour: #RRGGBB, RRGGBB, #RGB or a CSS colour name");
+    if (a.target != maker::Target::ega) return *colour;
+    Colour shown = maker::nearestEgaColour({colour->red, colour->green, colour->blue});
+    return {shown.red, shown.green, shown.blue};
 }
 
 maker::ColourChoice colourChoiceOf(const MakeArguments& a) {
@@ -185,10 +191,9 @@ MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing
     MadePicture made;
     picturefile::IndexedImage& picture = made.picture;
     if (kept) {
-        Colour shown = a.target == maker::Target::ega ? maker::nearestEgaColour(placed.background) : placed.background;
-        if (around && !maker::putBackgroundFirst(*placed.indexed, shown, choice.colours)) {
+        if (around && !maker::putBackgroundFirst(*placed.indexed, placed.background, choice.colours)) {
             const imaging::PngColour& zero = placed.indexed->palette.at(0);
-            telling.warning("no palette entry is free for the background " + maker::hexOf(shown) +
+            telling.warning("no palette entry is free for the background " + maker::hexOf(placed.background) +
                             "; the screen around the image shows entry 0's colour, " +
                             maker::hexOf({zero.red, zero.green, zero.blue}));
         }

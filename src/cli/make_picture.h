@@ -20,6 +20,8 @@ namespace cli {
 // option that is wrong.
 maker::ColourChoice colourChoiceOf(const MakeArguments&);
 maker::Geometry geometryOf(const MakeArguments&);
+// --background as the target's screen shows it, under transparent pixels
+// as around the image: on the EGA, the EGA colour nearest to it.
 imaging::PngColour backgroundOf(const MakeArguments&);
 
 // The size an image of width x height is read at (`resized`) and the part of

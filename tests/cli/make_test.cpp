@@ -223,6 +223,39 @@ INSTANTIATE_TEST_SUITE_P(Targets, Border, testing::Values(
         return std::string(info.param.target) + "_" + (info.param.background ? info.param.background : "default");
     });
 
+class ClearPixels : public CommandTest, public testing::WithParamInterface<BorderCase> {};
+
+// An image whose edge is clear, on a background the EGA can only come near;
+// its opaque middle holds the EGA colours on the background's other side,
+// which the clear pixels would be dithered with. They show what the screen
+// around the image shows, so nothing but the middle stands apart from it.
+TEST_P(ClearPixels, ShowAsTheScreenAroundTheImage) {
+    const BorderCase& c = GetParam();
+    std::vector<uint32_t> argb;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            uint32_t middle = x < 17 ? 0xFFFF8200 : x < 23 ? 0xFF000055 : 0xFF555500;
+            argb.push_back(x >= 10 && x < 30 && y >= 10 && y < 20 ? middle : 0x00FFFFFF);
+        }
+    selfshow_test::writeRgbaPng(at("clear.png"), 40, 30, argb);
+    selfshow_test::Outcome o = selfshow({"make", at("clear.png"), "--target", c.target, "--size", "40x30!",
+                                         "--background", c.background, "-o", at("pic.exe")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    Box box;
+    std::size_t said = o.out.find("(the image ");
+    ASSERT_NE(said, std::string::npos) << o.out;
+    ASSERT_EQ(std::sscanf(o.out.c_str() + said, "(the image %d x %d at %d, %d)", &box.width, &box.height, &box.x, &box.y), 4);
+    ASSERT_EQ(selfshow({"run", "--machine", c.machine, "--screenshot", at("shot.png"), at("pic.exe")}).status, 13);
+    selfshow_test::Rgb screen = selfshow_test::readRgb(path("shot.png"));
+    EXPECT_EQ(boxOf(screen, screen.at(0, 0)), (Box{box.x + 10, box.y + 10, 20, 10}));
+}
+
+// 000080 lies between two of the EGA's levels for blue, 808000 for red and green.
+INSTANTIATE_TEST_SUITE_P(Targets, ClearPixels, testing::Values(
+    BorderCase{"svga", "vesa", "000080"}, BorderCase{"vga", "vga", "000080"},
+    BorderCase{"ega", "ega", "000080"}, BorderCase{"ega", "ega", "808000"}),
+    [](const auto& info) { return std::string(info.param.target) + "_" + info.param.background; });
+
 // A palette image keeps its colours and indexes; the background takes a
 // free entry, and where none is free make says what the surround shows.
 TEST_F(CommandTest, APaletteImageIsPaddedWithTheBackgroundInItsOwnPalette) {

@@ -55,6 +55,19 @@ inline Rgb readRgb(const std::filesystem::path& path) {
     return rgb;
 }
 
+// An RGBA PNG of 0xAARRGGBB values, written apart from the project's own writer.
+inline void writeRgbaPng(const std::filesystem::path& path, int width, int height, const std::vector<uint32_t>& argb) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t v : argb)
+        bytes.insert(bytes.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), uint8_t(v >> 24)});
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr)) << path;
+}
+
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     imaging::writeFileWhole(path, bytes);
 }
