@@ -267,6 +267,17 @@ INSTANTIATE_TEST_SUITE_P(
         // the library's own AAM would divide by 0 on the host
         FaultCase{"AsciiAdjustByZero", {0x90, 0xD4, 0x00}, {"divide error", "0810:0001 (D4 00"}},
         FaultCase{"FarJumpIntoTheVideoBios", {0xEA, 0x34, 0x12, 0x00, 0xC0}, {"video BIOS", "C000:1234 ("}},
+        // the 386's limit; the library would decode prefixes past its buffer's end
+        FaultCase{"FifteenPrefixes", Bytes(15, 0xF3) + Bytes{0x90},
+                  {"general protection fault (an instruction longer than 15 bytes)", "0810:0000 (F3 F3"}},
+        // mov ax,9000h; mov es,ax; mov word [es:0FFFEh],0F3F3h; jmp 9000h:0FFFEh
+        FaultCase{"PrefixesRunningIntoVideoMemory",
+                  {0xB8, 0x00, 0x90, 0x8E, 0xC0, 0x26, 0xC7, 0x06, 0xFE, 0xFF, 0xF3, 0xF3, 0xEA, 0xFE, 0xFF, 0x00, 0x90},
+                  {"video memory", "9000:FFFE (F3 F3"}},
+        // mov ax,9000h; mov es,ax; mov byte [es:0FFFFh],0D4h; jmp 9000h:0FFFFh: AAM's divisor lies in video memory
+        FaultCase{"AsciiAdjustByVideoMemory",
+                  {0xB8, 0x00, 0x90, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0xFF, 0xFF, 0xD4, 0xEA, 0xFF, 0xFF, 0x00, 0x90},
+                  {"video memory", "9000:FFFF (D4"}},
         FaultCase{"EndlessLoop", {0xEB, 0xFE}, {"180 seconds", "0810:0000 (EB FE"}},
         FaultCase{"HaltWithInterruptsOff", {0xFA, 0xF4}, {"180 seconds", "0810:0002"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -147,22 +147,6 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
 // division on the host processor, so it is stopped before it runs.
 void X86Processor::failAamByZero() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
 
-// AAM 0, after any prefixes, in RAM above the ROM, where code past 1 MB
-// wraps round as the library's fetches do.
-bool X86Processor::aamByZeroAt(uint32_t linear) const {
-    for (uint32_t i = 0; i < 15; ++i) {
-        uint32_t at = (linear + i) & (MemoryBus::Size - 1), next = (at + 1) & (MemoryBus::Size - 1);
-        if (MemoryBus::kindOf(at) != MemoryKind::Ram || MemoryBus::kindOf(next) != MemoryKind::Ram) return false;
-        uint8_t b = ram_[at];
-        if (b == 0xD4) return ram_[next] == 0;
-        if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 && b != 0x67 &&
-            b != 0xF0 && b != 0xF2 && b != 0xF3)
-            return false;
-    }
-    return false;
-}
-
-// Code fetched where none may be: the message names what lies there.
 std::string X86Processor::noCodeMessage(uint32_t at, const std::string& where) const {
     auto holdsNone = [&](const char* what) { return std::string("code fetched from ") + what + " at " + where + ", which holds no code"; };
     auto noEntry = [&](const char* what) {
@@ -187,8 +171,9 @@ int X86Processor::noCodeAt(uint32_t linear) {
 }
 
 // Before each instruction: the return stub and the machine's routines stop
-// the slice, code from where none may be ends the run, and STI, HLT and
-// repeated string instructions are noted.
+// the slice, code from where none may be ends the run, an instruction the
+// 386 refuses or the library would run wrongly ends it with the 386's
+// exception, and STI, HLT and repeated string instructions are noted.
 int X86Processor::beforeInstruction() {
     x86emu_regs_t& x = emu_->x86;
     if (repeatPending_) settleRepeat();
@@ -199,24 +184,34 @@ int X86Processor::beforeInstruction() {
             stopWith(Stop::Returned);
             return 1;
         }
-        if (machine_.routineAt(linear) || !mayHoldCode_[(linear & (MemoryBus::Size - 1)) >> 4]) return noCodeAt(linear);
-        if (aamByZeroAt(linear)) {
-            failAamByZero();
-            return 1;
-        }
-        return 0;
+        if (machine_.routineAt(linear)) return noCodeAt(linear);
     }
-    if (!mayHoldCode_[linear >> 4]) return noCodeAt(linear);
-    const uint8_t* code = ram_ + linear;
-    int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - linear));
+    // Past 1 MB the address wraps round, as the library's fetches do; code
+    // lies only in conventional RAM.
+    uint32_t at = linear & (MemoryBus::Size - 1);
+    if (!mayHoldCode_[at >> 4]) return noCodeAt(linear);
+    const uint8_t* code = ram_ + at;
+    int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - at));
     bool repeat = false, address32 = false;
     int i = 0;
-    for (; i < 15 && i + 1 < available; ++i) {
+    for (; i < 15 && i < available; ++i) {
         uint8_t b = code[i];
         if (b == 0xF2 || b == 0xF3) repeat = true;
         else if (b == 0x67) address32 = !address32;
         else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 && b != 0xF0)
             break;
+    }
+    // Fifteen prefixes make an instruction longer than the 386 takes; the
+    // library would decode every one into a buffer of its own, past its end.
+    if (i == 15) {
+        fail(exceptionName(0x0D) + " (an instruction longer than 15 bytes) at " + describe(instructionPointer()));
+        return 1;
+    }
+    // Its prefixes, or AAM's divisor, in video memory: not read here, where
+    // reading would move the card's latches.
+    if (i == available || (code[i] == 0xD4 && i + 1 == available)) {
+        fail(noCodeMessage(MemoryBus::VideoStart, describe(instructionPointer())));
+        return 1;
     }
     uint8_t op = code[i];
     if (op == 0xFB && !(x.R_EFLG & F_IF)) {
@@ -226,7 +221,7 @@ int X86Processor::beforeInstruction() {
     } else if (op == 0xF4) {
         stopWith(Stop::Halt);
         return 1;
-    } else if (op == 0xD4 && i + 1 < available && code[i + 1] == 0) {
+    } else if (op == 0xD4 && code[i + 1] == 0) {
         failAamByZero();
         return 1;
     } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {

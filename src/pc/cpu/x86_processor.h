@@ -65,7 +65,6 @@ private:
 
     // Memory and ports.
     uint32_t read(uint32_t address, unsigned size, bool audited);
-    bool aamByZeroAt(uint32_t linear) const;
     void failAamByZero();
     void write(uint32_t address, unsigned size, uint32_t value);
     // Code may come from the PSP, the load image and RAM the program wrote,
