@@ -266,6 +266,19 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"DivideByZero", {0x31, 0xC0, 0xF6, 0xF0}, {"divide error", "0810:0002 (F6 F0"}},
         // the library's own AAM would divide by 0 on the host
         FaultCase{"AsciiAdjustByZero", {0x90, 0xD4, 0x00}, {"divide error", "0810:0001 (D4 00"}},
+        // The least dividend, whose quotient the host would trap on:
+        // mov dx,8000h; xor ax,ax; mov bx,-1; idiv bx
+        FaultCase{"SignedDivideOverflow", {0xBA, 0x00, 0x80, 0x31, 0xC0, 0xBB, 0xFF, 0xFF, 0xF7, 0xFB},
+                  {"divide error", "0810:0008 (F7 FB"}},
+        // mov edx,80000000h; xor eax,eax; idiv dword [0]: the divisor in memory, the size by the prefix
+        FaultCase{"SignedDivideOverflow32", {0x66, 0xBA, 0x00, 0x00, 0x00, 0x80, 0x66, 0x31, 0xC0, 0x66, 0xF7, 0x3E, 0x00, 0x00},
+                  {"divide error", "0810:0009 (66 F7 3E"}},
+        // the least 32-bit dividend's registers divided in 16 bits, DX:AX 0: it runs on
+        // (mov edx,80000000h; xor eax,eax; mov bx,1; idiv bx; jmp C000h:1234h)
+        FaultCase{"SignedDivideOfTheLeast32BitDividendIn16Bits",
+                  {0x66, 0xBA, 0x00, 0x00, 0x00, 0x80, 0x66, 0x31, 0xC0, 0xBB, 0x01, 0x00, 0xF7, 0xFB, 0xEA, 0x34, 0x12,
+                   0x00, 0xC0},
+                  {"video BIOS", "C000:1234 ("}},
         FaultCase{"FarJumpIntoTheVideoBios", {0xEA, 0x34, 0x12, 0x00, 0xC0}, {"video BIOS", "C000:1234 ("}},
         // the 386's limit; the library would decode prefixes past its buffer's end
         FaultCase{"FifteenPrefixes", Bytes(15, 0xF3) + Bytes{0x90},

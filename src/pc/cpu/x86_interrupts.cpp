@@ -143,9 +143,11 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
     else machine_.disableInterrupts();
 }
 
-// AAM 0 divides by 0, a divide error on a 386; the library would do the
-// division on the host processor, so it is stopped before it runs.
-void X86Processor::failAamByZero() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
+// A divide error on a 386 that the library would leave to the host
+// processor, which traps: AAM 0, and a signed division of the least
+// dividend (whatever the divisor, its quotient is too large). Stopped
+// before it runs.
+void X86Processor::failDivideError() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
 
 std::string X86Processor::noCodeMessage(uint32_t at, const std::string& where) const {
     auto holdsNone = [&](const char* what) { return std::string("code fetched from ") + what + " at " + where + ", which holds no code"; };
@@ -192,13 +194,15 @@ int X86Processor::beforeInstruction() {
     if (!mayHoldCode_[at >> 4]) return noCodeAt(linear);
     const uint8_t* code = ram_ + at;
     int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - at));
-    bool repeat = false, address32 = false;
+    // Each 66h or 67h prefix toggles the size, as the library has it.
+    bool repeat = false, address32 = false, data32 = ACC_D(x.R_CS_ACC);
     int i = 0;
     for (; i < 15 && i < available; ++i) {
         uint8_t b = code[i];
         if (b == 0xF2 || b == 0xF3) repeat = true;
         else if (b == 0x67) address32 = !address32;
-        else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0x66 && b != 0xF0)
+        else if (b == 0x66) data32 = !data32;
+        else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0xF0)
             break;
     }
     // Fifteen prefixes make an instruction longer than the 386 takes; the
@@ -207,9 +211,9 @@ int X86Processor::beforeInstruction() {
         fail(exceptionName(0x0D) + " (an instruction longer than 15 bytes) at " + describe(instructionPointer()));
         return 1;
     }
-    // Its prefixes, or AAM's divisor, in video memory: not read here, where
-    // reading would move the card's latches.
-    if (i == available || (code[i] == 0xD4 && i + 1 == available)) {
+    // Its prefixes, or the byte after AAM or a division's opcode, in video
+    // memory: not read here, where reading would move the card's latches.
+    if (i == available || ((code[i] == 0xD4 || code[i] == 0xF7) && i + 1 == available)) {
         fail(noCodeMessage(MemoryBus::VideoStart, describe(instructionPointer())));
         return 1;
     }
@@ -221,8 +225,10 @@ int X86Processor::beforeInstruction() {
     } else if (op == 0xF4) {
         stopWith(Stop::Halt);
         return 1;
-    } else if (op == 0xD4 && code[i + 1] == 0) {
-        failAamByZero();
+    } else if ((op == 0xD4 && code[i + 1] == 0) ||
+               (op == 0xF7 && (code[i + 1] >> 3 & 7) == 7 &&
+                (data32 ? x.R_EDX == 0x80000000u && x.R_EAX == 0 : x.R_DX == 0x8000 && x.R_AX == 0))) {
+        failDivideError();
         return 1;
     } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {
         repeatPending_ = true;
