@@ -244,6 +244,27 @@ INSTANTIATE_TEST_SUITE_P(Destinations, RepeatedMove,
                          testing::Values(RepCase{"Ram", 0x2000, 180, 1}, RepCase{"TextMemory", 0xB800, 180 + 250, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A 32-bit count of compares that finds its byte early, wherever the pieces
+// it runs in fall, leaves what a 386 leaves: the count and index where it
+// stopped.
+TEST_F(X86ProcessorTest, ALongRepeatedScanStopsWhereItFindsItsByte) {
+    // 0FFFFh: found at the last iteration of the first piece, the count then 0
+    for (uint32_t at : {0x1234u, 0xFFFFu}) {
+        Bytes code = {
+            0xB8, 0x00, 0x20, 0x8E, 0xC0,                                                  // mov ax,2000h; mov es,ax
+            0x26, 0xC6, 0x06, uint8_t(at), uint8_t(at >> 8), 0x42,                         // mov byte [es:at],42h
+            0x66, 0x31, 0xFF, 0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0xB0, 0x42, 0xFC,         // xor edi,edi; mov ecx,-1; mov al,42h; cld
+            0x67, 0xF2, 0xAE,                                                              // a32 repne scasb
+            0x66, 0x89, 0xCA, 0x66, 0xC1, 0xEA, 0x10,                                      // mov edx,ecx; shr edx,16
+        };
+        ASSERT_EQ(run(code + Probe + Exit), 0) << faultMessage;
+        uint32_t left = 0xFFFFFFFFu - (at + 1);
+        EXPECT_EQ(probed.di, uint16_t(at + 1)) << std::hex << at;
+        EXPECT_EQ(probed.cx, left & 0xFFFF) << std::hex << at;
+        EXPECT_EQ(probed.dx, left >> 16) << std::hex << at;
+    }
+}
+
 // Faults end the run with a message naming the instruction: its address
 // and the bytes there.
 struct FaultCase {
@@ -279,6 +300,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {0x66, 0xBA, 0x00, 0x00, 0x00, 0x80, 0x66, 0x31, 0xC0, 0xBB, 0x01, 0x00, 0xF7, 0xFB, 0xEA, 0x34, 0x12,
                    0x00, 0xC0},
                   {"video BIOS", "C000:1234 ("}},
+        // mov ax,2000h; mov es,ax; xor edi,edi; mov ecx,-1; a32 rep stosb: the library would
+        // run all 2^32 in one call; past 64K the real-mode segment's limit stops it
+        FaultCase{"RepeatPastTheSegmentsEnd",
+                  {0xB8, 0x00, 0x20, 0x8E, 0xC0, 0x66, 0x31, 0xFF, 0x66, 0xB9, 0xFF, 0xFF, 0xFF, 0xFF, 0x67, 0xF3, 0xAA},
+                  {"general protection fault", "0810:000E (67 F3 AA"}},
         FaultCase{"FarJumpIntoTheVideoBios", {0xEA, 0x34, 0x12, 0x00, 0xC0}, {"video BIOS", "C000:1234 ("}},
         // the 386's limit; the library would decode prefixes past its buffer's end
         FaultCase{"FifteenPrefixes", Bytes(15, 0xF3) + Bytes{0x90},

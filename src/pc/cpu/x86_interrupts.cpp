@@ -13,6 +13,9 @@ namespace {
 // (the BIOS's timer routine calling INT 1Ch, a hardware tick on INT 08h): a
 // return address in the BIOS ROM's segment that no routine uses.
 constexpr FarPointer ReturnStub{0xF000, 0xFFE0};
+// Iterations of a repeated string instruction between looks at the clock,
+// at most (as many as a 16-bit count gives).
+constexpr uint32_t RepeatPiece = 0x10000;
 
 std::string exceptionName(uint8_t number) {
     switch (number) {
@@ -195,11 +198,11 @@ int X86Processor::beforeInstruction() {
     const uint8_t* code = ram_ + at;
     int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - at));
     // Each 66h or 67h prefix toggles the size, as the library has it.
-    bool repeat = false, address32 = false, data32 = ACC_D(x.R_CS_ACC);
+    bool repeat = false, whileEqual = false, address32 = ACC_D(x.R_CS_ACC), data32 = address32;
     int i = 0;
     for (; i < 15 && i < available; ++i) {
         uint8_t b = code[i];
-        if (b == 0xF2 || b == 0xF3) repeat = true;
+        if (b == 0xF2 || b == 0xF3) repeat = true, whileEqual |= b == 0xF3;
         else if (b == 0x67) address32 = !address32;
         else if (b == 0x66) data32 = !data32;
         else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0xF0)
@@ -233,6 +236,17 @@ int X86Processor::beforeInstruction() {
     } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {
         repeatPending_ = true;
         repeatUsesEcx_ = address32;
+        // The library runs a repeat to its end in one call, which for a
+        // 32-bit count takes minutes: a long one goes in pieces, the slice
+        // ending after each, so that time, interrupts and the run's limit
+        // come between them.
+        if (address32 && x.R_ECX > RepeatPiece) {
+            repeatLeft_ = x.R_ECX - RepeatPiece;
+            repeatAt_ = x.R_EIP;
+            repeatCompares_ = op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF;
+            repeatWhileEqual_ = whileEqual;
+            x.R_ECX = RepeatPiece;
+        }
         repeatCountBefore_ = x.R_ECX;
     }
     return 0;

@@ -122,13 +122,23 @@ void X86Processor::chargeInstructions() {
 }
 
 // The library counts a repeated string instruction once; the count
-// register's change gives its iterations.
+// register's change gives its iterations. A piece of a long one that ran to
+// its end, and was not ended by its comparison, goes on where it started,
+// after the slice ends, as a 386 goes on after an interrupt.
 void X86Processor::settleRepeat() {
     if (!repeatPending_) return;
     repeatPending_ = false;
-    uint32_t after = emu_->x86.R_ECX;
+    x86emu_regs_t& x = emu_->x86;
+    uint32_t after = x.R_ECX;
     uint32_t done = repeatUsesEcx_ ? repeatCountBefore_ - after : static_cast<uint16_t>(repeatCountBefore_ - after);
     if (done > 1) extraInstructions_ += done - 1;
+    if (!repeatLeft_) return;
+    uint32_t left = std::exchange(repeatLeft_, 0);
+    bool ended = after != 0 || (repeatCompares_ && ((x.R_EFLG & F_ZF) != 0) != repeatWhileEqual_);
+    x.R_ECX = after + left;
+    if (ended) return;
+    x.R_EIP = x.saved_eip = repeatAt_;
+    emu_->max_instr = x.R_TSC;
 }
 
 // The machine takes ticks and keys while the guest's IF is set, and not

@@ -118,9 +118,13 @@ private:
     // Instructions beyond the library's count (repeat iterations, spinning
     // in a loop that only an interrupt leaves) and those charged so far.
     uint64_t extraInstructions_ = 0, chargedInstructions_ = 0;
-    // A repeated string instruction in progress: its count register before.
+    // A repeated string instruction in progress: its count register before,
+    // and for one run in pieces, the count left for the pieces after this
+    // one, where it starts, and what ends a comparing one early.
     bool repeatPending_ = false, repeatUsesEcx_ = false;
     uint32_t repeatCountBefore_ = 0;
+    uint32_t repeatLeft_ = 0, repeatAt_ = 0;
+    bool repeatCompares_ = false, repeatWhileEqual_ = false;
     // Writes, port accesses, accesses beyond RAM, interrupts and routines so
     // far: a slice that adds none may be a loop only an interrupt leaves.
     uint64_t effects_ = 0;
