@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
 #include <random>
 
 #include "base/little_endian.h"
@@ -55,6 +56,16 @@ Box boxOf(const selfshow_test::Rgb& screen, uint32_t surround) {
             if (screen.at(x, y) != surround)
                 left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
     return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Where make's summary line says the image lies: "(the image W x H at X, Y)".
+std::optional<Box> imageBoxOf(const std::string& summary) {
+    std::size_t at = summary.find("(the image ");
+    Box box;
+    if (at == std::string::npos ||
+        std::sscanf(summary.c_str() + at, "(the image %d x %d at %d, %d)", &box.width, &box.height, &box.x, &box.y) != 4)
+        return std::nullopt;
+    return box;
 }
 
 struct TargetCase {
@@ -191,10 +202,9 @@ TEST_P(Border, IsTheBackgroundAsTheScreenShowsIt) {
     if (c.background) make.insert(make.end(), {"--background", c.background});
     selfshow_test::Outcome o = selfshow(make);
     ASSERT_EQ(o.status, 0) << o.err;
-    Box box;
-    std::size_t said = o.out.find("(the image ");
-    ASSERT_NE(said, std::string::npos) << o.out;
-    ASSERT_EQ(std::sscanf(o.out.c_str() + said, "(the image %d x %d at %d, %d)", &box.width, &box.height, &box.x, &box.y), 4);
+    std::optional<Box> said = imageBoxOf(o.out);
+    ASSERT_TRUE(said) << o.out;
+    Box box = *said;
 
     uint32_t wanted = c.background ? std::stoul(c.background, nullptr, 16) : 0;
     auto channel = [&](int shift) {
@@ -241,10 +251,9 @@ TEST_P(ClearPixels, ShowAsTheScreenAroundTheImage) {
     selfshow_test::Outcome o = selfshow({"make", at("clear.png"), "--target", c.target, "--size", "40x30!",
                                          "--background", c.background, "-o", at("pic.exe")});
     ASSERT_EQ(o.status, 0) << o.err;
-    Box box;
-    std::size_t said = o.out.find("(the image ");
-    ASSERT_NE(said, std::string::npos) << o.out;
-    ASSERT_EQ(std::sscanf(o.out.c_str() + said, "(the image %d x %d at %d, %d)", &box.width, &box.height, &box.x, &box.y), 4);
+    std::optional<Box> said = imageBoxOf(o.out);
+    ASSERT_TRUE(said) << o.out;
+    Box box = *said;
     ASSERT_EQ(selfshow({"run", "--machine", c.machine, "--screenshot", at("shot.png"), at("pic.exe")}).status, 13);
     selfshow_test::Rgb screen = selfshow_test::readRgb(path("shot.png"));
     EXPECT_EQ(boxOf(screen, screen.at(0, 0)), (Box{box.x + 10, box.y + 10, 20, 10}));

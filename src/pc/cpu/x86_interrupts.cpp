@@ -152,6 +152,7 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
 // before it runs.
 void X86Processor::failDivideError() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
 
+// Code fetched where none may be: the message names what lies there.
 std::string X86Processor::noCodeMessage(uint32_t at, const std::string& where) const {
     auto holdsNone = [&](const char* what) { return std::string("code fetched from ") + what + " at " + where + ", which holds no code"; };
     auto noEntry = [&](const char* what) {

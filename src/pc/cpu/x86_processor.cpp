@@ -123,8 +123,8 @@ void X86Processor::chargeInstructions() {
 
 // The library counts a repeated string instruction once; the count
 // register's change gives its iterations. A piece of a long one that ran to
-// its end, and was not ended by its comparison, goes on where it started,
-// after the slice ends, as a 386 goes on after an interrupt.
+// its end, and was not ended by its comparison, goes on where it started
+// and the slice ends after it, as a 386 goes on after an interrupt.
 void X86Processor::settleRepeat() {
     if (!repeatPending_) return;
     repeatPending_ = false;
