@@ -49,10 +49,10 @@ constexpr Option Options[] = {
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // A name matches as a prefix of what stands at `at`; the carriage return
-// behind the tail equals no name character.
+// behind the tail equals no name character. Names are in capitals.
 bool matches(const uint8_t* at, const Option& option) {
     for (const char* name = option.name; name < option.name + OptionStep && *name; ++at, ++name)
-        if (upper(*at) != upper(static_cast<uint8_t>(*name))) return false;
+        if (upper(*at) != static_cast<uint8_t>(*name)) return false;
     return true;
 }
 
