@@ -26,9 +26,9 @@ enum class FormHandling {
 struct X86Form {
     std::string_view key;  // how the processor and the viewer's check name it
     std::string_view form;
-    std::string_view libx86emu;
-    std::string_view on386;
-    FormHandling handling;
+    std::string_view libx86emu;  // what the library does with it
+    std::string_view on386;      // what a 386 does; for a refused form, the run's message
+    FormHandling handling;       // how the simulated PC deals with it today
 };
 
 inline constexpr X86Form X86Forms[] = {
