@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <span>
 
-#include "command_error.h"
 #include "commands.h"
 #include "fuzz/scratch.h"
 #include "imaging/files.h"
 #include "imaging/image_input.h"
+#include "jobs/command_error.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr maker::Target Targets[] = {maker::Target::svga, maker::Target::vga256,
                                      maker::Target::ega,  maker::Target::cga,    maker::Target::hercules};
 constexpr maker::Dither Dithers[] = {maker::Dither::none, maker::Dither::floydSteinberg, maker::Dither::ordered,
                                      maker::Dither::none};
-constexpr cli::Coding Codings[] = {cli::Coding::smaller, cli::Coding::raw, cli::Coding::runLength,
-                                   cli::Coding::smaller};
+constexpr jobs::Coding Codings[] = {jobs::Coding::smaller, jobs::Coding::raw, jobs::Coding::runLength,
+                                   jobs::Coding::smaller};
 
 bool smallEnough(const std::filesystem::path& image) {
     try {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!smallEnough(a.images.front())) return 0;
     try {
         cli::makeCommand(a);
-    } catch (const cli::CommandError&) {
+    } catch (const jobs::CommandError&) {
     } catch (const imaging::FileError&) {
     }
     return 0;

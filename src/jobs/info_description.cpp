@@ -1,4 +1,4 @@
-#include "info_description.h"
+#include "jobs/info_description.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,15 +7,15 @@
 #include <variant>
 #include <vector>
 
-#include "command_error.h"
+#include "dos/this_builds_viewer.h"
+#include "jobs/command_error.h"
 #include "pc/dos/code_page_437.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/reader.h"
-#include "dos/this_builds_viewer.h"
 
-namespace cli {
+namespace jobs {
 namespace {
 
 // What `info` tells, in order, once for the text and once for JSON. Nothing
@@ -228,4 +228,4 @@ PictureDescription describePicture(const std::string& name, const std::vector<ui
     return d;
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <utility>
 
+#include "jobs/run_choice.h"
 #include "maker/colours.h"
 #include "maker/placement.h"
 #include "maker/targets.h"
-#include "run_choice.h"
 
-namespace cli {
+namespace jobs {
 
 template <typename T>
 using Word = std::pair<std::string_view, T>;
@@ -43,4 +43,4 @@ std::optional<T> meaningOf(std::string_view word, const Word<T> (&words)[N]) {
     return std::nullopt;
 }
 
-}  // namespace cli
+}  // namespace jobs
