@@ -21,7 +21,7 @@
 namespace {
 
 constexpr jobs::CpuChoice Cpus[] = {jobs::CpuChoice::Native, jobs::CpuChoice::X86, jobs::CpuChoice::Auto,
-                                   jobs::CpuChoice::X86};
+                                    jobs::CpuChoice::X86};
 constexpr const char* KeyScripts[] = {"", "Esc", "x@0.3", "Space,F1@0.1,Enter@1.5"};
 constexpr pc::Nanoseconds NativeTimeLimit = pc::seconds(2);
 constexpr pc::Nanoseconds X86TimeLimit = pc::seconds(0.4);

@@ -34,7 +34,7 @@ std::vector<Job> folderJobs(const MakeArguments& a) {
     for (const std::string& image : a.images)
         if (imaging::isStandardStream(image))
             throw jobs::CommandError(image, "standard input has no name to give its picture in a folder; "
-                                      "make it alone with -o FILE");
+                                            "make it alone with -o FILE");
     std::set<std::string> there;
     for (const fs::directory_entry& entry : fs::directory_iterator(a.output))
         there.insert(upperCase(entry.path().filename().string()));

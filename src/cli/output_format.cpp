@@ -41,12 +41,12 @@ FileFormat outputFormat(const std::string& path, const std::string& option,
     if (asked) {
         if (named == lowerName(*asked)) return *asked;
         throw jobs::CommandError(path, "--format " + lowerName(*asked) + " writes " + upperCase(lowerName(*asked)) +
-                                     "; name it ." + lowerName(*asked) + ", or without an extension");
+                                           "; name it ." + lowerName(*asked) + ", or without an extension");
     }
     for (FileFormat f : possible)
         if (named == lowerName(f)) return f;
     throw jobs::CommandError(path, option + " writes " + either(possible, false) + ", not " + upperCase(named) +
-                                 "; name it " + either(possible, true) + ", or without an extension");
+                                       "; name it " + either(possible, true) + ", or without an extension");
 }
 
 }  // namespace cli

@@ -37,7 +37,7 @@ void refuseOutputsOnOneFile(const std::filesystem::path& first, const std::strin
                             const std::filesystem::path& second, const std::string& secondOption) {
     if (sameFile(first, second))
         throw jobs::CommandError(second.string(), firstOption + " " + first.string() + " and " + secondOption + " " +
-                                                second.string() + " name one file: one output would overwrite the other");
+                                                      second.string() + " name one file: one output would overwrite the other");
 }
 
 void refuseUnwritableOutput(const std::filesystem::path& output, const std::string& option) {

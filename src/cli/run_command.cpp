@@ -72,7 +72,7 @@ pc::Nanoseconds holdTime(const RunArguments& a, std::optional<pc::Nanoseconds> t
         throw jobs::CommandError("--hold", "the hold must be a number of seconds, 0 or more, not " + shown(s));
     if (timeLimit && s >= pc::toSeconds(*timeLimit))
         throw jobs::CommandError("--hold", "the hold of " + shown(s) + " s must be shorter than the run's limit of " +
-                                         shown(pc::toSeconds(*timeLimit)) + " s (see --time-limit)");
+                                               shown(pc::toSeconds(*timeLimit)) + " s (see --time-limit)");
     return pc::seconds(s);
 }
 
@@ -133,7 +133,7 @@ void refuseOutputClashes(const RunArguments& a) {
         refuseUnwritableOutput(*i->first, i->second);
         if (imaging::writesStandardOutput(*i->first))
             throw jobs::CommandError(i->second + " " + *i->first,
-                               "standard output carries the DOS program's text in a run; name a file");
+                                     "standard output carries the DOS program's text in a run; name a file");
         refuseOutputOverInput(a.picture, *i->first, i->second);
         for (auto j = std::begin(outputs); j != i; ++j)
             if (j->first) refuseOutputsOnOneFile(*j->first, j->second, *i->first, i->second);

@@ -32,7 +32,7 @@ std::optional<pc::Nanoseconds> timeLimit(std::optional<double> seconds, std::opt
                                  "the limit must be a positive number of seconds, not " + formatted("%g", s));
     if (s > LongestLimitSeconds)
         throw jobs::CommandError("--time-limit", "the limit must be at most " + formatted("%.0f", LongestLimitSeconds) +
-                                               " seconds, not " + formatted("%g", s));
+                                                     " seconds, not " + formatted("%g", s));
     return pc::seconds(s);
 }
 

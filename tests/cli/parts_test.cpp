@@ -71,8 +71,8 @@ TEST(JsonDocument, KeepsTheMemberOrderAndReplacesBytesThatAreNotUtf8) {
     json["alpha"]["name"] = "pic\xFF.exe";
     json["keys"] = std::vector<std::string>{"x", "Enter"};
     EXPECT_EQ(jobs::jsonDocument(json),
-              "{\n  \"zeta\": 1,\n  \"alpha\": {\n    \"name\": \"pic\xEF\xBF\xBD.exe\"\n  },\n"
-              "  \"keys\": [\n    \"x\",\n    \"Enter\"\n  ]\n}\n");
+               "{\n  \"zeta\": 1,\n  \"alpha\": {\n    \"name\": \"pic\xEF\xBF\xBD.exe\"\n  },\n"
+               "  \"keys\": [\n    \"x\",\n    \"Enter\"\n  ]\n}\n");
 }
 
 TEST(PictureConversion, PngIndicesAndPaletteBecomeThePicture) {
