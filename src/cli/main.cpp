@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <iostream>
@@ -57,7 +58,7 @@ Spelling spelling(std::string word, Enum value) {
 // A word option's value among `words` (option_words.h), its errors naming
 // each value by its first word.
 template <typename T, std::size_t N>
-CLI::Validator wordChoice(const jobs::Word<T> (&words)[N]) {
+CLI::Validator wordChoice(const std::array<jobs::Word<T>, N>& words) {
     std::vector<Spelling> spellings;
     std::vector<std::string> named;
     for (const auto& [word, value] : words) {
@@ -145,6 +146,17 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
     return run;
 }
 
+// "Screen: svga 640x480x256, ..., ega 640x350x16 of 64, ... (default svga)".
+std::string targetHelp() {
+    std::string text = "Screen:";
+    for (const maker::TargetFacts& t : maker::Targets) {
+        text += std::string(&t == maker::Targets ? " " : ", ") + t.name + " " + std::to_string(t.screen.width) + "x" +
+                std::to_string(t.screen.height) + "x" + std::to_string(1 << t.screen.largestBits);
+        if (t.palette) text += " of " + std::to_string(t.palette);
+    }
+    return text + " (default " + maker::nameOf(jobs::MakeOptions{}.target) + ")";
+}
+
 CLI::App* addMake(CLI::App& app, MakeArguments& a) {
     CLI::App* make = app.add_subcommand("make", "Make picture files from images");
     make->add_option("IMAGE", a.images, "Images to make pictures of: PNG, JPEG, GIF, BMP or PCX")->required();
@@ -152,9 +164,7 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                      "The picture file to write, or a folder that gets NAME.EXE for each image")
         ->type_name("FILE")
         ->required();
-    make->add_option("--target", a.target,
-                     "Screen: svga 640x480x256, vga256 320x200x256, vga 640x480x16, ega 640x350x16 of 64, "
-                     "cga 640x200x2, hercules 720x348x2 (default svga)")
+    make->add_option("--target", a.target, targetHelp())
         ->type_name("SCREEN")
         ->transform(wordChoice(jobs::TargetWords));
     make->add_option("--bits", a.bitsPerPixel, "Bits per pixel: 1, 2, 3, 4 or 8 (default the target's)")

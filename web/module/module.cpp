@@ -25,6 +25,7 @@
 #include "jobs/record.h"
 #include "jobs/run_choice.h"
 #include "jobs/run_report.h"
+#include "maker/targets.h"
 #include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
@@ -184,8 +185,8 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_pixels(const uint8_t* rgba, 
         maker::Sizing sizing = jobs::sizingFor(name, ownWidth, ownHeight, a, jobs::colourChoiceOf(a));
         if (sizing.resized != std::pair{width, height})
             throw jobs::CommandError(name, "pixels of " + std::to_string(width) + "x" + std::to_string(height) +
-                                              " where " + std::to_string(sizing.resized.first) + "x" +
-                                              std::to_string(sizing.resized.second) + " are read");
+                                               " where " + std::to_string(sizing.resized.first) + "x" +
+                                               std::to_string(sizing.resized.second) + " are read");
         if (width < 1 || height < 1 || size != width * height * 4)
             throw jobs::CommandError(name, "not width x height RGBA pixels");
         imaging::SourceImage source;
@@ -255,13 +256,22 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_preview(const uint8_t* bytes, int size
     return web::answered([&](std::vector<uint8_t>& block) {
         Json cells = Json::array();
         pc::Screen sheet = jobs::previewSheet(name, web::bytesOf(bytes, size), jobs::PreviewTimeLimit, web::pageFonts(),
-                                             [&](const jobs::SheetCell& c) {
-                                                 cells.push_back(c.name + ": " +
-                                                                 (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
-                                             });
+                                              [&](const jobs::SheetCell& c) {
+                                                  cells.push_back(c.name + ": " +
+                                                                  (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
+                                              });
         Json answer = web::screenAnswer(sheet, block);
         answer["cells"] = cells;
         return answer;
+    });
+}
+
+// { targets }: the screens make takes, in the order the menu lists them.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_targets() {
+    return web::answered([](std::vector<uint8_t>&) -> Json {
+        Json names = Json::array();
+        for (const maker::TargetFacts& t : maker::Targets) names.push_back(t.name);
+        return {{"targets", names}};
     });
 }
 

@@ -1,6 +1,7 @@
 // What the module's calls share with its paced run: screens as the canvas
 // takes them, the fonts, and runs set up from the page's words.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ const pc::TextFonts& pageFonts();
 // The value of one of the page's words for an option (option_words.h);
 // CommandError naming the option for another word.
 template <typename T, std::size_t N>
-T chosen(const std::string& option, std::string_view word, const jobs::Word<T> (&words)[N]) {
+T chosen(const std::string& option, std::string_view word, const std::array<jobs::Word<T>, N>& words) {
     if (std::optional<T> value = jobs::meaningOf(word, words)) return *value;
     throw jobs::CommandError(option, "unknown choice '" + std::string(word) + "'");
 }
