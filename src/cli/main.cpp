@@ -13,6 +13,7 @@
 #include "dos/this_builds_viewer.h"
 #include "jobs/command_error.h"
 #include "jobs/option_words.h"
+#include "maker/targets.h"
 #include "word_choices.h"
 
 namespace cli {

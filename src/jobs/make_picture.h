@@ -5,10 +5,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <optional>
 
 #include "imaging/image_input.h"
 #include "maker/colours.h"
