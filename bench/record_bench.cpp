@@ -10,7 +10,7 @@
 #include "pc/machine/monitor.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
-#include "record.h"
+#include "jobs/record.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void runRecorded(benchmark::State& state) {
     pc::TextFonts fonts;
     size_t bytes = 0;
     for (auto _ : state) {
-        cli::Recording recording(fonts);
+        jobs::Recording recording(fonts);
         pc::RunOptions options = tenSeconds();
         options.watcher = &recording;
         pc::runPicture(file, options);

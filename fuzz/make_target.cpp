@@ -8,24 +8,24 @@
 // command takes up to 100 megapixels, which decode for seconds.
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 
-#include "command_error.h"
 #include "commands.h"
 #include "fuzz/scratch.h"
 #include "imaging/files.h"
 #include "imaging/image_input.h"
+#include "jobs/command_error.h"
+#include "maker/targets.h"
 
 namespace {
 
 constexpr long long MaxPixels = 1 << 20;
 
-constexpr maker::Target Targets[] = {maker::Target::svga, maker::Target::vga256, maker::Target::vga,
-                                     maker::Target::ega,  maker::Target::cga,    maker::Target::hercules};
 constexpr maker::Dither Dithers[] = {maker::Dither::none, maker::Dither::floydSteinberg, maker::Dither::ordered,
                                      maker::Dither::none};
-constexpr cli::Coding Codings[] = {cli::Coding::smaller, cli::Coding::raw, cli::Coding::runLength,
-                                   cli::Coding::smaller};
+constexpr jobs::Coding Codings[] = {jobs::Coding::smaller, jobs::Coding::raw, jobs::Coding::runLength,
+                                    jobs::Coding::smaller};
 
 bool smallEnough(const std::filesystem::path& image) {
     try {
@@ -45,14 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cli::MakeArguments a;
     a.images = {scratch.put("image", std::span(data + 1, size - 1)).string()};
     a.output = scratch.file("PICTURE.EXE").string();
-    a.target = Targets[(data[0] & 7) % 6];
+    a.target = maker::Targets[(data[0] & 7) % std::size(maker::Targets)].target;
     a.dither = Dithers[data[0] >> 3 & 3];
     a.coding = Codings[data[0] >> 5 & 3];
     a.noResize = data[0] >> 7;
     if (!smallEnough(a.images.front())) return 0;
     try {
         cli::makeCommand(a);
-    } catch (const cli::CommandError&) {
+    } catch (const jobs::CommandError&) {
     } catch (const imaging::FileError&) {
     }
     return 0;

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <span>
 
-#include "command_error.h"
 #include "commands.h"
 #include "fuzz/scratch.h"
 #include "imaging/files.h"
+#include "jobs/command_error.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/reader.h"
@@ -35,7 +35,7 @@ template <typename Arguments>
 void command(int (*run)(const Arguments&), const Arguments& arguments) {
     try {
         run(arguments);
-    } catch (const cli::CommandError&) {
+    } catch (const jobs::CommandError&) {
     } catch (const imaging::FileError&) {
     }
 }

@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "jobs/run_choice.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
-#include "run_choice.h"
 
 namespace {
 
-constexpr cli::CpuChoice Cpus[] = {cli::CpuChoice::Native, cli::CpuChoice::X86, cli::CpuChoice::Auto,
-                                   cli::CpuChoice::X86};
+constexpr jobs::CpuChoice Cpus[] = {jobs::CpuChoice::Native, jobs::CpuChoice::X86, jobs::CpuChoice::Auto,
+                                    jobs::CpuChoice::X86};
 constexpr const char* KeyScripts[] = {"", "Esc", "x@0.3", "Space,F1@0.1,Enter@1.5"};
 constexpr pc::Nanoseconds NativeTimeLimit = pc::seconds(2);
 constexpr pc::Nanoseconds X86TimeLimit = pc::seconds(0.4);
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t tail = std::min<size_t>(data[2] % 128, size - 3);
     options.commandTail.assign(reinterpret_cast<const char*>(data) + 3, tail);
     std::vector<uint8_t> file(data + 3 + tail, data + size);
-    options = cli::chooseCpu(options, Cpus[data[1] & 3], file);
+    options = jobs::chooseCpu(options, Cpus[data[1] & 3], file);
     options.timeLimit = options.cpu == pc::Cpu::Native ? NativeTimeLimit : X86TimeLimit;
     // What the command reports as the file's problem (run_command.cpp).
     try {

@@ -1,17 +1,18 @@
-// The commands. Each returns the exit status and throws CommandError
-// (or a library error naming its file) for selfshow's own errors.
+// The commands. Each returns the exit status and throws jobs::CommandError
+// (or a library error naming its file) for selfshow's own errors, which
+// exit with OwnErrorStatus.
 #pragma once
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "maker/colours.h"
-#include "maker/placement.h"
-#include "maker/targets.h"
+#include "jobs/make_picture.h"
+#include "jobs/run_choice.h"
 #include "output_format.h"
-#include "run_choice.h"
 
 namespace cli {
+
+inline constexpr int OwnErrorStatus = 125;
 
 // What a command tells besides its errors: quiet nothing else (no progress,
 // warnings or summary lines), verbose also what each step chose.
@@ -19,7 +20,7 @@ enum class Verbosity { quiet, normal, verbose };
 
 struct RunArguments {
     std::string machine = "vesa";
-    CpuChoice cpu = CpuChoice::Auto;
+    jobs::CpuChoice cpu = jobs::CpuChoice::Auto;
     std::optional<std::string> keys;
     std::optional<std::string> screenshot;
     std::optional<std::string> report;
@@ -33,20 +34,10 @@ struct RunArguments {
     Verbosity verbosity = Verbosity::normal;
 };
 
-enum class Coding { smaller, raw, runLength };
-
-struct MakeArguments {
+// The picture's options, and the files around it.
+struct MakeArguments : jobs::MakeOptions {
     std::vector<std::string> images;
     std::string output;  // a file for one image, or a folder
-    maker::Target target = maker::Target::svga;
-    std::optional<int> bitsPerPixel;
-    std::optional<int> colours;
-    maker::Dither dither = maker::Dither::floydSteinberg;
-    Coding coding = Coding::smaller;
-    bool noResize = false;
-    std::optional<std::string> size;        // a geometry: WxH, WxH>, WxH!, WxH^, W or xH
-    maker::Gravity gravity = maker::Gravity::center;
-    std::optional<std::string> background;  // a colour as colour_names.h reads it
     bool force = false;
     Verbosity verbosity = Verbosity::normal;
 };

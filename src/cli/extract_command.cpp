@@ -1,12 +1,13 @@
 #include <iostream>
 #include <string>
 
-#include "command_error.h"
 #include "commands.h"
 #include "imaging/files.h"
 #include "imaging/pcx_write.h"
 #include "imaging/png.h"
-#include "picture_conversion.h"
+#include "jobs/command_error.h"
+#include "jobs/picture_conversion.h"
+#include "output_paths.h"
 #include "picture_input.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
@@ -24,9 +25,9 @@ int extractCommand(const ExtractArguments& a) {
     try {
         decoded = picturefile::decodePicture(picturefile::readPictureFile(bytes));
     } catch (const picturefile::FormatError& e) {
-        throw CommandError(name, e.what());
+        throw jobs::CommandError(name, e.what());
     }
-    imaging::PaletteImage image = pngFromPicture(decoded.image);
+    imaging::PaletteImage image = jobs::pngFromPicture(decoded.image);
     if (format == FileFormat::pcx)
         imaging::writePcx(a.output, image);
     else

@@ -1,9 +1,9 @@
 #include <iostream>
 
-#include "command_error.h"
 #include "commands.h"
 #include "imaging/files.h"
-#include "info_description.h"
+#include "jobs/command_error.h"
+#include "jobs/info_description.h"
 #include "picture_input.h"
 
 namespace cli {
@@ -12,13 +12,13 @@ namespace cli {
 // on standard error and left out, and the others are still described.
 int infoCommand(const InfoArguments& a) {
     int status = 0;
-    Json all = Json::array();
+    jobs::Json all = jobs::Json::array();
     bool first = true;
     for (const std::string& name : a.pictures) {
         std::string shown = imaging::inputName(name);
         try {
             PictureInput input = readPictureInput(name);
-            PictureDescription d = describePicture(shown, input.bytes, input.fileLength);
+            jobs::PictureDescription d = jobs::describePicture(shown, input.bytes, input.fileLength);
             if (a.verbosity != Verbosity::quiet)
                 for (const std::string& w : d.warnings)
                     std::cerr << "selfshow: " << shown << ": warning: does not look like a picture: " << w << "\n";
@@ -41,7 +41,7 @@ int infoCommand(const InfoArguments& a) {
     }
     // An array even for one file, so that a script reads every answer alike;
     // nothing when no file could be read, as for text.
-    if (a.json && !all.empty()) std::cout << jsonDocument(all);
+    if (a.json && !all.empty()) std::cout << jobs::jsonDocument(all);
     return status;
 }
 

@@ -3,15 +3,17 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <iostream>
 #include <string_view>
 
-#include "command_error.h"
 #include "commands.h"
-#include "option_words.h"
 #include "dos/this_builds_viewer.h"
+#include "jobs/command_error.h"
+#include "jobs/option_words.h"
+#include "maker/targets.h"
 #include "word_choices.h"
 
 namespace cli {
@@ -57,7 +59,7 @@ Spelling spelling(std::string word, Enum value) {
 // A word option's value among `words` (option_words.h), its errors naming
 // each value by its first word.
 template <typename T, std::size_t N>
-CLI::Validator wordChoice(const Word<T> (&words)[N]) {
+CLI::Validator wordChoice(const std::array<jobs::Word<T>, N>& words) {
     std::vector<Spelling> spellings;
     std::vector<std::string> named;
     for (const auto& [word, value] : words) {
@@ -114,7 +116,7 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
                     "What runs the program: native (the host build of the viewer), x86 (the file's own "
                     "code), auto (native when the file carries this build's viewer; the default)")
         ->type_name("CPU")
-        ->transform(wordChoice(CpuWords));
+        ->transform(wordChoice(jobs::CpuWords));
     run->add_option("--keys", a.keys, "Keys to type: KEY[@SECONDS],...")->type_name("SCRIPT");
     run->add_option("--screenshot", a.screenshot, "Save the screen as the wait begins (PNG)")->type_name("FILE");
     run->add_option("--report", a.report, "Write a JSON summary of the run")->type_name("FILE");
@@ -145,6 +147,17 @@ CLI::App* addRun(CLI::App& app, RunArguments& a) {
     return run;
 }
 
+// "Screen: svga 640x480x256, ..., ega 640x350x16 of 64, ... (default svga)".
+std::string targetHelp() {
+    std::string text = "Screen:";
+    for (const maker::TargetFacts& t : maker::Targets) {
+        text += std::string(&t == maker::Targets ? " " : ", ") + t.name + " " + std::to_string(t.screen.width) + "x" +
+                std::to_string(t.screen.height) + "x" + std::to_string(1 << t.screen.largestBits);
+        if (t.palette) text += " of " + std::to_string(t.palette);
+    }
+    return text + " (default " + maker::nameOf(jobs::MakeOptions{}.target) + ")";
+}
+
 CLI::App* addMake(CLI::App& app, MakeArguments& a) {
     CLI::App* make = app.add_subcommand("make", "Make picture files from images");
     make->add_option("IMAGE", a.images, "Images to make pictures of: PNG, JPEG, GIF, BMP or PCX")->required();
@@ -152,11 +165,9 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                      "The picture file to write, or a folder that gets NAME.EXE for each image")
         ->type_name("FILE")
         ->required();
-    make->add_option("--target", a.target,
-                     "Screen: svga 640x480x256, vga256 320x200x256, vga 640x480x16, ega 640x350x16 of 64, "
-                     "cga 640x200x2, hercules 720x348x2 (default svga)")
+    make->add_option("--target", a.target, targetHelp())
         ->type_name("SCREEN")
-        ->transform(wordChoice(TargetWords));
+        ->transform(wordChoice(jobs::TargetWords));
     make->add_option("--bits", a.bitsPerPixel, "Bits per pixel: 1, 2, 3, 4 or 8 (default the target's)")
         ->type_name("N")
         ->check(wholeNumber({1, 2, 3, 4, 8}));
@@ -166,9 +177,10 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
     make->add_option("--dither", a.dither,
                      "none, floyd-steinberg (also fs) or ordered, in any case (default floyd-steinberg)")
         ->type_name("METHOD")
-        ->transform(wordChoice(DitherWords));
-    CLI::Option* raw = make->add_flag_callback("--raw", [&a] { a.coding = Coding::raw; }, "Store the lines uncoded");
-    make->add_flag_callback("--rle", [&a] { a.coding = Coding::runLength; },
+        ->transform(wordChoice(jobs::DitherWords));
+    CLI::Option* raw =
+        make->add_flag_callback("--raw", [&a] { a.coding = jobs::Coding::raw; }, "Store the lines uncoded");
+    make->add_flag_callback("--rle", [&a] { a.coding = jobs::Coding::runLength; },
                             "Run-length code the lines (default: whichever is smaller)")
         ->excludes(raw);
     CLI::Option* noResize = make->add_flag("--no-resize", a.noResize, "Keep the image's own size");
@@ -182,7 +194,7 @@ CLI::App* addMake(CLI::App& app, MakeArguments& a) {
                      "Where the image lies on the screen, padded with the background: center (the default), "
                      "north, northeast, east, southeast, south, southwest, west, or northwest (no padding)")
         ->type_name("PLACE")
-        ->transform(wordChoice(GravityWords));
+        ->transform(wordChoice(jobs::GravityWords));
     make->add_option("--background", a.background,
                      "Colour under transparent pixels and around the image: #RRGGBB, RRGGBB, #RGB or a CSS "
                      "colour name such as white or navy (default black)")

@@ -7,12 +7,13 @@
 #include <set>
 #include <span>
 
-#include "command_error.h"
 #include "commands.h"
+#include "dos_names.h"
 #include "imaging/files.h"
 #include "imaging/image_input.h"
-#include "dos_names.h"
-#include "make_picture.h"
+#include "jobs/command_error.h"
+#include "jobs/make_picture.h"
+#include "output_paths.h"
 #include "word_choices.h"
 
 namespace cli {
@@ -32,8 +33,8 @@ struct Job {
 std::vector<Job> folderJobs(const MakeArguments& a) {
     for (const std::string& image : a.images)
         if (imaging::isStandardStream(image))
-            throw CommandError(image, "standard input has no name to give its picture in a folder; "
-                                      "make it alone with -o FILE");
+            throw jobs::CommandError(image, "standard input has no name to give its picture in a folder; "
+                                            "make it alone with -o FILE");
     std::set<std::string> there;
     for (const fs::directory_entry& entry : fs::directory_iterator(a.output))
         there.insert(upperCase(entry.path().filename().string()));
@@ -57,19 +58,19 @@ std::vector<Job> folderJobs(const MakeArguments& a) {
 }
 
 std::vector<Job> jobsOf(const MakeArguments& a) {
-    if (a.output.empty()) throw CommandError("-o", "empty path; name a picture file or a folder");
+    if (a.output.empty()) throw jobs::CommandError("-o", "empty path; name a picture file or a folder");
     std::vector<Job> jobs;
     std::error_code ec;
     if (!imaging::isStandardStream(a.output) && fs::is_directory(a.output, ec)) {
         jobs = folderJobs(a);
     } else {
         if (a.images.size() > 1)
-            throw CommandError(imaging::outputName(a.output), "not a folder; several images need -o FOLDER");
+            throw jobs::CommandError(imaging::outputName(a.output), "not a folder; several images need -o FOLDER");
         if (imaging::isStandardStream(a.output)) return {{a.images.front(), a.output, false, {}}};
         fs::path folder = fs::path(a.output).parent_path();
         if (folder.empty()) folder = ".";
         if (!fs::is_directory(folder, ec) || fs::path(a.output).filename().empty())
-            throw CommandError(a.output, "the folder " + folder.string() + " does not exist");
+            throw jobs::CommandError(a.output, "the folder " + folder.string() + " does not exist");
         jobs.push_back({a.images.front(), a.output, false, {}});
     }
     for (const Job& job : jobs) refuseOutputOverInput(job.image, job.output, "-o");
@@ -106,17 +107,17 @@ imaging::SourceImage readSized(const Job& job, const MakeArguments& a, const mak
                                maker::Sizing& sizing) {
     imaging::ImageFile file = imaging::readImageFile(job.image);
     imaging::ImageInfo info = imaging::probeImage(file);
-    sizing = sizingFor(imaging::inputName(job.image), info.width, info.height, a, choice);
+    sizing = jobs::sizingFor(imaging::inputName(job.image), info.width, info.height, a, choice);
     imaging::ReadRequest request;
     if (sizing.resized != std::pair{info.width, info.height}) request.size = sizing.resized;
-    request.background = backgroundOf(a);
+    request.background = jobs::backgroundOf(a);
     return imaging::readImage(file, request);
 }
 
 void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& choice) {
     std::string image = imaging::inputName(job.image);
     auto since = std::chrono::steady_clock::now();
-    MakeTelling telling;
+    jobs::MakeTelling telling;
     telling.step = [&](const std::string& what) {
         note(a.verbosity, image, what, since);
         since = std::chrono::steady_clock::now();
@@ -124,7 +125,8 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     telling.warning = [&](const std::string& why) { warn(a.verbosity, image, why); };
     maker::Sizing sizing;
     imaging::SourceImage source = readSized(job, a, choice, sizing);
-    MadePicture made = makePicture(std::move(source), sizing, a, choice, image, imaging::outputName(job.output), telling);
+    jobs::MadePicture made =
+        jobs::makePicture(std::move(source), sizing, a, choice, image, imaging::outputName(job.output), telling);
     imaging::writeFileWhole(job.output, made.file);
     // Written to standard output, the picture's name is for the user to give.
     bool toStandardOutput = imaging::writesStandardOutput(job.output);
@@ -136,15 +138,15 @@ void makeOne(const Job& job, const MakeArguments& a, const maker::ColourChoice& 
     std::ostream& said = toStandardOutput ? std::cerr : std::cout;
     said << imaging::outputName(job.output);
     if (job.intoFolder) said << " (from " << image << job.nameNote << ")";
-    said << ": " << summaryOf(made) << "\n";
+    said << ": " << jobs::summaryOf(made) << "\n";
 }
 
 }  // namespace
 
 int makeCommand(const MakeArguments& a) {
-    maker::ColourChoice choice = colourChoiceOf(a);
-    geometryOf(a);
-    backgroundOf(a);
+    maker::ColourChoice choice = jobs::colourChoiceOf(a);
+    jobs::geometryOf(a);
+    jobs::backgroundOf(a);
     std::vector<Job> jobs = jobsOf(a);
     if (jobs.size() == 1) {
         makeOne(jobs.front(), a, choice);

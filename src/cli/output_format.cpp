@@ -3,7 +3,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "command_error.h"
+#include "jobs/command_error.h"
 #include "word_choices.h"
 
 namespace cli {
@@ -40,13 +40,13 @@ FileFormat outputFormat(const std::string& path, const std::string& option,
     for (char& c : named) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (asked) {
         if (named == lowerName(*asked)) return *asked;
-        throw CommandError(path, "--format " + lowerName(*asked) + " writes " + upperCase(lowerName(*asked)) +
-                                     "; name it ." + lowerName(*asked) + ", or without an extension");
+        throw jobs::CommandError(path, "--format " + lowerName(*asked) + " writes " + upperCase(lowerName(*asked)) +
+                                           "; name it ." + lowerName(*asked) + ", or without an extension");
     }
     for (FileFormat f : possible)
         if (named == lowerName(f)) return f;
-    throw CommandError(path, option + " writes " + either(possible, false) + ", not " + upperCase(named) +
-                                 "; name it " + either(possible, true) + ", or without an extension");
+    throw jobs::CommandError(path, option + " writes " + either(possible, false) + ", not " + upperCase(named) +
+                                       "; name it " + either(possible, true) + ", or without an extension");
 }
 
 }  // namespace cli

@@ -1,11 +1,12 @@
 #include <iostream>
 
-#include "command_error.h"
 #include "commands.h"
 #include "imaging/files.h"
 #include "imaging/png.h"
+#include "jobs/command_error.h"
+#include "jobs/preview_sheet.h"
+#include "output_paths.h"
 #include "picture_input.h"
-#include "preview_sheet.h"
 #include "run_time.h"
 
 namespace cli {
@@ -19,10 +20,11 @@ int previewCommand(const PreviewArguments& a) {
     std::string name = imaging::inputName(a.picture);
     std::vector<uint8_t> file = readPictureInput(a.picture).bytes;
     pc::TextFonts fonts;
-    pc::Screen sheet = previewSheet(name, file, timeLimit(a.timeLimit, PreviewTimeLimit), fonts, [&](const SheetCell& cell) {
+    auto tell = [&](const jobs::SheetCell& cell) {
         if (a.verbosity != Verbosity::quiet)
             said << cell.name << ": " << (cell.screen ? cell.detail : cell.mark + " (" + cell.detail + ")") << "\n";
-    });
+    };
+    pc::Screen sheet = jobs::previewSheet(name, file, timeLimit(a.timeLimit, jobs::PreviewTimeLimit), fonts, tell);
     imaging::writeRgbPng(a.output, sheet.width, sheet.height, sheet.pixels);
     return 0;
 }

@@ -3,19 +3,20 @@
 #include <cstdio>
 #include <iostream>
 
-#include "command_error.h"
 #include "commands.h"
-#include "dos_tail.h"
 #include "imaging/files.h"
 #include "imaging/png.h"
+#include "jobs/command_error.h"
+#include "jobs/dos_tail.h"
+#include "jobs/record.h"
+#include "jobs/run_choice.h"
+#include "jobs/run_report.h"
 #include "modules.h"
+#include "output_paths.h"
 #include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "picture_input.h"
-#include "record.h"
-#include "run_report.h"
-#include "run_choice.h"
 #include "run_time.h"
 #include "window/run_window.h"
 
@@ -27,7 +28,7 @@ void checkMachine(const std::string& machine) {
     if (std::find(names.begin(), names.end(), machine) != names.end()) return;
     std::string known;
     for (const std::string& name : names) known += " " + name;
-    throw CommandError("--machine", "unknown machine '" + machine + "' (machines:" + known + ")");
+    throw jobs::CommandError("--machine", "unknown machine '" + machine + "' (machines:" + known + ")");
 }
 
 std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script,
@@ -36,23 +37,23 @@ std::vector<pc::ScriptedKey> parseKeys(const std::optional<std::string>& script,
     try {
         return pc::parseKeyScript(*script, timeLimit);
     } catch (const std::invalid_argument& e) {
-        throw CommandError("--keys", e.what());
+        throw jobs::CommandError("--keys", e.what());
     }
 }
 
-pc::RunResult runOnSimulatedPc(const std::string& path, const pc::RunOptions& options, CpuChoice cpu) {
+pc::RunResult runOnSimulatedPc(const std::string& path, const pc::RunOptions& options, jobs::CpuChoice cpu) {
     std::vector<uint8_t> file = readPictureInput(path).bytes;
     std::string picture = imaging::inputName(path);
     try {
-        return pc::runPicture(file, chooseCpu(options, cpu, file));
+        return pc::runPicture(file, jobs::chooseCpu(options, cpu, file));
     } catch (const pc::LoadError& e) {
-        throw CommandError(picture, e.what());
+        throw jobs::CommandError(picture, e.what());
     } catch (const pc::MachineFault& e) {
-        throw CommandError(picture, e.what());
+        throw jobs::CommandError(picture, e.what());
     } catch (const std::invalid_argument& e) {
-        throw CommandError(picture, e.what());
+        throw jobs::CommandError(picture, e.what());
     } catch (const window::WindowClosed& e) {
-        throw CommandError(picture, e.what());
+        throw jobs::CommandError(picture, e.what());
     }
 }
 
@@ -68,10 +69,10 @@ pc::Nanoseconds holdTime(const RunArguments& a, std::optional<pc::Nanoseconds> t
         return std::string(text);
     };
     if (!std::isfinite(s) || s < 0)
-        throw CommandError("--hold", "the hold must be a number of seconds, 0 or more, not " + shown(s));
+        throw jobs::CommandError("--hold", "the hold must be a number of seconds, 0 or more, not " + shown(s));
     if (timeLimit && s >= pc::toSeconds(*timeLimit))
-        throw CommandError("--hold", "the hold of " + shown(s) + " s must be shorter than the run's limit of " +
-                                         shown(pc::toSeconds(*timeLimit)) + " s (see --time-limit)");
+        throw jobs::CommandError("--hold", "the hold of " + shown(s) + " s must be shorter than the run's limit of " +
+                                               shown(pc::toSeconds(*timeLimit)) + " s (see --time-limit)");
     return pc::seconds(s);
 }
 
@@ -80,16 +81,16 @@ std::unique_ptr<pc::RunWatcher> windowFor(const RunArguments& a) {
     try {
         return openWindow("selfshow: " + a.picture);
     } catch (const window::NoDisplay& e) {
-        throw CommandError("--window", e.what());
+        throw jobs::CommandError("--window", e.what());
     }
 }
 
 // The recording's file is created before the run and appears once the run
 // has ended well: a run that fails leaves none.
-pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, CpuChoice cpu,
+pc::RunResult runRecorded(const std::string& picture, pc::RunOptions options, jobs::CpuChoice cpu,
                           const std::string& path, imaging::GifPlay play) {
     pc::TextFonts fonts;
-    Recording recording(fonts);
+    jobs::Recording recording(fonts);
     options.watcher = &recording;
     pc::RunResult result;
     imaging::writeFileWhole(path, [&](std::FILE* out) {
@@ -117,7 +118,7 @@ void saveScreenshot(const pc::RunResult& result, const std::string& path, Verbos
 }
 
 void saveReport(const pc::RunResult& result, const std::string& path) {
-    std::string report = reportOf(result);
+    std::string report = jobs::reportOf(result);
     imaging::writeFileWhole(path, std::span(reinterpret_cast<const uint8_t*>(report.data()), report.size()));
 }
 
@@ -131,8 +132,8 @@ void refuseOutputClashes(const RunArguments& a) {
         if (!i->first) continue;
         refuseUnwritableOutput(*i->first, i->second);
         if (imaging::writesStandardOutput(*i->first))
-            throw CommandError(i->second + " " + *i->first,
-                               "standard output carries the DOS program's text in a run; name a file");
+            throw jobs::CommandError(i->second + " " + *i->first,
+                                     "standard output carries the DOS program's text in a run; name a file");
         refuseOutputOverInput(a.picture, *i->first, i->second);
         for (auto j = std::begin(outputs); j != i; ++j)
             if (j->first) refuseOutputsOnOneFile(*j->first, j->second, *i->first, i->second);
@@ -143,7 +144,7 @@ void refuseOutputClashes(const RunArguments& a) {
 
 int runCommand(const RunArguments& a) {
     pc::RunOptions options;
-    options.commandTail = joinDosTail(a.dosTail);
+    options.commandTail = jobs::joinDosTail(a.dosTail);
     checkMachine(a.machine);
     options.machine = a.machine;
     // A window runs until it is closed.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "command_error.h"
+#include "jobs/command_error.h"
 
 namespace cli {
 
@@ -28,10 +28,11 @@ std::optional<pc::Nanoseconds> timeLimit(std::optional<double> seconds, std::opt
     if (!seconds) return otherwise;
     double s = *seconds;
     if (!std::isfinite(s) || s <= 0)
-        throw CommandError("--time-limit", "the limit must be a positive number of seconds, not " + formatted("%g", s));
+        throw jobs::CommandError("--time-limit",
+                                 "the limit must be a positive number of seconds, not " + formatted("%g", s));
     if (s > LongestLimitSeconds)
-        throw CommandError("--time-limit", "the limit must be at most " + formatted("%.0f", LongestLimitSeconds) +
-                                               " seconds, not " + formatted("%g", s));
+        throw jobs::CommandError("--time-limit", "the limit must be at most " + formatted("%.0f", LongestLimitSeconds) +
+                                                     " seconds, not " + formatted("%g", s));
     return pc::seconds(s);
 }
 

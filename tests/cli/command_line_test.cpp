@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "colour_names.h"
+#include "jobs/colour_names.h"
 #include "imaging/png.h"
 #include "pc/run.h"
 #include "selfshow_process.h"
@@ -140,7 +140,7 @@ TEST(ColourNames, AreReadAsCssReadsThem) {
              {"grey", 0x808080}, {"gray", 0x808080}, {"lightgoldenrodyellow", 0xFAFAD2},
              {"#12345", std::nullopt}, {"12345", std::nullopt}, {"abc", std::nullopt}, {"#navy", std::nullopt},
              {"#12345g", std::nullopt}, {"", std::nullopt}, {"navyblue", std::nullopt}, {"+12345", std::nullopt}}) {
-        std::optional<imaging::PngColour> got = cli::colourNamed(c.text);
+        std::optional<imaging::PngColour> got = jobs::colourNamed(c.text);
         ASSERT_EQ(got.has_value(), c.rgb.has_value()) << c.text;
         if (got) {
             EXPECT_EQ(uint32_t(got->red) << 16 | got->green << 8 | got->blue, *c.rgb) << c.text;

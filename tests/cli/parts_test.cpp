@@ -2,13 +2,13 @@
 // documents, PNG <-> picture, the CPU a run takes.
 #include <gtest/gtest.h>
 
-#include "command_error.h"
+#include "jobs/command_error.h"
 #include "dos/this_builds_viewer.h"
-#include "dos_tail.h"
-#include "json.h"
+#include "jobs/dos_tail.h"
+#include "jobs/json.h"
 #include "pc/dos/code_page_437.h"
-#include "picture_conversion.h"
-#include "run_choice.h"
+#include "jobs/picture_conversion.h"
+#include "jobs/run_choice.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -22,7 +22,7 @@ struct TailCase {
 class DosTail : public testing::TestWithParam<TailCase> {};
 
 TEST_P(DosTail, JoinsWordsBehindOneLeadingSpace) {
-    EXPECT_EQ(cli::joinDosTail(GetParam().words), GetParam().tail);
+    EXPECT_EQ(jobs::joinDosTail(GetParam().words), GetParam().tail);
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, DosTail, testing::Values(
@@ -33,9 +33,9 @@ INSTANTIATE_TEST_SUITE_P(Words, DosTail, testing::Values(
     TailCase{{std::string(125, 'x')}, " " + std::string(125, 'x')}));
 
 TEST(DosTail, LongerThan126CharactersIsRefused) {
-    EXPECT_THROW(cli::joinDosTail({std::string(126, 'x')}), cli::CommandError);
-    EXPECT_THROW(cli::joinDosTail({std::string(62, 'x'), std::string(63, 'y')}), cli::CommandError);
-    EXPECT_NO_THROW(cli::joinDosTail({std::string(62, 'x'), std::string(62, 'y')}));
+    EXPECT_THROW(jobs::joinDosTail({std::string(126, 'x')}), jobs::CommandError);
+    EXPECT_THROW(jobs::joinDosTail({std::string(62, 'x'), std::string(63, 'y')}), jobs::CommandError);
+    EXPECT_NO_THROW(jobs::joinDosTail({std::string(62, 'x'), std::string(62, 'y')}));
 }
 
 // Every byte against glibc's own code page 437 (iconv), which keeps the
@@ -65,19 +65,19 @@ TEST(CodePage437Text, KnownCharactersAndLineEnds) {
 }
 
 TEST(JsonDocument, KeepsTheMemberOrderAndReplacesBytesThatAreNotUtf8) {
-    cli::Json json;
+    jobs::Json json;
     json["zeta"] = 1;
-    json["alpha"] = cli::Json::object();
+    json["alpha"] = jobs::Json::object();
     json["alpha"]["name"] = "pic\xFF.exe";
     json["keys"] = std::vector<std::string>{"x", "Enter"};
-    EXPECT_EQ(cli::jsonDocument(json),
-              "{\n  \"zeta\": 1,\n  \"alpha\": {\n    \"name\": \"pic\xEF\xBF\xBD.exe\"\n  },\n"
-              "  \"keys\": [\n    \"x\",\n    \"Enter\"\n  ]\n}\n");
+    EXPECT_EQ(jobs::jsonDocument(json),
+               "{\n  \"zeta\": 1,\n  \"alpha\": {\n    \"name\": \"pic\xEF\xBF\xBD.exe\"\n  },\n"
+               "  \"keys\": [\n    \"x\",\n    \"Enter\"\n  ]\n}\n");
 }
 
 TEST(PictureConversion, PngIndicesAndPaletteBecomeThePicture) {
     imaging::PaletteImage png = selfshow_test::palettePng(13, 4, 4, 11);
-    picturefile::IndexedImage picture = cli::pictureFromPng(png, 4, "in.png");
+    picturefile::IndexedImage picture = jobs::pictureFromPng(png, 4, "in.png");
     EXPECT_EQ(picture.bitsPerPixel, 4);
     EXPECT_EQ(picture.pixels, png.indices);
     EXPECT_EQ(picture.palette[10], (picturefile::Rgb{png.palette[10].red, png.palette[10].green, png.palette[10].blue}));
@@ -86,11 +86,11 @@ TEST(PictureConversion, PngIndicesAndPaletteBecomeThePicture) {
 
 TEST(PictureConversion, AnIndexBeyondTheDepthIsNamed) {
     imaging::PaletteImage png = selfshow_test::palettePng(60, 4, 8, 40);
-    EXPECT_NO_THROW(cli::pictureFromPng(png, 8, "in.png"));
+    EXPECT_NO_THROW(jobs::pictureFromPng(png, 8, "in.png"));
     try {
-        cli::pictureFromPng(png, 4, "in.png");
+        jobs::pictureFromPng(png, 4, "in.png");
         FAIL() << "no error";
-    } catch (const cli::CommandError& e) {
+    } catch (const jobs::CommandError& e) {
         EXPECT_STREQ(e.what(), "in.png: colour 16 at (48, 0) does not fit in 4 bits per pixel; choose more --bits");
     }
 }
@@ -110,7 +110,7 @@ TEST_P(PngOfPicture, HasTheColoursThatTheDepthUses) {
     picture.bitsPerPixel = GetParam().bits;
     picture.pixels = {0, 1};
     for (int i = 0; i < 256; ++i) picture.palette[i] = {static_cast<uint8_t>(i), 7, 9};
-    imaging::PaletteImage png = cli::pngFromPicture(picture);
+    imaging::PaletteImage png = jobs::pngFromPicture(picture);
     EXPECT_EQ(png.bitDepth, GetParam().pngDepth);
     ASSERT_EQ(png.palette.size(), GetParam().colours);
     if (GetParam().bits == 1) {
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, PngOfPicture, testing::Values(
 struct ChoiceCase {
     const char* name;
     bool ours;
-    cli::CpuChoice choice;
+    jobs::CpuChoice choice;
     pc::Cpu cpu;
 };
 
@@ -147,7 +147,7 @@ TEST_P(RunChoice, TakesTheCpuAndKnowsTheDisplayTypeOnlyOfThisBuildsViewer) {
                                        : selfshow_test::foreignPictureFile(viewer.size(), 8);
     pc::RunOptions options;
     options.machine = "ega";
-    pc::RunOptions chosen = cli::chooseCpu(options, c.choice, file);
+    pc::RunOptions chosen = jobs::chooseCpu(options, c.choice, file);
     EXPECT_EQ(chosen.cpu, c.cpu);
     EXPECT_EQ(chosen.machine, "ega");
     if (c.ours) {
@@ -158,10 +158,10 @@ TEST_P(RunChoice, TakesTheCpuAndKnowsTheDisplayTypeOnlyOfThisBuildsViewer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RunChoice, testing::Values(
-    ChoiceCase{"OursAuto", true, cli::CpuChoice::Auto, pc::Cpu::Native},
-    ChoiceCase{"OursX86", true, cli::CpuChoice::X86, pc::Cpu::X86},
-    ChoiceCase{"ForeignAuto", false, cli::CpuChoice::Auto, pc::Cpu::X86},
-    ChoiceCase{"ForeignNative", false, cli::CpuChoice::Native, pc::Cpu::Native}),
+    ChoiceCase{"OursAuto", true, jobs::CpuChoice::Auto, pc::Cpu::Native},
+    ChoiceCase{"OursX86", true, jobs::CpuChoice::X86, pc::Cpu::X86},
+    ChoiceCase{"ForeignAuto", false, jobs::CpuChoice::Auto, pc::Cpu::X86},
+    ChoiceCase{"ForeignNative", false, jobs::CpuChoice::Native, pc::Cpu::Native}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "preview_sheet.h"
+#include "jobs/preview_sheet.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -18,7 +18,7 @@ using selfshow_test::Rgb;
 using selfshow_test::readRgb;
 
 // The sheet's area for one cell's picture: 320 by 240 at `origin`.
-std::vector<uint32_t> area(const Rgb& sheet, cli::SheetPoint origin) {
+std::vector<uint32_t> area(const Rgb& sheet, jobs::SheetPoint origin) {
     std::vector<uint32_t> pixels;
     for (int y = 0; y < 240; ++y)
         for (int x = 0; x < 320; ++x) pixels.push_back(sheet.pixels.at((origin.y + y) * sheet.width + origin.x + x));
@@ -72,7 +72,7 @@ TEST_P(Preview, CellsAreTheRunsScreenshotsAndTheRestAreMarked) {
         SCOPED_TRACE(profile);
         std::string shot = at(profile + ".png");
         selfshow({"run", "--machine", profile, "--screenshot", shot, at("pic.exe")});
-        std::vector<uint32_t> cell = area(sheet, cli::sheetPictureOrigin(static_cast<int>(i)));
+        std::vector<uint32_t> cell = area(sheet, jobs::sheetPictureOrigin(static_cast<int>(i)));
         auto mark = c.marked.find(profile);
         if (mark == c.marked.end()) {
             ASSERT_TRUE(std::filesystem::exists(shot));

@@ -19,7 +19,7 @@
 #include "commands.h"
 #include "imaging/files.h"
 #include "pc/run.h"
-#include "record.h"
+#include "jobs/record.h"
 #include "selfshow_process.h"
 #include "test_inputs.h"
 
@@ -101,7 +101,7 @@ TEST_P(Recorded, PlaysTheRunFromTextToPictureToText) {
     make.bitsPerPixel = c.bits;
     ASSERT_EQ(cli::makeCommand(make), 0);
     pc::TextFonts fonts;
-    cli::Recording recording(fonts);
+    jobs::Recording recording(fonts);
     pc::RunOptions options;
     options.machine = c.machine;
     options.keys = pc::parseKeyScript(c.keys);
@@ -151,7 +151,7 @@ TEST_F(CommandTest, FadesPlayThroughTheirLevels) {
     make.output = at("pic.exe");
     ASSERT_EQ(cli::makeCommand(make), 0);
     pc::TextFonts fonts;
-    cli::Recording recording(fonts);
+    jobs::Recording recording(fonts);
     pc::RunOptions options;
     options.machine = "vesa";
     options.commandTail = " /FAD";

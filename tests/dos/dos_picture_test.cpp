@@ -22,7 +22,7 @@
 #include "mz/mz_header.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
-#include "run_choice.h"
+#include "jobs/run_choice.h"
 #include "screen_capture.h"
 #include "test_sample.h"
 
@@ -205,7 +205,7 @@ TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
     options.machine = c.profile;
     options.commandTail = c.tail;
     options.keys = pc::parseKeyScript(std::string(1, Key));
-    pc::RunResult expected = pc::runPicture(file, cli::chooseCpu(options, cli::CpuChoice::Auto, file));
+    pc::RunResult expected = pc::runPicture(file, jobs::chooseCpu(options, jobs::CpuChoice::Auto, file));
     ASSERT_EQ(expected.returnCode, c.returnCode) << "the simulated PC: " << expected.output;
 
     std::optional<pc::Screen> awaited = expected.screenshot;

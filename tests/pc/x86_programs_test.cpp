@@ -19,7 +19,7 @@
 #include "pc/dos/loader.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
-#include "run_choice.h"
+#include "jobs/run_choice.h"
 #include "picturefile/writer.h"
 #include "support/pattern_image.h"
 
@@ -154,11 +154,11 @@ std::ostream& operator<<(std::ostream& out, const VariantCase& c) { return out <
 
 class VariantViewer : public testing::TestWithParam<VariantCase> {};
 
-pc::RunResult runWith(const Bytes& file, const std::string& machine, cli::CpuChoice cpu) {
+pc::RunResult runWith(const Bytes& file, const std::string& machine, jobs::CpuChoice cpu) {
     pc::RunOptions options;
     options.machine = machine;
     options.keys = pc::parseKeyScript("x");
-    return pc::runPicture(file, cli::chooseCpu(options, cpu, file));
+    return pc::runPicture(file, jobs::chooseCpu(options, cpu, file));
 }
 
 TEST_P(VariantViewer, RunsItsOwnCodeAndShowsWhatThisBuildShows) {
@@ -170,9 +170,9 @@ TEST_P(VariantViewer, RunsItsOwnCodeAndShowsWhatThisBuildShows) {
     picturefile::IndexedImage image = testsupport::patternImage(c.width, c.height, c.bits);
 
     pc::RunResult expected =
-        runWith(picturefile::writePictureFile(image, c.compression, ours), c.machine, cli::CpuChoice::Native);
+        runWith(picturefile::writePictureFile(image, c.compression, ours), c.machine, jobs::CpuChoice::Native);
     pc::RunResult actual =
-        runWith(picturefile::writePictureFile(image, c.compression, variant), c.machine, cli::CpuChoice::Auto);
+        runWith(picturefile::writePictureFile(image, c.compression, variant), c.machine, jobs::CpuChoice::Auto);
     EXPECT_EQ(actual.cpu, "x86");
     EXPECT_EQ(actual.returnCode, 'x');
     EXPECT_EQ(actual.output, expected.output);

@@ -23,8 +23,8 @@ void expectSameRun(const std::string& machine, const std::vector<uint8_t>& file,
                    const std::string& keys = "") {
     std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
     if (!testsample::keeps(machine + tail + keys + std::to_string(testsample::hashOf(bytes)))) return;
-    pc::RunResult native = runOn(machine, file, keys, tail, cli::CpuChoice::Native);
-    pc::RunResult x86 = runOn(machine, file, keys, tail, cli::CpuChoice::X86);
+    pc::RunResult native = runOn(machine, file, keys, tail, jobs::CpuChoice::Native);
+    pc::RunResult x86 = runOn(machine, file, keys, tail, jobs::CpuChoice::X86);
     EXPECT_EQ(native.cpu, "native");
     EXPECT_EQ(x86.cpu, "x86");
     EXPECT_GT(x86.instructions, 0u);

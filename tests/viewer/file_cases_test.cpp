@@ -62,14 +62,14 @@ struct FileCase {
     const char* name;
     std::function<void(std::vector<uint8_t>&, const Subject&)> spoil;
     // What the screen shows, by which processor ran the file.
-    std::function<expected::Picture(const Subject&, cli::CpuChoice)> shows;
+    std::function<expected::Picture(const Subject&, jobs::CpuChoice)> shows;
     // Else the file's own code reads its pixel data elsewhere than the host
     // build does.
     bool cpusReadAlike;
 };
 
-expected::Picture whole(const Subject& s, cli::CpuChoice) { return s.picture; }
-expected::Picture keptLines(const Subject& s, cli::CpuChoice) { return blankFrom(s.picture, s.keptLines); }
+expected::Picture whole(const Subject& s, jobs::CpuChoice) { return s.picture; }
+expected::Picture keptLines(const Subject& s, jobs::CpuChoice) { return blankFrom(s.picture, s.keptLines); }
 
 const FileCase Cases[] = {
     // DOS loads no more than the MZ header describes; what the viewer then
@@ -90,7 +90,7 @@ const FileCase Cases[] = {
      [](auto& f, const Subject&) {
          setMzWord(f, MzStackSegmentAt, static_cast<uint16_t>((f.size() - MzHeaderBytes) / 16 + 0x100));
      },
-     [](const Subject& s, cli::CpuChoice cpu) { return cpu == cli::CpuChoice::X86 ? s.picture : blankFrom(s.picture, 0); }, false},
+     [](const Subject& s, jobs::CpuChoice cpu) { return cpu == jobs::CpuChoice::X86 ? s.picture : blankFrom(s.picture, 0); }, false},
     {"stack pointer 0", [](auto& f, const Subject&) { setMzWord(f, MzStackPointerAt, 0); }, whole, true},
 };
 
@@ -128,15 +128,15 @@ TEST_P(FileCases, ShowWhatTheFileDecidesOnBothCpus) {
                 std::vector<uint8_t> file = s.file;
                 c.spoil(file, s);
                 uint64_t nativeReads = 0;
-                for (cli::CpuChoice cpu : {cli::CpuChoice::Native, cli::CpuChoice::X86}) {
+                for (jobs::CpuChoice cpu : {jobs::CpuChoice::Native, jobs::CpuChoice::X86}) {
                     SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(size.bits) + " bits, " +
                                  (compression == Compression::raw ? "raw" : "rle") + ", " +
-                                 (cpu == cli::CpuChoice::Native ? "native" : "x86"));
+                                 (cpu == jobs::CpuChoice::Native ? "native" : "x86"));
                     pc::RunResult r = testfiles::runOn(machine, file, "", "", cpu);
                     expectOutcome(expected::screenFor(machine, c.shows(s, cpu)), r);
                     EXPECT_TRUE(r.endedInTextMode);
                     EXPECT_EQ(r.ramWrites, 0u);
-                    if (cpu == cli::CpuChoice::Native) {
+                    if (cpu == jobs::CpuChoice::Native) {
                         nativeReads = r.ramReadsOutsideImage;
                     } else if (c.cpusReadAlike) {
                         EXPECT_EQ(r.ramReadsOutsideImage, nativeReads);
@@ -165,14 +165,14 @@ TEST_P(FileCases, ImageLengthFieldIsNotRead) {
                 std::vector<uint8_t> file = s.file;
                 setLong(file, HeaderLongField, length);
                 uint64_t nativeReads = 0;
-                for (cli::CpuChoice cpu : {cli::CpuChoice::Native, cli::CpuChoice::X86}) {
+                for (jobs::CpuChoice cpu : {jobs::CpuChoice::Native, jobs::CpuChoice::X86}) {
                     SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(size.bits) + " bits, " +
                                  (compression == Compression::raw ? "raw" : "rle") + ", " +
-                                 (cpu == cli::CpuChoice::Native ? "native" : "x86"));
+                                 (cpu == jobs::CpuChoice::Native ? "native" : "x86"));
                     pc::RunResult r = testfiles::runOn(machine, file, "", "", cpu);
                     expectOutcome(expected::screenFor(machine, s.picture), r);
                     EXPECT_EQ(r.ramWrites, 0u);
-                    if (cpu == cli::CpuChoice::Native) {
+                    if (cpu == jobs::CpuChoice::Native) {
                         nativeReads = r.ramReadsOutsideImage;
                     } else {
                         EXPECT_EQ(r.ramReadsOutsideImage, nativeReads);

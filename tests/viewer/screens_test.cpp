@@ -111,7 +111,7 @@ TEST(OtherWritersLayout, ShowsTheSamePicture) {
         SCOPED_TRACE(c.machine + " " + std::to_string(c.bits));
         expected::Picture picture = expected::patternPicture(333, 222, c.bits);
         expectRunShows(c.machine, picture,
-                       pictureFile(picture, c.compression, otherWritersViewer()), cli::CpuChoice::Native);
+                       pictureFile(picture, c.compression, otherWritersViewer()), jobs::CpuChoice::Native);
     }
 }
 

@@ -35,12 +35,12 @@ std::vector<uint8_t> patternFile(int width, int height, int bits,
 }
 
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys, const std::string& tail, cli::CpuChoice cpu) {
+                    const std::string& keys, const std::string& tail, jobs::CpuChoice cpu) {
     pc::RunOptions options;
     options.machine = machine;
     options.commandTail = tail;
     if (!keys.empty()) options.keys = pc::parseKeyScript(keys);
-    return pc::runPicture(file, cli::chooseCpu(options, cpu, file));
+    return pc::runPicture(file, jobs::chooseCpu(options, cpu, file));
 }
 
 // Reports the first differing pixel rather than a wall of numbers.
@@ -80,7 +80,7 @@ void expectEndFor(expected::Outcome outcome, const pc::RunResult& r) {
 }
 
 void expectRunShows(const std::string& machine, const expected::Picture& picture,
-                    const std::vector<uint8_t>& file, cli::CpuChoice cpu) {
+                    const std::vector<uint8_t>& file, jobs::CpuChoice cpu) {
     expected::Screen want = expected::screenFor(machine, picture);
     using expected::Outcome;
     pc::RunResult got = runOn(machine, file, "", "", cpu);

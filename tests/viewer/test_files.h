@@ -10,7 +10,7 @@
 
 #include "expected_screen.h"
 #include "pc/run.h"
-#include "run_choice.h"
+#include "jobs/run_choice.h"
 #include "picturefile/writer.h"
 
 namespace testfiles {
@@ -28,7 +28,7 @@ std::vector<uint8_t> patternFile(int width, int height, int bits,
 
 // `tail` as DOS passes it: "" or " /W5 /KEY".
 pc::RunResult runOn(const std::string& machine, const std::vector<uint8_t>& file,
-                    const std::string& keys = "", const std::string& tail = "", cli::CpuChoice cpu = cli::CpuChoice::Auto);
+                    const std::string& keys = "", const std::string& tail = "", jobs::CpuChoice cpu = jobs::CpuChoice::Auto);
 
 // What the viewer prints for its option list and its version, CR LF kept.
 std::string helpLines();
@@ -45,6 +45,6 @@ void expectEndFor(expected::Outcome, const pc::RunResult&);
 // Runs `file` on `machine` with no keys (Enter ends the wait) and checks the
 // outcome, the mode and the screen against what `picture` should show there.
 void expectRunShows(const std::string& machine, const expected::Picture& picture,
-                    const std::vector<uint8_t>& file, cli::CpuChoice cpu = cli::CpuChoice::Auto);
+                    const std::vector<uint8_t>& file, jobs::CpuChoice cpu = jobs::CpuChoice::Auto);
 
 }  // namespace testfiles

@@ -14,27 +14,28 @@
 #include <vector>
 
 #include "browser_decoders.h"
-#include "command_error.h"
-#include "dos_tail.h"
 #include "imaging/image_input.h"
-#include "info_description.h"
-#include "json.h"
-#include "make_picture.h"
-#include "option_words.h"
+#include "jobs/command_error.h"
+#include "jobs/dos_tail.h"
+#include "jobs/info_description.h"
+#include "jobs/json.h"
+#include "jobs/make_picture.h"
+#include "jobs/option_words.h"
+#include "jobs/preview_sheet.h"
+#include "jobs/record.h"
+#include "jobs/run_choice.h"
+#include "jobs/run_report.h"
+#include "maker/targets.h"
 #include "pc/dos/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
 #include "pc/run.h"
-#include "preview_sheet.h"
-#include "record.h"
-#include "run_choice.h"
-#include "run_report.h"
 #include "web_run.h"
 
 namespace web {
 namespace {
 
-using cli::Json;
+using jobs::Json;
 
 // The latest call's answer and its block, until the next call.
 struct Answer {
@@ -62,7 +63,7 @@ const char* answered(Call call) {
         a.block.clear();
         json = {{"error", e.what()}};
     }
-    a.json = cli::jsonDocument(json);
+    a.json = jobs::jsonDocument(json);
     return a.json.c_str();
 }
 
@@ -73,26 +74,26 @@ struct MakeWords {
     const char *target, *dither, *gravity, *background;
 };
 
-cli::MakeArguments makeArguments(const MakeWords& w) {
-    cli::MakeArguments a;
-    if (*w.target) a.target = chosen("target", w.target, cli::TargetWords);
-    if (*w.dither) a.dither = chosen("dither", w.dither, cli::DitherWords);
-    if (*w.gravity) a.gravity = chosen("gravity", w.gravity, cli::GravityWords);
+jobs::MakeOptions makeOptions(const MakeWords& w) {
+    jobs::MakeOptions a;
+    if (*w.target) a.target = chosen("target", w.target, jobs::TargetWords);
+    if (*w.dither) a.dither = chosen("dither", w.dither, jobs::DitherWords);
+    if (*w.gravity) a.gravity = chosen("gravity", w.gravity, jobs::GravityWords);
     if (*w.background) a.background = w.background;
-    cli::backgroundOf(a);
+    jobs::backgroundOf(a);
     return a;
 }
 
 // { summary, warnings }, the file in the block.
-Json madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const cli::MakeArguments& a,
+Json madeAnswer(imaging::SourceImage source, const maker::Sizing& sizing, const jobs::MakeOptions& a,
                 const std::string& name, std::vector<uint8_t>& block) {
-    maker::ColourChoice choice = cli::colourChoiceOf(a);
+    maker::ColourChoice choice = jobs::colourChoiceOf(a);
     std::string output = imaging::ImageFile{name, {}}.name.stem().string() + ".exe";
     Json warnings = Json::array();
-    cli::MakeTelling telling;
+    jobs::MakeTelling telling;
     telling.warning = [&](const std::string& why) { warnings.push_back(name + ": warning: " + why); };
-    cli::MadePicture made = cli::makePicture(std::move(source), sizing, a, choice, name, output, telling);
-    Json answer = {{"summary", output + ": " + cli::summaryOf(made)}, {"warnings", warnings}};
+    jobs::MadePicture made = jobs::makePicture(std::move(source), sizing, a, choice, name, output, telling);
+    Json answer = {{"summary", output + ": " + jobs::summaryOf(made)}, {"warnings", warnings}};
     block = std::move(made.file);
     return answer;
 }
@@ -132,8 +133,8 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_read_size(int width, int height, const
                                                     const char* dither, const char* gravity,
                                                     const char* background) {
     return web::answered([&](std::vector<uint8_t>&) -> Json {
-        cli::MakeArguments a = web::makeArguments({target, dither, gravity, background});
-        maker::Sizing sizing = cli::sizingFor(name, width, height, a, cli::colourChoiceOf(a));
+        jobs::MakeOptions a = web::makeOptions({target, dither, gravity, background});
+        maker::Sizing sizing = jobs::sizingFor(name, width, height, a, jobs::colourChoiceOf(a));
         return {{"width", sizing.resized.first}, {"height", sizing.resized.second}};
     });
 }
@@ -143,14 +144,14 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_file(const uint8_t* bytes, i
                                                          const char* target, const char* dither,
                                                          const char* gravity, const char* background) {
     return web::answered([&](std::vector<uint8_t>& block) {
-        cli::MakeArguments a = web::makeArguments({target, dither, gravity, background});
+        jobs::MakeOptions a = web::makeOptions({target, dither, gravity, background});
         imaging::ImageFile file{name, web::bytesOf(bytes, size)};
         imaging::ImageInfo info = imaging::probeImage(file);
-        maker::Sizing sizing = cli::sizingFor(name, info.width, info.height, a, cli::colourChoiceOf(a));
+        maker::Sizing sizing = jobs::sizingFor(name, info.width, info.height, a, jobs::colourChoiceOf(a));
         if (sizing.resized != std::pair{info.width, info.height})
-            throw cli::CommandError(name, "needs resizing, which the browser does");
+            throw jobs::CommandError(name, "needs resizing, which the browser does");
         imaging::ReadRequest request;
-        request.background = cli::backgroundOf(a);
+        request.background = jobs::backgroundOf(a);
         return web::madeAnswer(imaging::readImage(file, request), sizing, a, name, block);
     });
 }
@@ -161,9 +162,9 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_file(const uint8_t* bytes, i
 EMSCRIPTEN_KEEPALIVE const char* selfshow_decode_image(const uint8_t* bytes, int size, const char* name,
                                                        const char* background) {
     return web::answered([&](std::vector<uint8_t>& block) -> Json {
-        cli::MakeArguments a = web::makeArguments({"", "", "", background});
+        jobs::MakeOptions a = web::makeOptions({"", "", "", background});
         imaging::ReadRequest request;
-        request.background = cli::backgroundOf(a);
+        request.background = jobs::backgroundOf(a);
         imaging::RgbImage rgb = imaging::readImage(imaging::ImageFile{name, web::bytesOf(bytes, size)}, request).rgb;
         block.assign(std::size_t(rgb.width) * rgb.height * 4, 255);
         for (std::size_t i = 0; i < std::size_t(rgb.width) * rgb.height; ++i)
@@ -180,16 +181,16 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_pixels(const uint8_t* rgba, 
                                                            const char* target, const char* dither,
                                                            const char* gravity, const char* background) {
     return web::answered([&](std::vector<uint8_t>& block) {
-        cli::MakeArguments a = web::makeArguments({target, dither, gravity, background});
-        maker::Sizing sizing = cli::sizingFor(name, ownWidth, ownHeight, a, cli::colourChoiceOf(a));
+        jobs::MakeOptions a = web::makeOptions({target, dither, gravity, background});
+        maker::Sizing sizing = jobs::sizingFor(name, ownWidth, ownHeight, a, jobs::colourChoiceOf(a));
         if (sizing.resized != std::pair{width, height})
-            throw cli::CommandError(name, "pixels of " + std::to_string(width) + "x" + std::to_string(height) +
-                                              " where " + std::to_string(sizing.resized.first) + "x" +
-                                              std::to_string(sizing.resized.second) + " are read");
+            throw jobs::CommandError(name, "pixels of " + std::to_string(width) + "x" + std::to_string(height) +
+                                               " where " + std::to_string(sizing.resized.first) + "x" +
+                                               std::to_string(sizing.resized.second) + " are read");
         if (width < 1 || height < 1 || size != width * height * 4)
-            throw cli::CommandError(name, "not width x height RGBA pixels");
+            throw jobs::CommandError(name, "not width x height RGBA pixels");
         imaging::SourceImage source;
-        source.rgb = imaging::overBackground({rgba, std::size_t(size)}, width, height, cli::backgroundOf(a));
+        source.rgb = imaging::overBackground({rgba, std::size_t(size)}, width, height, jobs::backgroundOf(a));
         return web::madeAnswer(std::move(source), sizing, a, name, block);
     });
 }
@@ -198,7 +199,7 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_make_from_pixels(const uint8_t* rgba, 
 // the --json object).
 EMSCRIPTEN_KEEPALIVE const char* selfshow_info(const uint8_t* bytes, int size, const char* name) {
     return web::answered([&](std::vector<uint8_t>&) -> Json {
-        cli::PictureDescription d = cli::describePicture(name, web::bytesOf(bytes, size), size);
+        jobs::PictureDescription d = jobs::describePicture(name, web::bytesOf(bytes, size), size);
         return {{"text", d.text}, {"shortLine", d.shortLine}, {"json", d.json}, {"warnings", d.warnings}};
     });
 }
@@ -213,7 +214,7 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_run(const uint8_t* bytes, int size, co
         Json screenshot = r.screenshot ? web::screenAnswer(*r.screenshot, block) : Json(nullptr);
         return {{"returnCode", r.returnCode & 0xFF},
                 {"output", pc::utf8FromCodePage437(r.output)},
-                {"report", cli::reportOf(r)},
+                {"report", jobs::reportOf(r)},
                 {"screenshot", screenshot}};
     });
 }
@@ -224,7 +225,7 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_record(const uint8_t* bytes, int size,
                                                  const char* machine, const char* cpu, const char* tail,
                                                  const char* keys) {
     return web::answered([&](std::vector<uint8_t>& block) -> Json {
-        cli::Recording recording(web::pageFonts());
+        jobs::Recording recording(web::pageFonts());
         pc::RunOptions run = web::runOptions(machine, tail, keys);
         run.hold = pc::seconds(3);
         run.screenshot = false;
@@ -254,14 +255,23 @@ EMSCRIPTEN_KEEPALIVE const char* selfshow_record(const uint8_t* bytes, int size,
 EMSCRIPTEN_KEEPALIVE const char* selfshow_preview(const uint8_t* bytes, int size, const char* name) {
     return web::answered([&](std::vector<uint8_t>& block) {
         Json cells = Json::array();
-        pc::Screen sheet = cli::previewSheet(name, web::bytesOf(bytes, size), cli::PreviewTimeLimit, web::pageFonts(),
-                                             [&](const cli::SheetCell& c) {
-                                                 cells.push_back(c.name + ": " +
-                                                                 (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
-                                             });
+        pc::Screen sheet = jobs::previewSheet(name, web::bytesOf(bytes, size), jobs::PreviewTimeLimit, web::pageFonts(),
+                                              [&](const jobs::SheetCell& c) {
+                                                  cells.push_back(c.name + ": " +
+                                                                  (c.screen ? c.detail : c.mark + " (" + c.detail + ")"));
+                                              });
         Json answer = web::screenAnswer(sheet, block);
         answer["cells"] = cells;
         return answer;
+    });
+}
+
+// { targets }: the screens make takes, in the order the menu lists them.
+EMSCRIPTEN_KEEPALIVE const char* selfshow_targets() {
+    return web::answered([](std::vector<uint8_t>&) -> Json {
+        Json names = Json::array();
+        for (const maker::TargetFacts& t : maker::Targets) names.push_back(t.name);
+        return {{"targets", names}};
     });
 }
 

@@ -13,14 +13,14 @@
 #include <optional>
 #include <stdexcept>
 
-#include "command_error.h"
-#include "dos_tail.h"
-#include "json.h"
+#include "jobs/command_error.h"
+#include "jobs/dos_tail.h"
+#include "jobs/json.h"
+#include "jobs/run_choice.h"
+#include "jobs/run_report.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
 #include "pc/run.h"
-#include "run_choice.h"
-#include "run_report.h"
 
 // The worker's side (web/site/worker.js): the next key the page typed, by
 // its key-script name; whether Stop was pressed; a changed screen; the time.
@@ -85,12 +85,12 @@ pc::RunOptions runOptions(const char* machine, const char* tail, const char* key
     run.machine = machine;
     const std::vector<std::string>& names = pc::profileNames();
     if (std::find(names.begin(), names.end(), run.machine) == names.end())
-        throw cli::CommandError("machine", "unknown machine '" + run.machine + "'");
-    run.commandTail = cli::joinDosTail(tailWords(tail));
+        throw jobs::CommandError("machine", "unknown machine '" + run.machine + "'");
+    run.commandTail = jobs::joinDosTail(tailWords(tail));
     try {
         if (*keys) run.keys = pc::parseKeyScript(keys, run.timeLimit);
     } catch (const std::invalid_argument& e) {
-        throw cli::CommandError("keys", e.what());
+        throw jobs::CommandError("keys", e.what());
     }
     return run;
 }
@@ -98,13 +98,13 @@ pc::RunOptions runOptions(const char* machine, const char* tail, const char* key
 pc::RunResult runOn(const std::vector<uint8_t>& file, const std::string& name, pc::RunOptions run,
                     const std::string& cpu) {
     try {
-        return pc::runPicture(file, cli::chooseCpu(std::move(run), chosen("cpu", cpu, cli::CpuWords), file));
+        return pc::runPicture(file, jobs::chooseCpu(std::move(run), chosen("cpu", cpu, jobs::CpuWords), file));
     } catch (const pc::LoadError& e) {
-        throw cli::CommandError(name, e.what());
+        throw jobs::CommandError(name, e.what());
     } catch (const pc::MachineFault& e) {
-        throw cli::CommandError(name, e.what());
+        throw jobs::CommandError(name, e.what());
     } catch (const std::invalid_argument& e) {
-        throw cli::CommandError(name, e.what());
+        throw jobs::CommandError(name, e.what());
     }
 }
 
@@ -169,7 +169,7 @@ private:
     double wallAtZero_ = 0;
 };
 
-std::string answer(const cli::Json& json) { return cli::jsonDocument(json); }
+std::string answer(const jobs::Json& json) { return jobs::jsonDocument(json); }
 
 }  // namespace
 }  // namespace web
@@ -187,7 +187,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* selfshow_run_paced(const uint8_t* by
         run.screenshot = false;
         web::PacedShow show(web::pageFonts());
         run.watcher = &show;
-        result = cli::reportOf(web::runOn({bytes, bytes + length}, name, std::move(run), cpu));
+        result = jobs::reportOf(web::runOn({bytes, bytes + length}, name, std::move(run), cpu));
     } catch (const web::Stopped&) {
         result = web::answer({{"stopped", true}});
     } catch (const std::exception& e) {

@@ -1,14 +1,15 @@
 // What the module's calls share with its paced run: screens as the canvas
 // takes them, the fonts, and runs set up from the page's words.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "jobs/command_error.h"
+#include "jobs/option_words.h"
 #include "pc/machine/monitor.h"
 #include "pc/machine/screen.h"
-#include "command_error.h"
-#include "option_words.h"
 #include "pc/run.h"
 
 namespace web {
@@ -23,9 +24,9 @@ const pc::TextFonts& pageFonts();
 // The value of one of the page's words for an option (option_words.h);
 // CommandError naming the option for another word.
 template <typename T, std::size_t N>
-T chosen(const std::string& option, std::string_view word, const cli::Word<T> (&words)[N]) {
-    if (std::optional<T> value = cli::meaningOf(word, words)) return *value;
-    throw cli::CommandError(option, "unknown choice '" + std::string(word) + "'");
+T chosen(const std::string& option, std::string_view word, const std::array<jobs::Word<T>, N>& words) {
+    if (std::optional<T> value = jobs::meaningOf(word, words)) return *value;
+    throw jobs::CommandError(option, "unknown choice '" + std::string(word) + "'");
 }
 
 // A run on `machine` with the DOS tail's line and a --keys script ("" for

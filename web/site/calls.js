@@ -48,6 +48,7 @@ function selfshowCalls(module) {
       call('selfshow_record', bytes, strings(5), [name, ...runWords(options)], (a, b) => { a.gif = b; }),
     preview: (bytes, name) => call('selfshow_preview', bytes, ['string'], [name], (a, b) => { a.rgba = b; }),
     machines: () => call('selfshow_machines', null, [], []).machines,
+    targets: () => call('selfshow_targets', null, [], []).targets,
 
     // The run at the virtual clock's pace: `show.frame(rgba, width, height,
     // seconds)` for each changed screen, `show.time(seconds)` each frame;

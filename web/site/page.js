@@ -275,6 +275,10 @@ headless.call('machines').then(({ names }) => {
   const select = $('run-form').elements.machine;
   for (const name of names) select.add(new Option(name, name, name === 'vesa', name === 'vesa'));
 });
+headless.call('targets').then(({ names }) => {
+  const select = $('make-form').elements.target;
+  for (const name of names) select.add(new Option(name));
+});
 
 // For tests and anyone's scripts: the module's run and make, headless.
 window.selfshow = {

@@ -115,6 +115,7 @@ const calls = {
   record: (bytes, name, options) => api.record(bytes, name, options),
   preview: (bytes, name) => api.preview(bytes, name),
   machines: () => ({ names: api.machines() }),
+  targets: () => ({ names: api.targets() }),
 
   // The run at the virtual clock's pace, its frames sent as they change;
   // where the browser cannot hold it, the screen when the wait began.

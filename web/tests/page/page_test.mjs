@@ -1,7 +1,8 @@
 // The page in headless Chromium against the native command: a picture
 // opened is shown as `selfshow run --screenshot` shows it, a photo dropped
-// is made as `selfshow make` makes it, keys end a wait, the page keeps
-// drawing during an x86 run, and bad input gets its message.
+// is made as `selfshow make` makes it, the target menu offers make's
+// targets, keys end a wait, the page keeps drawing during an x86 run, and
+// bad input gets its message.
 //   node web/tests/page/page_test.mjs   (after sh scripts/web.sh; npm ci in web/tests)
 // CHROMIUM names the browser where it is not chromium on PATH.
 import assert from 'node:assert/strict';
@@ -278,6 +279,27 @@ test('a photo dropped is made as native make makes it, and downloaded', async ()
     assert.equal(run.report.returnCode, 13, `${image}: the picture ends its wait with Enter`);
     assert.deepEqual([run.report.screenWidth, run.report.screenHeight], [640, 480], `${image}: the picture fills svga`);
   }
+  await page.close();
+});
+
+// The menu comes from the module's table of targets.
+test('the target menu offers native make\'s targets, svga first, and makes what make makes', async () => {
+  const page = await openPage();
+  const menu = '#make-form select[name=target]';
+  await waitFor(page, 'the target menu filled', (menu) => document.querySelector(menu).options.length > 0, menu);
+  const offered = await page.$eval(menu, (s) => ({ names: [...s.options].map((o) => o.value), chosen: s.value }));
+  const refusal = selfshow('make', 'sample.png', '-o', 'none.exe', '--target', 'none').stderr;
+  assert.deepEqual(offered.names, refusal.match(/is not one of (.*) \(see/)[1].split(/, | or /), 'the menu\'s targets');
+  assert.equal(offered.chosen, 'svga', 'the target chosen at first');
+  await openFile(page, 'sample.png');
+  await waitFor(page, 'sample.png made', () => document.getElementById('info').textContent.startsWith('file: sample.exe'));
+  // vga's pixels are square, as svga's: the image is not resized.
+  await page.select(menu, 'vga');
+  await page.click('#make-button');
+  await waitFor(page, 'sample.png made for vga', () => /\ncolours: 16\n/.test(document.getElementById('info').textContent));
+  await page.click('#download-exe');
+  make('sample.png', 'native.exe', '--target', 'vga');
+  assert.ok(fixture('native.exe').equals(await downloaded('sample.exe')), 'the download is native make --target vga\'s file');
   await page.close();
 });
 

@@ -1,19 +1,10 @@
-// An error of selfshow itself (bad file, bad option): printed as
-// "selfshow: SUBJECT: PROBLEM", exit status 125.
+// Outputs refused before any work, each with a CommandError naming the
+// path and what to change.
 #pragma once
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace cli {
-
-inline constexpr int OwnErrorStatus = 125;
-
-class CommandError : public std::runtime_error {
-public:
-    CommandError(const std::string& subject, const std::string& problem)
-        : std::runtime_error(subject + ": " + problem) {}
-};
 
 // Refuses an output path that names the input file by any path or link (the
 // same file, or for an output not there yet the same path once links are

@@ -7,7 +7,7 @@
 
 #include "pc/run.h"
 
-namespace cli {
+namespace jobs {
 
 // native, x86, or auto: native when the file carries this build's viewer,
 // whose host build runs it alike, and x86 otherwise.
@@ -18,4 +18,4 @@ enum class CpuChoice { Native, X86, Auto };
 // viewer keeps it.
 pc::RunOptions chooseCpu(pc::RunOptions options, CpuChoice choice, std::span<const uint8_t> file);
 
-}  // namespace cli
+}  // namespace jobs

@@ -5,7 +5,7 @@
 #include "imaging/png.h"
 #include "picturefile/indexed_image.h"
 
-namespace cli {
+namespace jobs {
 
 // The PNG as a picture of `bitsPerPixel` (1, 2, 3, 4 or 8) with the PNG's
 // palette in front. Throws CommandError naming `source` when a pixel's index
@@ -18,4 +18,4 @@ picturefile::IndexedImage pictureFromPng(const imaging::PaletteImage&, int bitsP
 // stored at PNG depth 4), 8 bits with all 256.
 imaging::PaletteImage pngFromPicture(const picturefile::IndexedImage&);
 
-}  // namespace cli
+}  // namespace jobs

@@ -11,7 +11,7 @@
 #include "pc/machine/monitor.h"
 #include "pc/run.h"
 
-namespace cli {
+namespace jobs {
 
 // Looks at the monitor every centisecond of virtual time (rendering only
 // when the adapter's screen state changed). Frame times are
@@ -53,4 +53,4 @@ private:
     std::vector<Shot> shots_;
 };
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,23 +1,23 @@
-#include "make_picture.h"
+#include "jobs/make_picture.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "colour_names.h"
-#include "command_error.h"
 #include "dos/this_builds_viewer.h"
+#include "jobs/colour_names.h"
+#include "jobs/command_error.h"
+#include "jobs/picture_conversion.h"
 #include "maker/dos_limits.h"
 #include "maker/ega_palette.h"
 #include "maker/picture_colours.h"
 #include "maker/placement.h"
 #include "mz/mz_header.h"
-#include "picture_conversion.h"
 #include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 
-namespace cli {
+namespace jobs {
 namespace {
 
 using maker::Colour;
@@ -29,7 +29,7 @@ std::size_t viewerBytes() { return dos::thisBuildsViewerImage().size() + picture
 
 // What the picture is padded to: the screen where the image is placed by
 // padding, nothing for northwest.
-std::pair<int, int> paddedTo(const MakeArguments& a) {
+std::pair<int, int> paddedTo(const MakeOptions& a) {
     if (a.gravity == maker::Gravity::northwest) return {0, 0};
     maker::Screen screen = maker::screenOf(a.target);
     return {screen.width, screen.height};
@@ -38,7 +38,7 @@ std::pair<int, int> paddedTo(const MakeArguments& a) {
 // The file in the coding asked for (or the smaller), refused when the coded
 // pixels came out too long for DOS to load (the size check has ruled out the rest).
 std::vector<uint8_t> pictureFile(const picturefile::IndexedImage& picture, const maker::Box& image,
-                                 const MakeArguments& a, const std::string& output, bool& runLength) {
+                                 const MakeOptions& a, const std::string& output, bool& runLength) {
     Coding coding = a.coding;
     std::vector<uint8_t> raw, coded;
     if (coding != Coding::runLength) raw = picturefile::writePictureFile(picture, picturefile::Compression::raw, dos::thisBuildsViewerImage());
@@ -65,7 +65,7 @@ const char* ditherName(maker::Dither d) {
 
 // Why the viewer will show the picture in another mode than the target's,
 // or nothing when it shows it in the target's.
-std::string otherModeWarning(const picturefile::IndexedImage& picture, const MakeArguments& a) {
+std::string otherModeWarning(const picturefile::IndexedImage& picture, const MakeOptions& a) {
     maker::Target shown = maker::shownOn(a.target, picture.bitsPerPixel, picture.width, picture.height);
     maker::Screen made = maker::screenOf(a.target), on = maker::screenOf(shown);
     if (made.width == on.width && made.height == on.height) return {};
@@ -88,7 +88,7 @@ struct Placed {
     Colour background;
 };
 
-Placed placedImage(imaging::SourceImage source, const maker::Sizing& sizing, const MakeArguments& a,
+Placed placedImage(imaging::SourceImage source, const maker::Sizing& sizing, const MakeOptions& a,
                    const maker::ColourChoice& choice) {
     if (sizing.kept != sizing.resized) {
         maker::Box box = maker::placed(sizing.kept.first, sizing.kept.second, source.rgb.width, source.rgb.height, a.gravity);
@@ -112,7 +112,7 @@ Placed placedImage(imaging::SourceImage source, const maker::Sizing& sizing, con
 
 // Whether the screen shows entry 0 beside the image: the padding, or (for
 // northwest) the rest of the screen, which the viewer clears to entry 0.
-bool surrounded(const Placed& p, const MakeArguments& a, int bits) {
+bool surrounded(const Placed& p, const MakeOptions& a, int bits) {
     maker::Screen screen = maker::screenOf(maker::shownOn(a.target, bits, p.width, p.height));
     return p.box.width < screen.width || p.box.height < screen.height;
 }
@@ -126,7 +126,7 @@ int coloursUsed(const picturefile::IndexedImage& picture) {
 
 }  // namespace
 
-maker::Geometry geometryOf(const MakeArguments& a) {
+maker::Geometry geometryOf(const MakeOptions& a) {
     if (!a.size) return maker::screenGeometry(maker::screenOf(a.target));
     std::optional<maker::Geometry> g = maker::parseGeometry(*a.size);
     if (!g)
@@ -137,7 +137,7 @@ maker::Geometry geometryOf(const MakeArguments& a) {
 
 // Composited over the exact colour, a transparent area on the EGA would be
 // dithered between EGA colours, a box in a screen of the nearest one.
-imaging::PngColour backgroundOf(const MakeArguments& a) {
+imaging::PngColour backgroundOf(const MakeOptions& a) {
     if (!a.background) return {0, 0, 0};
     std::optional<imaging::PngColour> colour = colourNamed(*a.background);
     if (!colour)
@@ -148,7 +148,7 @@ imaging::PngColour backgroundOf(const MakeArguments& a) {
     return {shown.red, shown.green, shown.blue};
 }
 
-maker::ColourChoice colourChoiceOf(const MakeArguments& a) {
+maker::ColourChoice colourChoiceOf(const MakeOptions& a) {
     maker::Screen screen = maker::screenOf(a.target);
     maker::ColourChoice choice;
     choice.target = a.target;
@@ -167,7 +167,7 @@ maker::ColourChoice colourChoiceOf(const MakeArguments& a) {
     return choice;
 }
 
-maker::Sizing sizingFor(const std::string& image, int width, int height, const MakeArguments& a,
+maker::Sizing sizingFor(const std::string& image, int width, int height, const MakeOptions& a,
                         const maker::ColourChoice& choice) {
     std::pair<int, int> own{width, height};
     maker::Sizing sizing = a.noResize ? maker::Sizing{own, own}
@@ -178,7 +178,7 @@ maker::Sizing sizingFor(const std::string& image, int width, int height, const M
     return sizing;
 }
 
-MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing, const MakeArguments& a,
+MadePicture makePicture(imaging::SourceImage source, const maker::Sizing& sizing, const MakeOptions& a,
                         const maker::ColourChoice& choice, const std::string& image, const std::string& output,
                         const MakeTelling& telling) {
     Placed placed = placedImage(std::move(source), sizing, a, choice);
@@ -245,4 +245,4 @@ std::string summaryOf(const MadePicture& made) {
            ", " + std::to_string(made.file.size()) + " bytes, " + quality;
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace jobs {
 
 inline constexpr std::size_t LongestDosTail = 126;
 
@@ -11,4 +11,4 @@ inline constexpr std::size_t LongestDosTail = 126;
 // an empty tail. Throws CommandError when it is longer than 126 characters.
 std::string joinDosTail(const std::vector<std::string>& words);
 
-}  // namespace cli
+}  // namespace jobs

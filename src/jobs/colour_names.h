@@ -6,9 +6,9 @@
 
 #include "imaging/png.h"
 
-namespace cli {
+namespace jobs {
 
 // Nothing for text that is no such colour.
 std::optional<imaging::PngColour> colourNamed(std::string_view text);
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,8 +1,8 @@
-#include "run_choice.h"
+#include "jobs/run_choice.h"
 
 #include "dos/this_builds_viewer.h"
 
-namespace cli {
+namespace jobs {
 
 pc::RunOptions chooseCpu(pc::RunOptions options, CpuChoice choice, std::span<const uint8_t> file) {
     bool ours = dos::carriesThisBuildsViewer(file);
@@ -11,4 +11,4 @@ pc::RunOptions chooseCpu(pc::RunOptions options, CpuChoice choice, std::span<con
     return options;
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -4,8 +4,8 @@
 
 #include "pc/run.h"
 
-namespace cli {
+namespace jobs {
 
 std::string reportOf(const pc::RunResult&);
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,21 +1,23 @@
-#include "info_description.h"
+#include "jobs/info_description.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
-#include "command_error.h"
+#include "dos/this_builds_viewer.h"
+#include "jobs/command_error.h"
+#include "maker/targets.h"
 #include "pc/dos/code_page_437.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/reader.h"
-#include "dos/this_builds_viewer.h"
 
-namespace cli {
+namespace jobs {
 namespace {
 
 // What `info` tells, in order, once for the text and once for JSON. Nothing
@@ -165,19 +167,19 @@ Json jsonOf(const Value& value) {
 
 // The smallest of make's screens that holds a picture of this depth and
 // size, as the viewer picks the mode by them: the 1-bit screens, then the
-// 16-colour ones, then the 256-colour ones.
+// 16-colour ones, then the 256-colour ones, each the smaller first.
 std::string screenFor(const picturefile::PictureHeader& h) {
-    struct Screen {
-        const char* name;
-        int width, height, mostBits;
-    };
-    constexpr Screen Screens[] = {{"cga", 640, 200, 1},    {"hercules", 720, 348, 1}, {"ega", 640, 350, 4},
-                                  {"vga", 640, 480, 4},    {"vga256", 320, 200, 8},   {"svga", 640, 480, 8}};
-    for (const Screen& s : Screens)
-        if (h.bitsPerPixel <= s.mostBits && h.width <= s.width && h.height <= s.height) {
-            return "for " + std::string(s.name) + " (" + std::to_string(s.width) + "x" + std::to_string(s.height) + ")";
-        }
-    return "larger than any screen";
+    auto smallness = [](const maker::Screen& s) { return std::pair{s.largestBits, s.width * s.height}; };
+    const maker::TargetFacts* smallest = nullptr;
+    for (const maker::TargetFacts& t : maker::Targets) {
+        const maker::Screen& s = t.screen;
+        if (h.bitsPerPixel <= s.largestBits && h.width <= s.width && h.height <= s.height &&
+            (!smallest || smallness(s) < smallness(smallest->screen)))
+            smallest = &t;
+    }
+    if (!smallest) return "larger than any screen";
+    const maker::Screen& s = smallest->screen;
+    return "for " + std::string(smallest->name) + " (" + std::to_string(s.width) + "x" + std::to_string(s.height) + ")";
 }
 
 std::string shortLine(const std::string& name, const picturefile::PictureFile& p, bool thisBuildsViewer) {
@@ -228,4 +230,4 @@ PictureDescription describePicture(const std::string& name, const std::vector<ui
     return d;
 }
 
-}  // namespace cli
+}  // namespace jobs

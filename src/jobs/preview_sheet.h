@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine/monitor.h"
 #include "pc/machine/clock.h"
+#include "pc/machine/monitor.h"
 #include "pc/machine/screen.h"
 
-namespace cli {
+namespace jobs {
 
 struct SheetCell {
     std::string name;    // first label line: the profile
@@ -52,4 +52,4 @@ pc::Screen previewSheet(const std::string& picture, const std::vector<uint8_t>& 
                         std::optional<pc::Nanoseconds> limit, const pc::TextFonts& fonts,
                         const std::function<void(const SheetCell&)>& each);
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,9 +1,9 @@
-#include "run_report.h"
+#include "jobs/run_report.h"
 
-#include "json.h"
+#include "jobs/json.h"
 #include "pc/dos/code_page_437.h"
 
-namespace cli {
+namespace jobs {
 
 namespace {
 
@@ -37,4 +37,4 @@ std::string reportOf(const pc::RunResult& r) {
     return jsonDocument(json);
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,13 +1,13 @@
-#include "preview_sheet.h"
+#include "jobs/preview_sheet.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "command_error.h"
+#include "jobs/command_error.h"
+#include "jobs/run_choice.h"
 #include "pc/machine/machine.h"
-#include "run_choice.h"
 
-namespace cli {
+namespace jobs {
 namespace {
 
 constexpr int Gap = 8;
@@ -137,4 +137,4 @@ pc::Screen previewSheet(const std::string& picture, const std::vector<uint8_t>& 
     return drawSheet(cells, fonts);
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,4 +1,6 @@
-#include "command_error.h"
+#include "output_paths.h"
+
+#include "jobs/command_error.h"
 
 namespace cli {
 namespace {
@@ -28,26 +30,26 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 void refuseOutputOverInput(const std::filesystem::path& input, const std::filesystem::path& output,
                            const std::string& option) {
     if (sameFile(input, output))
-        throw CommandError(output.string(), "the output would overwrite the input; choose another " + option);
+        throw jobs::CommandError(output.string(), "the output would overwrite the input; choose another " + option);
 }
 
 void refuseOutputsOnOneFile(const std::filesystem::path& first, const std::string& firstOption,
                             const std::filesystem::path& second, const std::string& secondOption) {
     if (sameFile(first, second))
-        throw CommandError(second.string(), firstOption + " " + first.string() + " and " + secondOption + " " +
-                                                second.string() + " name one file: one output would overwrite the other");
+        throw jobs::CommandError(second.string(), firstOption + " " + first.string() + " and " + secondOption + " " +
+                                                      second.string() + " name one file: one output would overwrite the other");
 }
 
 void refuseUnwritableOutput(const std::filesystem::path& output, const std::string& option) {
     if (output == "-") return;
-    if (output.empty()) throw CommandError(option, "empty path; name a file");
+    if (output.empty()) throw jobs::CommandError(option, "empty path; name a file");
     std::error_code ec;
     if (fs::is_directory(output, ec))
-        throw CommandError(output.string(), "is a folder; " + option + " names the file to write");
+        throw jobs::CommandError(output.string(), "is a folder; " + option + " names the file to write");
     fs::path folder = output.parent_path();
     if (folder.empty()) folder = ".";
     if (!fs::is_directory(folder, ec))
-        throw CommandError(output.string(), "the folder " + folder.string() + " does not exist");
+        throw jobs::CommandError(output.string(), "the folder " + folder.string() + " does not exist");
 }
 
 }  // namespace cli

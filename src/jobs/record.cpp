@@ -1,4 +1,4 @@
-#include "record.h"
+#include "jobs/record.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -6,7 +6,7 @@
 
 #include "pc/machine/machine.h"
 
-namespace cli {
+namespace jobs {
 namespace {
 
 constexpr pc::Nanoseconds Centisecond = pc::milliseconds(10);
@@ -139,4 +139,4 @@ void Recording::write(std::FILE* out, const std::filesystem::path& path, imaging
     imaging::writeGif(out, path, width, height, frames, play);
 }
 
-}  // namespace cli
+}  // namespace jobs

@@ -1,10 +1,10 @@
-#include "picture_conversion.h"
+#include "jobs/picture_conversion.h"
 
 #include <algorithm>
 
-#include "command_error.h"
+#include "jobs/command_error.h"
 
-namespace cli {
+namespace jobs {
 namespace {
 
 int pngDepthFor(int bitsPerPixel) { return bitsPerPixel == 3 ? 4 : bitsPerPixel; }
@@ -46,4 +46,4 @@ imaging::PaletteImage pngFromPicture(const picturefile::IndexedImage& picture) {
     return png;
 }
 
-}  // namespace cli
+}  // namespace jobs

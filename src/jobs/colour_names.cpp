@@ -1,11 +1,11 @@
-#include "colour_names.h"
+#include "jobs/colour_names.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <iterator>
 
-namespace cli {
+namespace jobs {
 namespace {
 
 struct NamedColour {
@@ -98,4 +98,4 @@ std::optional<imaging::PngColour> colourNamed(std::string_view text) {
                               static_cast<uint8_t>(*rgb)};
 }
 
-}  // namespace cli
+}  // namespace jobs

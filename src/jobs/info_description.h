@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "jobs/json.h"
 
-namespace cli {
+namespace jobs {
 
 struct PictureDescription {
     // What no writer of pictures stores, each naming the field.
@@ -23,4 +23,4 @@ struct PictureDescription {
 PictureDescription describePicture(const std::string& name, const std::vector<uint8_t>& bytes,
                                    std::optional<uint64_t> fileLength);
 
-}  // namespace cli
+}  // namespace jobs

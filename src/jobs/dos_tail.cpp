@@ -1,8 +1,8 @@
-#include "dos_tail.h"
+#include "jobs/dos_tail.h"
 
-#include "command_error.h"
+#include "jobs/command_error.h"
 
-namespace cli {
+namespace jobs {
 
 std::string joinDosTail(const std::vector<std::string>& words) {
     std::string tail;
@@ -13,4 +13,4 @@ std::string joinDosTail(const std::vector<std::string>& words) {
     return tail;
 }
 
-}  // namespace cli
+}  // namespace jobs
