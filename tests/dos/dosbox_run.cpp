@@ -222,7 +222,8 @@ DosboxResult runOnce(DosboxSession& session, const std::optional<pc::Screen>& aw
     }
     if (awaited) {
         if (!session.findWindow() || !session.waitForPicture(*awaited)) {
-            result.problem = "no dosbox window showing PIC.EXE appeared (see dosbox.log)";
+            result.problem = "no dosbox window showing PIC.EXE at the awaited screen's size appeared (see dosbox.log, "
+                             "xdotool-title.log and xdotool-geometry.log)";
             return result;
         }
         result.screen = session.waitForScreen(*awaited);
