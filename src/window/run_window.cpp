@@ -85,14 +85,18 @@ RunWindow::RunWindow(const std::string& title) {
     SDL_Rect usable{0, 0, Comfortable.width, Comfortable.height};
     SDL_GetDisplayUsableBounds(0, &usable);
     Size size = windowSize(usable.w, usable.h);
+    // Hidden until the renderer is made: a renderer that needs another
+    // visual (OpenGL's) has SDL replace the window with a new one, and a
+    // window shown before that would flash up and be destroyed.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                               size.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+                               size.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) {
         std::string problem = std::string("cannot open a window (") + SDL_GetError() + ")";
         close();
         throw NoDisplay(problem);
     }
+    SDL_ShowWindow(window_);
     // Every picture pixel stays one solid block, as on the monitor.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_StartTextInput();

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -82,18 +83,37 @@ public:
     }
 
     bool started() const { return dosbox_.has_value(); }
+    bool ended() { return dosbox_->waitForExit(0ms); }
 
     // dosbox's main window, found once it exists; false when dosbox ended or
     // time ran out first.
     bool findWindow() {
         auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
-        while (std::chrono::steady_clock::now() < deadline && !dosbox_->waitForExit(0ms)) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             auto found = outputOf({"xdotool", "search", "--class", "dosbox"}, environment(),
                                   folder_ / "xdotool-search.log", CaptureTimeout);
             if (found && !found->empty() && std::isdigit(static_cast<unsigned char>((*found)[0]))) {
                 window_ = found->substr(0, found->find('\n'));
                 return true;
             }
+            std::this_thread::sleep_for(PollInterval);
+        }
+        return false;
+    }
+
+    // True once dosbox runs PIC.EXE (its title names the running program)
+    // in a window of the size a capture of `awaited` has; false when dosbox
+    // ended or time ran out first. A screenshot asked for before dosbox has
+    // drawn a screen is written with no size, and libpng aborts dosbox: only
+    // a drawn screen changes the window's size. (Its first window is 640 by
+    // 400, the size that screens of 640 by 200 and 320 by 200 are drawn at
+    // too: for them the title alone tells.)
+    bool waitForPicture(const pc::Screen& awaited) {
+        auto deadline = std::chrono::steady_clock::now() + WindowTimeout;
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
+            auto title = outputOf({"xdotool", "getwindowname", window_}, environment(),
+                                  folder_ / "xdotool-title.log", CaptureTimeout);
+            if (title && title->ends_with(" PIC\n") && windowFits(awaited)) return true;
             std::this_thread::sleep_for(PollInterval);
         }
         return false;
@@ -117,7 +137,7 @@ public:
     std::optional<pc::Screen> waitForScreen(const pc::Screen& awaited) {
         std::optional<pc::Screen> last;
         auto deadline = std::chrono::steady_clock::now() + ScreenTimeout;
-        while (std::chrono::steady_clock::now() < deadline) {
+        while (std::chrono::steady_clock::now() < deadline && !ended()) {
             if (auto shot = takeScreenshot()) {
                 last = undoubled(*shot, awaited.width, awaited.height);
                 if (!last) last = shot;
@@ -147,6 +167,17 @@ private:
     std::vector<std::string> environment() const {
         return {"DISPLAY=" + display_.name(), "HOME=" + (folder_ / "home").string(),
                 "SDL_AUDIODRIVER=dummy"};
+    }
+
+    bool windowFits(const pc::Screen& awaited) {
+        auto geometry = outputOf({"xdotool", "getwindowgeometry", window_}, environment(),
+                                 folder_ / "xdotool-geometry.log", CaptureTimeout);
+        int width = 0, height = 0;
+        std::size_t at = geometry ? geometry->find("Geometry: ") : std::string::npos;
+        if (at == std::string::npos ||
+            std::sscanf(geometry->c_str() + at, "Geometry: %dx%d", &width, &height) != 2)
+            return false;
+        return isCaptureSize(width, height, awaited.width, awaited.height);
     }
 
     std::optional<pc::Screen> takeScreenshot() {
@@ -190,11 +221,16 @@ DosboxResult runOnce(DosboxSession& session, const std::optional<pc::Screen>& aw
         return result;
     }
     if (awaited) {
-        if (!session.findWindow()) {
-            result.problem = "no dosbox window appeared (see dosbox.log)";
+        if (!session.findWindow() || !session.waitForPicture(*awaited)) {
+            result.problem = "no dosbox window showing PIC.EXE at the awaited screen's size appeared (see dosbox.log, "
+                             "xdotool-title.log and xdotool-geometry.log)";
             return result;
         }
         result.screen = session.waitForScreen(*awaited);
+        if (session.ended()) {
+            result.problem = "dosbox ended before the key was typed (see dosbox.log)";
+            return result;
+        }
         session.typeKey(std::string(1, key));
     }
     if (!session.waitForExit()) {

@@ -26,8 +26,9 @@ bool dosboxAvailable();
 
 // Runs `file` as C:\PIC.EXE with the command tail `tail` ("" or " /W1 ...")
 // on dosbox's `machine` (vgaonly, ega, svga_s3...), working in `folder`. When `awaited` is given, the program is expected to
-// wait for a key with that on the screen: screenshots are taken until one
-// shows it or time runs out, then `key` is typed. Without it the program is
+// wait for a key with that on the screen: once dosbox runs it in a window of
+// that screen's size, screenshots are taken until one shows it or time runs
+// out, then `key` is typed. Without it the program is
 // expected to end by itself.
 DosboxResult runInDosbox(const std::string& machine, const std::vector<uint8_t>& file,
                          const std::string& tail, const std::optional<pc::Screen>& awaited, char key,

@@ -24,12 +24,16 @@ std::optional<pc::Screen> readPng(const std::filesystem::path& path) {
     return screen;
 }
 
+bool isCaptureSize(int captureWidth, int captureHeight, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    int xStep = captureWidth / width, yStep = captureHeight / height;
+    return (xStep == 1 || xStep == 2) && (yStep == 1 || yStep == 2) && captureWidth == width * xStep &&
+           captureHeight == height * yStep;
+}
+
 std::optional<pc::Screen> undoubled(const pc::Screen& capture, int width, int height) {
-    if (width <= 0 || height <= 0) return std::nullopt;
+    if (!isCaptureSize(capture.width, capture.height, width, height)) return std::nullopt;
     int xStep = capture.width / width, yStep = capture.height / height;
-    bool fits = (xStep == 1 || xStep == 2) && (yStep == 1 || yStep == 2) &&
-                capture.width == width * xStep && capture.height == height * yStep;
-    if (!fits) return std::nullopt;
     pc::Screen screen(width, height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) screen.set(x, y, capture.at(x * xStep, y * yStep));

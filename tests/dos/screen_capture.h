@@ -14,8 +14,13 @@ namespace dostest {
 std::optional<pc::Screen> readPng(const std::filesystem::path&);
 
 // dosbox captures some modes with every line, or every pixel, doubled
-// (320 by 200 as 640 by 400). The capture at `width` by `height`, or nothing
-// when its size is neither that nor a doubling of it.
+// (320 by 200 as 640 by 400), and draws its window at the capture's size.
+// Whether a capture (or window) of `captureWidth` by `captureHeight` is of a
+// screen of `width` by `height`, or a doubling of it.
+bool isCaptureSize(int captureWidth, int captureHeight, int width, int height);
+
+// The capture at `width` by `height`, or nothing when its size is neither
+// that nor a doubling of it.
 std::optional<pc::Screen> undoubled(const pc::Screen& capture, int width, int height);
 
 // dosbox's vgaonly machine draws through a table of 16-bit colours, 5 bits
