@@ -4,6 +4,7 @@
 // (bench/screenshot_bench).
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -76,11 +77,16 @@ template <int Depth>
 void packRow(const uint8_t* in, int width, uint8_t* out) {
     constexpr int PerByte = 8 / Depth;
     constexpr unsigned Mask = (1u << Depth) - 1;
-    for (int x = 0; x < width; x += PerByte) {
+    int whole = width / PerByte * PerByte;
+    for (int x = 0; x < whole; x += PerByte) {
         unsigned byte = 0;
-        for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (x + k < width ? in[x + k] & Mask : 0);
+        for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (in[x + k] & Mask);
         *out++ = static_cast<uint8_t>(byte);
     }
+    if (whole == width) return;
+    unsigned byte = 0;
+    for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (whole + k < width ? in[whole + k] & Mask : 0);
+    *out = static_cast<uint8_t>(byte);
 }
 
 void checkSize(const std::filesystem::path& path, int width, int height, std::size_t pixels) {
@@ -88,6 +94,12 @@ void checkSize(const std::filesystem::path& path, int width, int height, std::si
         throw FileError(path.string() + ": cannot write PNG of " + std::to_string(width) + " x " +
                         std::to_string(height) + " from " + std::to_string(pixels) + " pixels");
 }
+
+PngColour pngColourOf(uint32_t rgb) {
+    return PngColour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+int smallestDepth(std::size_t colours) { return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8; }
 
 // The colours in order of first appearance and each pixel's index among
 // them; nothing when there are more than 256. Screens come in runs of one
@@ -110,20 +122,53 @@ std::optional<PaletteImage> paletteImageOf(int width, int height, std::span<cons
                 if (image.palette.size() == 256) return std::nullopt;
                 colours[slot] = c;
                 indices[slot] = static_cast<uint8_t>(image.palette.size());
-                image.palette.push_back(
-                    PngColour{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+                image.palette.push_back(pngColourOf(c));
             }
             last = c;
             lastIndex = indices[slot];
         }
         image.indices[i] = lastIndex;
     }
-    std::size_t count = image.palette.size();
-    image.bitDepth = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+    image.bitDepth = smallestDepth(image.palette.size());
+    return image;
+}
+
+// As paletteImageOf makes of the pixels palette[indices[i]]: an index is
+// given its place the first time it is seen, beside any before it of the
+// same colour.
+PaletteImage paletteImageOf(const std::filesystem::path& path, int width, int height,
+                            std::span<const uint8_t> indices, std::span<const uint32_t> palette) {
+    constexpr uint16_t Unplaced = 256;
+    std::array<uint16_t, 256> placeOf;
+    placeOf.fill(Unplaced);
+    PaletteImage image{width, height, 8, std::vector<uint8_t>(indices.size()), {}};
+    auto place = [&](uint8_t index) {
+        if (index >= palette.size())
+            throw FileError(path.string() + ": cannot write PNG: pixel index " + std::to_string(index) +
+                            " outside a palette of " + std::to_string(palette.size()) + " colours");
+        PngColour colour = pngColourOf(palette[index]);
+        auto found = std::find(image.palette.begin(), image.palette.end(), colour);
+        placeOf[index] = static_cast<uint16_t>(found - image.palette.begin());
+        if (found == image.palette.end()) image.palette.push_back(colour);
+        return placeOf[index];
+    };
+    const uint8_t* in = indices.data();
+    uint8_t* out = image.indices.data();
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        uint16_t p = placeOf[in[i]];
+        out[i] = static_cast<uint8_t>(p == Unplaced ? place(in[i]) : p);
+    }
+    image.bitDepth = smallestDepth(image.palette.size());
     return image;
 }
 
 }  // namespace
+
+void writeIndexedPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> indices,
+                     std::span<const uint32_t> palette) {
+    checkSize(path, width, height, indices.size());
+    writePalettePng(path, paletteImageOf(path, width, height, indices, palette));
+}
 
 void writeRgbPng(const std::filesystem::path& path, int width, int height,
                  std::span<const uint32_t> pixels) {
