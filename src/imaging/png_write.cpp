@@ -47,14 +47,18 @@ struct PngDescription {
 };
 
 // `rows`: each line's filter byte (0, none) and then its packed samples.
-void writePngFile(const std::filesystem::path& path, const PngDescription& d, const std::vector<uint8_t>& rows) {
+// The compressed data's room is left uncleared: a screenshot's pages are
+// most of what it costs to write.
+void writePngFile(const std::filesystem::path& path, const PngDescription& d, std::span<const uint8_t> rows) {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(d.level), libdeflate_free_compressor);
     if (!compressor) throw FileError(path.string() + ": cannot write PNG: out of memory");
-    std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    compressed.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), compressed.data(),
-                                               compressed.size()));
+    std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
+    std::unique_ptr<uint8_t[]> deflated(new uint8_t[room]);
+    std::span<const uint8_t> compressed(
+        deflated.get(), libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), deflated.get(), room));
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.reserve(png.size() + 4 * 12 + 13 + d.palette.size() * 3 + compressed.size());  // the four chunks, grown once
     std::vector<uint8_t> header;
     putWord(header, static_cast<uint32_t>(d.width));
     putWord(header, static_cast<uint32_t>(d.height));
@@ -133,33 +137,55 @@ std::optional<PaletteImage> paletteImageOf(int width, int height, std::span<cons
     return image;
 }
 
-// As paletteImageOf makes of the pixels palette[indices[i]]: an index is
-// given its place the first time it is seen, beside any before it of the
-// same colour.
-PaletteImage paletteImageOf(const std::filesystem::path& path, int width, int height,
-                            std::span<const uint8_t> indices, std::span<const uint32_t> palette) {
+// Lines of `width` pixels as PNG rows of 8 bits, each after its filter
+// byte: each index through its place in the colours as paletteImageOf finds
+// them for the pixels palette[indices[i]]. An index is placed the first time
+// it is seen, beside any before it of the same colour. Gives the colours.
+std::vector<PngColour> placeInOrder(const std::filesystem::path& path, std::span<const uint8_t> indices,
+                                    std::span<const uint32_t> palette, int width, uint8_t* rows) {
     constexpr uint16_t Unplaced = 256;
     std::array<uint16_t, 256> placeOf;
     placeOf.fill(Unplaced);
-    PaletteImage image{width, height, 8, std::vector<uint8_t>(indices.size()), {}};
+    std::vector<PngColour> colours;
     auto place = [&](uint8_t index) {
         if (index >= palette.size())
             throw FileError(path.string() + ": cannot write PNG: pixel index " + std::to_string(index) +
                             " outside a palette of " + std::to_string(palette.size()) + " colours");
         PngColour colour = pngColourOf(palette[index]);
-        auto found = std::find(image.palette.begin(), image.palette.end(), colour);
-        placeOf[index] = static_cast<uint16_t>(found - image.palette.begin());
-        if (found == image.palette.end()) image.palette.push_back(colour);
+        auto found = std::find(colours.begin(), colours.end(), colour);
+        placeOf[index] = static_cast<uint16_t>(found - colours.begin());
+        if (found == colours.end()) colours.push_back(colour);
         return placeOf[index];
     };
     const uint8_t* in = indices.data();
-    uint8_t* out = image.indices.data();
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        uint16_t p = placeOf[in[i]];
-        out[i] = static_cast<uint8_t>(p == Unplaced ? place(in[i]) : p);
+    for (std::size_t y = 0; y < indices.size() / width; ++y) {
+        *rows++ = 0;
+        for (int x = 0; x < width; ++x, ++in) {
+            uint16_t p = placeOf[*in];
+            *rows++ = static_cast<uint8_t>(p == Unplaced ? place(*in) : p);
+        }
     }
-    image.bitDepth = smallestDepth(image.palette.size());
-    return image;
+    return colours;
+}
+
+// Rows of 8 bits packed to `depth` in the same memory, each line's filter
+// byte kept: no line's samples land past where its own 8-bit ones begin.
+// Gives the packed rows' length.
+std::size_t packInPlace(uint8_t* rows, int width, int height, int depth) {
+    std::size_t wide = static_cast<std::size_t>(width) + 1;
+    std::size_t packed = (static_cast<std::size_t>(width) * depth + 7) / 8 + 1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rows + y * wide + 1;
+        uint8_t* out = rows + y * packed;
+        *out++ = 0;
+        switch (depth) {
+            case 1: packRow<1>(in, width, out); break;
+            case 2: packRow<2>(in, width, out); break;
+            case 4: packRow<4>(in, width, out); break;
+            default: break;
+        }
+    }
+    return packed * height;
 }
 
 }  // namespace
@@ -167,7 +193,13 @@ PaletteImage paletteImageOf(const std::filesystem::path& path, int width, int he
 void writeIndexedPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> indices,
                      std::span<const uint32_t> palette) {
     checkSize(path, width, height, indices.size());
-    writePalettePng(path, paletteImageOf(path, width, height, indices, palette));
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[(static_cast<std::size_t>(width) + 1) * height]);
+    std::vector<PngColour> colours = placeInOrder(path, indices, palette, width, rows.get());
+    int depth = smallestDepth(colours.size());
+    std::size_t size = depth == 8 ? (static_cast<std::size_t>(width) + 1) * height
+                                  : packInPlace(rows.get(), width, height, depth);
+    writePngFile(path, PngDescription{width, height, depth, Indexed, colours, PaletteLevel},
+                 std::span<const uint8_t>(rows.get(), size));
 }
 
 void writeRgbPng(const std::filesystem::path& path, int width, int height,
