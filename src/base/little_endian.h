@@ -8,6 +8,11 @@
 
 namespace base {
 
+// The word at `at`. The 16-bit viewer reads its words through this one: a
+// pointer by value and no offset keep each read small enough for the
+// compiler to inline wherever it stands.
+constexpr uint16_t readWord(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+
 template <typename Bytes>
 constexpr uint16_t readWord(const Bytes& bytes, uintptr_t offset = 0) {
     return static_cast<uint16_t>(static_cast<uint8_t>(bytes[offset]) |

@@ -3,16 +3,12 @@
 simulated PC's processor (libx86emu 3.5) gets wrong, as the DOS build runs
 them (CS = DS = ES = SS, set by start.S).
 
-Faulty, and the check fails on them: shifts and rotates by an immediate count
-of 0 or of 32 and more; shld/shrd by CL or by 16; loop, loopz, loopnz, jcxz
-and jecxz whose operand size differs from their address size; enter with a
-32-bit operand; bt, bts, btr and btc with a register offset into memory, or
-an immediate offset beyond the operand; bsf.
+The forms are the rows of src/pc/cpu/x86_forms.h: the check fails on those
+the library runs wrongly and lists those it runs wrongly to no effect here.
+Each has a matcher below, by its key; a row without one, or a matcher for a
+row the table no longer runs wrongly, fails the check too.
 
-Harmless here, and only listed: [ebp+disp8] with 32-bit addressing, which
-the library takes relative to DS instead of SS.
-
-Usage: check_emulated_forms.py OBJDUMP NM VIEWER.ELF
+Usage: check_emulated_forms.py X86_FORMS.H OBJDUMP NM VIEWER.ELF
 """
 import re
 import subprocess
@@ -60,43 +56,97 @@ def prefixes(code):
     return seen
 
 
-def classify(text, code):
-    """'faulty', 'harmless' or None, with the reason."""
+def immediate(operands):
+    """The immediate first operand, or None."""
+    m = re.match(r"\$0x([0-9a-f]+),", operands)
+    return int(m.group(1), 16) if m else None
+
+
+def shift_count(mnemonic, operands, p):
+    count = immediate(operands)
+    return re.fullmatch(SHIFTS, mnemonic) and count is not None and count >= 32
+
+
+def shift_by_zero(mnemonic, operands, p):
+    return re.fullmatch(SHIFTS, mnemonic) and immediate(operands) == 0
+
+
+def shld_16(mnemonic, operands, p):
+    return re.fullmatch(r"sh[lr]d[wl]?", mnemonic) and ("%cl" in operands or immediate(operands) == 16)
+
+
+def loop_size(mnemonic, operands, p):
+    return re.fullmatch(LOOPS, mnemonic) and (("66" in p) != ("67" in p))
+
+
+def enter_32(mnemonic, operands, p):
+    return re.fullmatch(r"enter[wl]?", mnemonic) and "66" in p
+
+
+def bt_memory(mnemonic, operands, p):
+    if not re.fullmatch(r"bt[src]?[wl]?", mnemonic) or "(" not in operands:
+        return False
+    offset = immediate(operands)
+    return offset is None or offset >= (32 if "66" in p else 16)
+
+
+def bsf(mnemonic, operands, p):
+    return re.fullmatch(r"bsf[wl]?", mnemonic)
+
+
+def ebp_disp8(mnemonic, operands, p):
+    return "67" in p and re.search(r"(^|[,\s])-?0x[0-9a-f]{1,2}\(%ebp\)", operands)
+
+
+MATCHERS = {
+    "shift-count": shift_count,
+    "shift-by-zero": shift_by_zero,
+    "shld-16": shld_16,
+    "loop-size": loop_size,
+    "enter-32": enter_32,
+    "bt-memory": bt_memory,
+    "bsf": bsf,
+    "ebp-disp8": ebp_disp8,
+}
+
+VERDICTS = {"RunWrongly": "faulty", "RunWronglyHarmlessToViewer": "harmless"}
+
+
+def forms_to_check(table):
+    """(key, form, verdict) for the table's rows that the library runs
+    wrongly, in the table's order."""
+    rows = re.findall(r'\{"([^"]*)",\s*"([^"]*)",\s*"([^"]*)",\s*"([^"]*)",\s*FormHandling::(\w+)\}',
+                      open(table).read())
+    if not rows:
+        raise SystemExit(f"{table}: no rows found")
+    return [(key, form, VERDICTS[handling]) for key, form, _, _, handling in rows if handling in VERDICTS]
+
+
+def classify(forms, text, code):
+    """'faulty' or 'harmless' with the form, or None."""
     mnemonic, _, operands = text.partition(" ")
-    operands = operands.strip()
     p = prefixes(code)
-    if re.fullmatch(SHIFTS, mnemonic):
-        m = re.match(r"\$0x([0-9a-f]+),", operands)
-        if m and (int(m.group(1), 16) == 0 or int(m.group(1), 16) >= 32):
-            return "faulty", "shift or rotate count 0 or 32 and more"
-    if re.fullmatch(r"sh[lr]d[wl]?", mnemonic):
-        if "%cl" in operands or operands.startswith("$0x10,"):
-            return "faulty", "shld/shrd by CL or by 16"
-    if re.fullmatch(LOOPS, mnemonic) and (("66" in p) != ("67" in p)):
-        return "faulty", "loop or jcxz with operand size unlike address size"
-    if re.fullmatch(r"enter[wl]?", mnemonic) and "66" in p:
-        return "faulty", "enter with a 32-bit operand"
-    if re.fullmatch(r"bt[src]?[wl]?", mnemonic) and "(" in operands:
-        m = re.match(r"\$0x([0-9a-f]+),", operands)
-        bits = 32 if "66" in p else 16
-        if not m or int(m.group(1), 16) >= bits:
-            return "faulty", "bit test into memory beyond the operand"
-    if re.fullmatch(r"bsf[wl]?", mnemonic):
-        return "faulty", "bsf (of 0 the library differs)"
-    if "67" in p and re.search(r"(^|[,\s])-?0x[0-9a-f]{1,2}\(%ebp\)", operands):
-        return "harmless", "[ebp+disp8] with 32-bit addressing (SS = DS here)"
+    for key, form, verdict in forms:
+        if MATCHERS[key](mnemonic, operands.strip(), p):
+            return verdict, form
     return None
 
 
 def main():
-    objdump, nm, elf = sys.argv[1:4]
+    table, objdump, nm, elf = sys.argv[1:5]
+    forms = forms_to_check(table)
+    keys = {key for key, _, _ in forms}
+    if keys != set(MATCHERS):
+        print(f"{table}: forms without a matcher here: {sorted(keys - set(MATCHERS))}; "
+              f"matchers for no form the library runs wrongly: {sorted(set(MATCHERS) - keys)}")
+        return 1
     start, end = code_range(nm, elf)
     if start is None or end <= start:
         print(f"{elf}: no start-up code or compiled functions found")
         return 1
     faulty = 0
     for address, text, code in instructions(objdump, elf, start, end):
-        verdict = classify(text, code)
+        verdict = classify(forms, text, code)
         if verdict:
             kind, reason = verdict
             faulty += kind == "faulty"

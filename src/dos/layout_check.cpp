@@ -19,7 +19,8 @@
 #include <vector>
 
 #include "base/little_endian.h"
-#include "picturefile/stack_area.h"
+#include "base/picture_layout.h"
+#include "mz/mz_header.h"
 #include "picturefile/writer.h"
 
 namespace {
@@ -27,7 +28,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Symbols = std::map<std::string, uint32_t>;
 
-constexpr uint32_t StackBytes = picturefile::StackAreaBytes;
+using base::PaletteOffset;
+using base::PictureAreaEnd;
+using base::PictureHeaderOffset;
+using base::StackAreaBytes;
 constexpr uint32_t GoalBytes = 10592;  // what the viewer may cost in front of the pixels
 
 Bytes readBytes(const std::string& path) {
@@ -75,21 +79,21 @@ uint32_t symbol(const Symbols& symbols, const std::string& name, Check& check) {
 }
 
 void checkImage(const Bytes& image, const Symbols& symbols, Check& check) {
-    check.expect(image.size() >= 0x336, "image shorter than its header and palette");
-    if (image.size() < 0x336) return;
+    check.expect(image.size() >= PictureAreaEnd, "image shorter than its header and palette");
+    if (image.size() < PictureAreaEnd) return;
     uint32_t start = symbol(symbols, "startViewerProgram", check);
     check.expectEqual(image[0], 0xE9, "the byte at 0 (near jump)");
     check.expectEqual((3 + base::readWord(image, 1)) & 0xFFFF, start,
                       "the entry jump's target");
-    check.expectEqual(symbol(symbols, "pictureHeader", check), 0x03, "pictureHeader");
-    check.expectEqual(symbol(symbols, "picturePalette", check), 0x36, "picturePalette");
+    check.expectEqual(symbol(symbols, "pictureHeader", check), PictureHeaderOffset, "pictureHeader");
+    check.expectEqual(symbol(symbols, "picturePalette", check), PaletteOffset, "picturePalette");
     bool empty = true;
-    for (std::size_t i = 3; i < 0x336; ++i) empty = empty && image[i] == 0;
+    for (std::size_t i = PictureHeaderOffset; i < PictureAreaEnd; ++i) empty = empty && image[i] == 0;
     check.expect(empty, "header and palette areas are not zero");
     uint32_t end = symbol(symbols, "viewerEnd", check);
     check.expectEqual(static_cast<uint32_t>(image.size()), (end + 15) / 16 * 16,
                       "image size (viewerEnd rounded up to 16)");
-    check.expectEqual(symbol(symbols, "stackTop", check), (end + 15) / 16 * 16 + StackBytes,
+    check.expectEqual(symbol(symbols, "stackTop", check), (end + 15) / 16 * 16 + StackAreaBytes,
                       "the start-up's stack top");
 }
 
@@ -110,14 +114,16 @@ void checkWrittenFile(const Bytes& image, Check& check) {
     check.expectEqual(word(0x0A), 0, "MZ minimum extra paragraphs");
     check.expectEqual(word(0x0C), 0xFFFF, "MZ maximum extra paragraphs");
     check.expectEqual(word(0x0E), static_cast<uint32_t>(image.size() / 16), "MZ SS");
-    check.expectEqual(word(0x10), StackBytes, "MZ SP");
+    check.expectEqual(word(0x10), StackAreaBytes, "MZ SP");
     check.expectEqual(word(0x14), 0, "MZ IP");
     check.expectEqual(word(0x16), 0, "MZ CS");
     check.expectEqual(word(0x18), 0x40, "MZ relocation table offset");
-    check.expectEqual(base::readLong(file, 64 + 3), size - 64,
+    check.expectEqual(base::readLong(file, mz::MzHeaderBytes + base::HeaderLongField),
+                      size - static_cast<uint32_t>(mz::MzHeaderBytes),
                       "headerLong (the load image's length)");
-    check.expect(std::equal(image.begin() + 0x336, image.end(), file.begin() + 64 + 0x336) &&
-                     std::equal(image.begin(), image.begin() + 3, file.begin() + 64),
+    auto loadImage = file.begin() + mz::MzHeaderBytes;
+    check.expect(std::equal(image.begin() + PictureAreaEnd, image.end(), loadImage + PictureAreaEnd) &&
+                     std::equal(image.begin(), image.begin() + PictureHeaderOffset, loadImage),
                  "the writer changed the viewer's code or data");
 }
 
@@ -132,8 +138,8 @@ int main(int argc, char** argv) {
         Bytes image = readBytes(argv[1]);
         Check check;
         checkImage(image, readSymbols(argv[2]), check);
-        if (image.size() >= 0x336) checkWrittenFile(image, check);
-        std::cout << "viewer image: " << image.size() + StackBytes
+        if (image.size() >= PictureAreaEnd) checkWrittenFile(image, check);
+        std::cout << "viewer image: " << image.size() + StackAreaBytes
                   << " bytes in front of the pixel data (goal " << GoalBytes << ")\n";
         return check.report() ? 0 : 1;
     } catch (const std::exception& e) {

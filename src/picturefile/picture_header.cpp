@@ -21,10 +21,6 @@ void store(const std::array<uint8_t, N>& value, std::span<uint8_t> image, std::s
     std::copy(value.begin(), value.end(), image.begin() + at);
 }
 
-// The fields fill the header up to the palette.
-static_assert(std::get<std::tuple_size_v<decltype(PictureHeaderFields)> - 1>(PictureHeaderFields).offset +
-                  CreatorTagBytes == PaletteOffset);
-
 }  // namespace
 
 std::string textUpToZero(std::span<const uint8_t> bytes) {

@@ -1,6 +1,6 @@
-// The picture header and palette at the start of the load image: the entry
-// jump (the viewer's, 0000h..0002h, never read as data), the fields of
-// PictureHeaderFields from 0003h, and the palette at 0036h.
+// The picture header and palette at the start of the load image, where
+// base/picture_layout.h puts them: the entry jump (the viewer's, never read
+// as data), the fields of PictureHeaderFields, and the palette.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -9,17 +9,18 @@
 #include <string>
 #include <tuple>
 
+#include "base/picture_layout.h"
 #include "picturefile/indexed_image.h"
 
 namespace picturefile {
 
-inline constexpr std::size_t PictureHeaderOffset = 0x03;
-inline constexpr std::size_t PaletteOffset = 0x36;
-inline constexpr std::size_t PaletteBytes = 768;
-inline constexpr std::size_t PictureAreaEnd = PaletteOffset + PaletteBytes;  // 0336h
-inline constexpr std::size_t CreatorTagBytes = 25;
-inline constexpr uint16_t RunLengthCompression = 2;
-inline constexpr uint16_t RawCompression = 1;
+using base::CreatorTagBytes;
+using base::PaletteBytes;
+using base::PaletteOffset;
+using base::PictureAreaEnd;
+using base::PictureHeaderOffset;
+using base::RawCompression;
+using base::RunLengthCompression;
 
 struct PictureHeader {
     uint32_t headerLong = 0;
@@ -49,21 +50,24 @@ struct PictureHeaderField {
 
 // Every field, in the header's order: what reading, writing and `info` go by.
 inline constexpr std::tuple PictureHeaderFields{
-    // the load image's length as our writer stores it; the viewer does not read it
-    PictureHeaderField<uint32_t>{0x03, &PictureHeader::headerLong, "headerLong", "header long", false},
-    PictureHeaderField<uint16_t>{0x07, &PictureHeader::headerWord, "headerWord", "header word", false},  // 0 in ours
-    // as stored: the viewer computes its own
-    PictureHeaderField<uint16_t>{0x09, &PictureHeader::dataOffset, "dataOffset", "data offset (stored)", false},
-    PictureHeaderField<uint16_t>{0x0B, &PictureHeader::width, "width", "width", false},
-    PictureHeaderField<uint16_t>{0x0D, &PictureHeader::height, "height", "height", false},
-    PictureHeaderField<uint16_t>{0x0F, &PictureHeader::bytesPerLine, "bytesPerLine", "bytes per line", false},
-    PictureHeaderField<uint16_t>{0x11, &PictureHeader::bitsPerPixel, "bitsPerPixel", "bits per pixel", false},
-    // 2 run-length coded, anything else raw
-    PictureHeaderField<uint16_t>{0x13, &PictureHeader::compression, "compression", "compression", false},
-    PictureHeaderField<std::array<uint8_t, 8>>{0x15, &PictureHeader::reserved, "reserved", "reserved", true},  // zero
-    // ASCII, zero-filled
-    PictureHeaderField<std::array<uint8_t, CreatorTagBytes>>{0x1D, &PictureHeader::creatorTag, "creatorTag",
-                                                             "creator tag", false},
+    // the viewer does not read it
+    PictureHeaderField<uint32_t>{base::HeaderLongField, &PictureHeader::headerLong, "headerLong", "header long", false},
+    PictureHeaderField<uint16_t>{base::HeaderWordField, &PictureHeader::headerWord, "headerWord", "header word",
+                                 false},  // 0 in ours
+    PictureHeaderField<uint16_t>{base::DataOffsetField, &PictureHeader::dataOffset, "dataOffset",
+                                 "data offset (stored)", false},
+    PictureHeaderField<uint16_t>{base::WidthField, &PictureHeader::width, "width", "width", false},
+    PictureHeaderField<uint16_t>{base::HeightField, &PictureHeader::height, "height", "height", false},
+    PictureHeaderField<uint16_t>{base::BytesPerLineField, &PictureHeader::bytesPerLine, "bytesPerLine",
+                                 "bytes per line", false},
+    PictureHeaderField<uint16_t>{base::BitsPerPixelField, &PictureHeader::bitsPerPixel, "bitsPerPixel",
+                                 "bits per pixel", false},
+    PictureHeaderField<uint16_t>{base::CompressionField, &PictureHeader::compression, "compression", "compression",
+                                 false},
+    PictureHeaderField<std::array<uint8_t, 8>>{base::ReservedField, &PictureHeader::reserved, "reserved", "reserved",
+                                               true},  // zero
+    PictureHeaderField<std::array<uint8_t, CreatorTagBytes>>{base::CreatorTagField, &PictureHeader::creatorTag,
+                                                             "creatorTag", "creator tag", false},
 };
 
 // Calls `visit` with each field of PictureHeaderFields in turn.

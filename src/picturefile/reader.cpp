@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/picture_layout.h"
 #include "picturefile/format_error.h"
-#include "picturefile/stack_area.h"
 
 namespace picturefile {
 
@@ -35,7 +35,7 @@ PictureFile readPictureFile(std::span<const uint8_t> file) {
     p.image.assign(image.begin(), image.end());
     p.header = readPictureHeader(p.image);
     p.palette = readPalette(p.image);
-    p.pixelDataStart = p.mz.stackSegment * 16u + StackAreaBytes;
+    p.pixelDataStart = p.mz.stackSegment * 16u + base::StackAreaBytes;
     return p;
 }
 

@@ -1,11 +1,10 @@
-// The stack area of a picture file: the bytes between the viewer's image and
-// the pixel data. The MZ header's initial SS points at its start and SP at its
-// end; the viewer takes the pixel data to start right behind it.
+// The stack area between the viewer's image and the pixel data, as
+// base/picture_layout.h gives it.
 #pragma once
-#include <cstdint>
+#include "base/picture_layout.h"
 
 namespace picturefile {
 
-inline constexpr uint32_t StackAreaBytes = 512;
+using base::StackAreaBytes;
 
 }  // namespace picturefile

@@ -4,13 +4,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/picture_layout.h"
 #include "picturefile/line_packing.h"
 #include "picturefile/picture_header.h"
 #include "picturefile/run_length.h"
-#include "picturefile/stack_area.h"
 
 namespace picturefile {
 namespace {
+
+using base::StackAreaBytes;
 
 constexpr uint32_t PageBytes = 512;
 constexpr uint32_t LargestFile = 0xFFFFu * PageBytes;  // what the MZ page count can describe

@@ -6,6 +6,8 @@
 #pragma once
 #include <stdint.h>
 
+#include "base/little_endian.h"
+#include "base/picture_layout.h"
 #include "platform/platform.h"
 
 // The super VGA codes are the BIOS or VBE mode number of that adapter's
@@ -25,9 +27,8 @@ enum DisplayType : int16_t {
     DisplayVESA = 0x101,
 };
 
-// Words are little-endian; a far pointer is its offset word, then its segment.
-inline uint16_t wordAt(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-inline FarAddress farAddressAt(const uint8_t* at) { return FarAddress{wordAt(at + 2), wordAt(at)}; }
+// A far pointer is its offset word, then its segment.
+inline FarAddress farAddressAt(const uint8_t* at) { return FarAddress{base::readWord(at + 2), base::readWord(at)}; }
 
 constexpr int LineTableEntries = 480;
 constexpr int LineBufferBytes = 640;   // the widest screen line of any mode
@@ -101,7 +102,7 @@ union Scratch {
         uint8_t controllerInfo[262];
         uint8_t modeInfo[256];
     } vbe;
-    uint8_t workingPalette[768];
+    uint8_t workingPalette[base::PaletteBytes];
 };
 
 // Where the next pixel data byte comes from. Positions are image offsets, so

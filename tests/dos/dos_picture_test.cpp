@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/little_endian.h"
+#include "base/picture_layout.h"
 #include "dos/viewer_image.h"
 #include "dosbox_fixture.h"
 #include "dosbox_run.h"
@@ -37,7 +38,9 @@ constexpr char Key = 'x';
 constexpr int KeyCode = 'x';      // the wait ends with the key's character code
 constexpr int RefusedCode = 2;    // the adapter cannot show the picture
 constexpr std::size_t ImageInFile = mz::MzHeaderBytes;
-constexpr std::size_t WidthField = 0x0B, HeightField = 0x0D, HeaderLongField = 0x03;
+using base::HeaderLongField;
+using base::HeightField;
+using base::WidthField;
 
 std::span<const uint8_t> viewerImage() {
     return {selfshowViewerImage, static_cast<std::size_t>(selfshowViewerImageSize)};
@@ -91,8 +94,8 @@ Bytes withHeaderWord(Bytes file, std::size_t field, uint16_t value) {
 // earlier programs left there. The cut falls on a paragraph, so the one
 // paragraph past the image, fresh memory, is all that is read beyond it.
 Bytes withPixelDataCut(Bytes file, std::size_t keptPixelBytes) {
-    uint16_t stackSegment = base::readWord(file, 0x0E);
-    std::size_t pixelStart = ImageInFile + stackSegment * 16u + 512u;
+    uint16_t stackSegment = mz::readMzHeader(file).stackSegment;
+    std::size_t pixelStart = ImageInFile + stackSegment * 16u + base::StackAreaBytes;
     file.resize(pixelStart + keptPixelBytes);
     auto size = static_cast<uint32_t>(file.size());
     mz::MzHeader header = picturefile::mzHeaderFor(size, stackSegment);

@@ -2,6 +2,7 @@
 // memory as a program would, checked against the hardware's rules.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -86,6 +87,68 @@ TEST_F(EgaVgaTest, ChainFourSpreadsConsecutiveBytesOverThePlanes) {
         EXPECT_EQ(peek(0xA0000 + at), 0x80 + n);
     }
 }
+
+// Write mode 0 rotates the byte right by 3CEh index 3's bits 0-2 before the
+// function (bits 3-4) combines it with the latches. The latches hold FFh,
+// 0Fh, F0h, 00h in planes 0-3; each expected plane is worked out by hand.
+struct RotateCase {
+    const char* name;
+    uint8_t rotateFunction;
+    uint8_t value;
+    std::array<uint8_t, 4> planes;
+};
+
+class DataRotate : public EgaVgaTest, public testing::WithParamInterface<RotateCase> {
+protected:
+    static constexpr uint32_t At = 0xA0000 + 0x40;
+
+    void setRotateFunction(uint8_t value) {
+        out(GraphicsIndex, 0x03);
+        out(GraphicsData, value);
+    }
+    // The latches' bytes stored plainly, read back, then the case's rotate
+    // and function set.
+    void loadLatches() {
+        const uint8_t latches[4] = {0xFF, 0x0F, 0xF0, 0x00};
+        setRotateFunction(0x00);
+        for (int p = 0; p < 4; ++p) {
+            mapMask(static_cast<uint8_t>(1 << p));
+            poke(At, latches[p]);
+        }
+        mapMask(0x0F);
+        peek(At);
+        setRotateFunction(GetParam().rotateFunction);
+    }
+    void expectPlanes(uint32_t linear, const char* path) {
+        for (int p = 0; p < 4; ++p)
+            EXPECT_EQ(adapter().planeByte(p, linear - 0xA0000), GetParam().planes[p])
+                << path << ", plane " << p << " at " << std::hex << linear;
+    }
+};
+
+TEST_P(DataRotate, TurnsTheByteBeforeTheFunction) {
+    machine.videoBios().setMode(0x12);
+    loadLatches();
+    poke(At, GetParam().value);
+    expectPlanes(At, "a byte");
+
+    loadLatches();
+    const uint8_t block[3] = {GetParam().value, GetParam().value, GetParam().value};
+    machine.memory().write(At, block, 3);
+    for (uint32_t i = 0; i < 3; ++i) expectPlanes(At + i, "a block");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, DataRotate,
+    testing::Values(RotateCase{"None", 0x00, 0x81, {0x81, 0x81, 0x81, 0x81}},
+                    RotateCase{"ByOne", 0x01, 0x81, {0xC0, 0xC0, 0xC0, 0xC0}},
+                    RotateCase{"ByThree", 0x03, 0x81, {0x30, 0x30, 0x30, 0x30}},
+                    RotateCase{"ByFourSwapsNibbles", 0x04, 0x12, {0x21, 0x21, 0x21, 0x21}},
+                    RotateCase{"BySeven", 0x07, 0x81, {0x03, 0x03, 0x03, 0x03}},
+                    RotateCase{"ByTwoThenAnd", 0x0A, 0x81, {0x60, 0x00, 0x60, 0x00}},     // 60h & latch
+                    RotateCase{"ByFiveThenOr", 0x15, 0x81, {0xFF, 0x0F, 0xFC, 0x0C}},     // 0Ch | latch
+                    RotateCase{"ByOneThenXor", 0x19, 0x81, {0x3F, 0xCF, 0x30, 0xC0}}),  // C0h ^ latch
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The detection's test pattern at A000h reads back only where a graphics
 // mode maps memory there: the EGA and VGA BIOSes put text at B800h, so in

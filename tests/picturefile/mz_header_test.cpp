@@ -58,6 +58,44 @@ TEST(MzHeader, ReadsBackWhatIsStored) {
     EXPECT_EQ(back.maxExtraParagraphs, 0xFFFF);
 }
 
+// A last page holds 1 to 511 bytes, 0 meaning a full one: 512 and above are
+// refused, 511 and below are read, the described size following the page rule.
+struct LastPageCase {
+    uint16_t bytesInLastPage;
+    uint32_t describedSize;  // 0: refused
+};
+
+class MzLastPage : public testing::TestWithParam<LastPageCase> {};
+
+TEST_P(MzLastPage, HoldsAtMost511Bytes) {
+    const LastPageCase& c = GetParam();
+    std::vector<uint8_t> file(1024);
+    mz::MzHeader mz = mzHeaderFor(1024, 0x10);
+    mz.bytesInLastPage = c.bytesInLastPage;
+    mz::storeMzHeader(mz, std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));
+    if (c.describedSize == 0) {
+        try {
+            mz::readMzHeader(file);
+            ADD_FAILURE() << "bytes in the last page " << c.bytesInLastPage << " read";
+        } catch (const mz::HeaderError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "MZ header: bytes in the last page is " + std::to_string(c.bytesInLastPage) + ", above 511");
+        }
+    } else {
+        EXPECT_EQ(mz::readMzHeader(file).describedFileSize(), c.describedSize);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, MzLastPage, testing::Values(
+    LastPageCase{0, 1024},  // two full pages
+    LastPageCase{1, 513},
+    LastPageCase{510, 1022},
+    LastPageCase{511, 1023},
+    LastPageCase{512, 0},
+    LastPageCase{513, 0},
+    LastPageCase{0xFFFF, 0}
+), [](const auto& info) { return "Last" + std::to_string(info.param.bytesInLastPage); });
+
 TEST(MzHeader, BytesBehindTheDescribedSizeAreNotPartOfTheImage) {
     std::vector<uint8_t> file(3000);
     mz::storeMzHeader(mzHeaderFor(2000, 0x10), std::span<uint8_t, mz::MzHeaderBytes>(file.data(), mz::MzHeaderBytes));

@@ -11,7 +11,7 @@ void setField(std::vector<uint8_t>& file, size_t field, uint16_t value) {
 }
 
 uint32_t pixelDataStart(const std::vector<uint8_t>& file) {
-    return static_cast<uint32_t>(MzHeaderBytes + base::readWord(file, 0x0E) * 16 + 512);
+    return static_cast<uint32_t>(MzHeaderBytes + mz::readMzHeader(file).stackSegment * 16 + base::StackAreaBytes);
 }
 
 void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value) {
@@ -50,7 +50,7 @@ std::vector<BadCase> badCases() {
     for (uint16_t bits : {0, 5, 7, 0xFFFF, 0x8000, 16}) {
         for (Compression c : {Compression::raw, Compression::runLength}) {
             cases.push_back({"bitsPerPixel", 8, c, [bits](std::vector<uint8_t>& f) {
-                                 setField(f, BitsField, bits);
+                                 setField(f, BitsPerPixelField, bits);
                              }});
         }
     }

@@ -6,16 +6,19 @@
 #include <functional>
 #include <vector>
 
+#include "base/picture_layout.h"
+#include "mz/mz_header.h"
 #include "picturefile/writer.h"
 
 namespace badcases {
 
-constexpr size_t MzHeaderBytes = 64;
-// Image offsets of the header fields.
-constexpr size_t WidthField = 0x0B, HeightField = 0x0D, BytesPerLineField = 0x0F,
-                 BitsField = 0x11, CompressionField = 0x13;
-// headerLong, the header's first field: the image's length.
-constexpr size_t LengthField = 0x03;
+using base::BitsPerPixelField;
+using base::BytesPerLineField;
+using base::CompressionField;
+using base::HeaderLongField;
+using base::HeightField;
+using base::WidthField;
+using mz::MzHeaderBytes;
 
 void setField(std::vector<uint8_t>& file, size_t field, uint16_t value);
 void setLong(std::vector<uint8_t>& file, size_t field, uint32_t value);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bad_cases.h"
+#include "base/little_endian.h"
 #include "test_files.h"
 
 namespace {
@@ -19,7 +20,7 @@ using namespace badcases;
 
 // A header field as the viewer compares it.
 int signedField(const std::vector<uint8_t>& file, size_t field) {
-    return static_cast<int16_t>(file[MzHeaderBytes + field] | file[MzHeaderBytes + field + 1] << 8);
+    return static_cast<int16_t>(base::readWord(file, MzHeaderBytes + field));
 }
 
 class SpoiledHeaders : public testing::TestWithParam<std::string> {};
@@ -42,7 +43,7 @@ TEST_P(SpoiledHeaders, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
         options.machine = machine;
         pc::RunResult r = pc::runPicture(file, options);
         testfiles::expectEndFor(expected::outcomeFor(machine, signedField(file, WidthField),
-                                                     signedField(file, HeightField), signedField(file, BitsField)),
+                                                     signedField(file, HeightField), signedField(file, BitsPerPixelField)),
                                 r);
         EXPECT_EQ(r.ramReadsOutsideImage, 0u);
         EXPECT_EQ(r.ramWrites, 0u);
@@ -69,7 +70,9 @@ TEST(BadFiles, LinesPastTheBlockAreNotRead) {
     uint32_t data = ImageStart + (pixelDataStart(confined) - static_cast<uint32_t>(MzHeaderBytes));
     setField(confined, BytesPerLineField, static_cast<uint16_t>((VideoRom - data + 23) / 24));
     std::vector<uint8_t> allMemory = confined;
-    allMemory[0x0C] = allMemory[0x0D] = 0xFF;  // the MZ maximum: all there is
+    mz::MzHeader header = mz::readMzHeader(allMemory);
+    header.maxExtraParagraphs = 0xFFFF;  // the MZ maximum: all there is
+    mz::storeMzHeader(header, std::span<uint8_t, MzHeaderBytes>(allMemory.data(), MzHeaderBytes));
     pc::RunOptions options;
     options.machine = "vga";
     pc::RunResult expected = pc::runPicture(confined, options);

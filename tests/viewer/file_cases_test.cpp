@@ -163,7 +163,7 @@ TEST_P(FileCases, ImageLengthFieldIsNotRead) {
             auto trueLength = static_cast<uint32_t>(s.file.size() - MzHeaderBytes);
             for (uint32_t length : {0u, 108494u, trueLength / 2, trueLength, 0xFFFFFFFFu}) {
                 std::vector<uint8_t> file = s.file;
-                setLong(file, LengthField, length);
+                setLong(file, HeaderLongField, length);
                 uint64_t nativeReads = 0;
                 for (cli::CpuChoice cpu : {cli::CpuChoice::Native, cli::CpuChoice::X86}) {
                     SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(size.bits) + " bits, " +

@@ -9,6 +9,7 @@
 #include "draw/draw.h"
 #include "fake_platform.h"
 #include "base/little_endian.h"
+#include "base/picture_layout.h"
 
 namespace {
 
@@ -63,11 +64,11 @@ TEST_P(BankedCopy, StoresSplitAtTheWindowsEnd) {
     Viewer v{pc};
 
     Bytes image(DataOffset, 0);
-    base::writeWord(image, 0x0B, static_cast<uint16_t>(c.bytesPerLine));  // width
-    base::writeWord(image, 0x0D, 2);                                      // height
-    base::writeWord(image, 0x0F, static_cast<uint16_t>(c.bytesPerLine));
-    base::writeWord(image, 0x11, 8);
-    base::writeWord(image, 0x13, runLength ? 2 : 0);
+    base::writeWord(image, base::WidthField, static_cast<uint16_t>(c.bytesPerLine));
+    base::writeWord(image, base::HeightField, 2);
+    base::writeWord(image, base::BytesPerLineField, static_cast<uint16_t>(c.bytesPerLine));
+    base::writeWord(image, base::BitsPerPixelField, 8);
+    base::writeWord(image, base::CompressionField, runLength ? base::RunLengthCompression : 0);
     for (int k = 0; k < 2; ++k) {
         Bytes data = runLength ? codedLine(k, c.bytesPerLine) : decodedLine(k, c.bytesPerLine);
         image.insert(image.end(), data.begin(), data.end());

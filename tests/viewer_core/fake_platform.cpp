@@ -2,6 +2,8 @@
 
 #include "leave/leave.h"
 
+#include "base/picture_layout.h"
+
 #include <stdio.h>
 
 #include <stdexcept>
@@ -11,7 +13,6 @@ namespace {
 constexpr uint16_t AttributeController = 0x3C0, AttributeRead = 0x3C1;
 constexpr uint16_t MonochromeStatus = 0x3BA, ColourStatus = 0x3DA;
 constexpr uint32_t VideoStart = 0xA0000, VideoEnd = 0xB0000;
-constexpr size_t HeaderAt = 3, PaletteAt = 0x36, HeaderAndPalette = PaletteAt + 768;
 
 std::string hex(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) {
     char text[64];
@@ -30,7 +31,7 @@ Platform::Platform() : memory(0x110000, 0) {
 }
 
 void Platform::setImage(std::vector<uint8_t> bytes) {
-    if (bytes.size() < HeaderAndPalette) bytes.resize(HeaderAndPalette, 0);
+    if (bytes.size() < base::PictureAreaEnd) bytes.resize(base::PictureAreaEnd, 0);
     image = std::move(bytes);
     for (size_t i = 0; i < image.size(); ++i) memory.at(imageAt * 16u + i) = image[i];
 }
@@ -87,10 +88,10 @@ std::vector<FakeEvent> Platform::stores() const {
 }
 
 // ---- The program's own image ------------------------------------------------
-const uint8_t* pictureHeaderBytes(Platform& pc) { return pc.image.data() + HeaderAt; }
-const uint8_t* picturePaletteBytes(Platform& pc) { return pc.image.data() + PaletteAt; }
+const uint8_t* pictureHeaderBytes(Platform& pc) { return pc.image.data() + base::PictureHeaderOffset; }
+const uint8_t* picturePaletteBytes(Platform& pc) { return pc.image.data() + base::PaletteOffset; }
 uint16_t imageSegment(Platform& pc) { return pc.imageAt; }
-uint16_t viewerEnd(Platform&) { return HeaderAndPalette; }
+uint16_t viewerEnd(Platform&) { return base::PictureAreaEnd; }
 
 // ---- DOS ----------------------------------------------------------------------
 void printText(Platform& pc, const char* text) { pc.note(std::string("print ") + text); }

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "base/little_endian.h"
+#include "base/picture_layout.h"
 #include "draw/draw.h"
 #include "fake_platform.h"
 #include "picture/picture.h"
@@ -61,7 +63,7 @@ PastTheEnd decodeRowAt(uint32_t imageBytes, int16_t rowLength, int16_t copyLengt
     Platform pc;
     Viewer v{pc};
     std::vector<uint8_t> image(imageBytes, 0);
-    image[0x13] = 2;  // run-length coded
+    base::writeWord(image, base::CompressionField, base::RunLengthCompression);
     pc.setImage(image);
     v.imageEnd = imageBytes;
     v.geometry = {640, 480, 640, 0xA000};

@@ -19,26 +19,44 @@ constexpr uint8_t Floating = 0xFF;
 
 // Input status 1:  bit 3 vertical retrace | bit 0 display disabled (blanking)
 
-// Sequencer 01h clocking mode:  bit 5 screen off | bit 3 dot clock / 2 | bit 0 8-dot characters
+// Misc output:  bit 7 vertical sync polarity (on the EGA, set for the
+// enhanced display's 350 lines) | bit 1 video memory enabled | bit 0 colour
+// addressing (vga_ports.h).
+constexpr uint8_t NegativeVerticalSync = 0x80, MemoryEnabled = 0x02;
+
+// Sequencer: 01h clocking mode (bit 5 screen off | bit 3 dot clock / 2 |
+// bit 0 8-dot characters), 02h map mask (bits 0-3: the planes a write
+// reaches), 04h memory mode (bit 3 chain 4 | bit 2 odd/even writes off |
+// bit 1 extended memory).
+constexpr int ClockingMode = 1, MapMask = 2, MemoryMode = 4;
 constexpr uint8_t ScreenOff = 0x20, EightDotCharacters = 0x01;
-// Sequencer 04h memory mode:  bit 3 chain 4 | bit 2 odd/even writes off | bit 1 extended memory
 constexpr uint8_t Chain4 = 0x08, SequentialWrites = 0x04;
+constexpr uint8_t AllPlanes = 0x0F;
 
 // Graphics controller: 00h set/reset, 01h enable set/reset, 03h rotate
-// (bits 0-2) and function (bits 3-4: copy, AND, OR, XOR), 04h read map,
-// 05h mode (bit 6 256-colour shift | bit 4 odd/even reads | bits 0-1 write
-// mode), 06h miscellaneous (bits 2-3 memory map | bit 0 graphics), 08h bit mask.
+// (bits 0-2) and function (bits 3-4: copy, AND, OR, XOR), 04h read map
+// (bits 0-1), 05h mode (bit 6 256-colour shift | bit 4 odd/even reads |
+// bits 0-1 write mode), 06h miscellaneous (bits 2-3 memory map | bit 0
+// graphics), 08h bit mask.
 constexpr int SetReset = 0, EnableSetReset = 1, RotateFunction = 3, ReadMap = 4;
 constexpr int GraphicsMode = 5, GraphicsMisc = 6, BitMask = 8;
-constexpr uint8_t OddEvenReads = 0x10;
+constexpr uint8_t RotateCount = 0x07, ReadMapPlane = 0x03;
+constexpr int FunctionShift = 3;
+enum Function : uint8_t { Copy, And, Or, Xor };
+constexpr uint8_t OddEvenReads = 0x10, WriteMode = 0x03;
+constexpr int MemoryMapShift = 2;
 
-// Attribute controller 10h mode control:  bit 7 P5-4 from colour select |
-// bit 6 8-bit colour | bit 0 graphics.  12h colour plane enable, 14h colour
-// select (VGA: bits 2-3 give P7-6, bits 0-1 P5-4).
+// Attribute controller index: bit 5 palette address source | bits 0-4
+// register. 00h-0Fh palette (6 bits), 10h mode control (bit 7 P5-4 from
+// colour select | bit 6 8-bit colour | bit 3 blink | bit 2 line graphics |
+// bit 0 graphics), 12h colour plane enable (bits 0-3), 14h colour select
+// (VGA: bits 2-3 give P7-6, bits 0-1 P5-4).
+constexpr uint8_t AttributeIndexBits = 0x3F, AttributeRegister = 0x1F, PaletteAddressSource = 0x20;
 constexpr int AttributeModeControl = 0x10, ColourPlaneEnable = 0x12, ColourSelect = 0x14;
+constexpr uint8_t PaletteColour = 0x3F;
 constexpr uint8_t AttributeGraphics = 0x01, EightBitColour = 0x40, SelectP54 = 0x80;
 constexpr uint8_t BlinkEnable = 0x08, LineGraphicsEnable = 0x04;
-constexpr uint8_t PaletteAddressSource = 0x20;
+constexpr uint8_t ColourSelectP54 = 0x03, ColourSelectP76 = 0x0C;
 
 // CRTC: 01h horizontal display end, 07h overflow (bit 6 VDE bit 9 on the VGA,
 // bit 1 VDE bit 8), 09h maximum scan line (bit 7 double scan on the VGA, bits
@@ -49,6 +67,13 @@ constexpr uint8_t PaletteAddressSource = 0x20;
 constexpr int HorizontalDisplayEnd = 0x01, Overflow = 0x07, MaxScanLine = 0x09;
 constexpr int StartHigh = 0x0C, StartLow = 0x0D, VerticalDisplayEnd = 0x12;
 constexpr int Offset = 0x13, Underline = 0x14, CrtcModeControl = 0x17;
+constexpr int VerticalDisplayEnd8Shift = 1, VerticalDisplayEnd9Shift = 6;
+constexpr uint8_t DoubleScan = 0x80, RowLinesLess1 = 0x1F;
+constexpr uint8_t DoublewordAddressing = 0x40;
+constexpr uint8_t ByteAddressing = 0x40, WrapAtBit15 = 0x20, Map14 = 0x02, Map13 = 0x01;
+
+// The DAC's entries: 6 bits a component.
+constexpr uint8_t DacComponent = 0x3F;
 
 // The VGA's 400-line and 480-line modes are taken as 70 Hz; the EGA runs its
 // enhanced display at 60 Hz.
@@ -117,7 +142,7 @@ uint8_t EgaVga::readPort(uint16_t port) {
     switch (port) {
         case Attribute: return r.attributeIndex;
         case AttributeRead:
-            return readIndexed(VgaRegisterFile::Attribute, r.attributeIndex & 0x1F, r.attribute.data(),
+            return readIndexed(VgaRegisterFile::Attribute, r.attributeIndex & AttributeRegister, r.attribute.data(),
                                r.attribute.size());
         case MiscRead: return r.misc;
         case SequencerIndex: return r.sequencerIndex;
@@ -182,12 +207,12 @@ uint8_t EgaVga::readStatus() {
 // One port for index and data: the flip-flop says which the next write is.
 void EgaVga::writeAttribute(uint8_t value) {
     if (!regs_.attributeExpectsData) {
-        regs_.attributeIndex = value & 0x3F;
+        regs_.attributeIndex = value & AttributeIndexBits;
         regs_.attributeExpectsData = true;
         return;
     }
     regs_.attributeExpectsData = false;
-    uint8_t index = regs_.attributeIndex & 0x1F;
+    uint8_t index = regs_.attributeIndex & AttributeRegister;
     if (!isVga() && index == ColourSelect) return;
     if (index == AttributeModeControl && !(value & AttributeGraphics)) aboutToLeaveGraphics();
     writeIndexed(VgaRegisterFile::Attribute, index, value, regs_.attribute.data(), regs_.attribute.size());
@@ -196,7 +221,7 @@ void EgaVga::writeAttribute(uint8_t value) {
 // Red, green, blue to one entry, then on to the next entry.
 void EgaVga::writeDacData(uint8_t value) {
     Dac& dac = regs_.dac;
-    dac.entries[dac.writeIndex][dac.writeComponent] = value & 0x3F;
+    dac.entries[dac.writeIndex][dac.writeComponent] = value & DacComponent;
     if (++dac.writeComponent == 3) {
         dac.writeComponent = 0;
         ++dac.writeIndex;
@@ -215,20 +240,24 @@ uint8_t EgaVga::readDacData() {
 
 // ---- Memory -------------------------------------------------------------------
 
+uint8_t EgaVga::mapMask() const { return regs_.sequencer[MapMask] & AllPlanes; }
+
 // Misc output bit 1 enables the memory; GC 06h bits 2-3 place it:
 // 0 A0000h 128 KB, 1 A0000h 64 KB, 2 B0000h 32 KB, 3 B8000h 32 KB.
+uint8_t EgaVga::memoryMap() const { return (regs_.graphics[GraphicsMisc] >> MemoryMapShift) & 3; }
+
 uint32_t EgaVga::windowBase() const {
     static constexpr uint32_t bases[4] = {0xA0000, 0xA0000, 0xB0000, 0xB8000};
-    return bases[(regs_.graphics[GraphicsMisc] >> 2) & 3];
+    return bases[memoryMap()];
 }
 
 uint32_t EgaVga::windowSize() const {
     static constexpr uint32_t sizes[4] = {0x20000, 0x10000, 0x8000, 0x8000};
-    return sizes[(regs_.graphics[GraphicsMisc] >> 2) & 3];
+    return sizes[memoryMap()];
 }
 
 bool EgaVga::decodesMemory(uint32_t address) const {
-    if (!(regs_.misc & 0x02)) return false;
+    if (!(regs_.misc & MemoryEnabled)) return false;
     uint32_t base = windowBase();
     return address >= base && address < base + windowSize();
 }
@@ -239,9 +268,9 @@ bool EgaVga::decodesMemory(uint32_t address) const {
 // window: byte L (window base + offset) is plane L mod 4 at offset L div 4,
 // so packed pixel L is byte L. Its 256-colour modes scan in byte mode; in
 // doubleword mode it keeps the IBM layout that mode 13h programs rely on.
-bool EgaVga::chained() const { return isVga() && (regs_.sequencer[4] & Chain4); }
+bool EgaVga::chained() const { return isVga() && (regs_.sequencer[MemoryMode] & Chain4); }
 
-bool EgaVga::linearChain4() const { return chip_ && chained() && !(regs_.crtc[Underline] & 0x40); }
+bool EgaVga::linearChain4() const { return chip_ && chained() && !(regs_.crtc[Underline] & DoublewordAddressing); }
 
 uint32_t EgaVga::linearAddress(uint32_t address, uint32_t base) const {
     return (base + (address - windowBase())) & static_cast<uint32_t>(memory_.size() - 1);
@@ -250,8 +279,8 @@ uint32_t EgaVga::linearAddress(uint32_t address, uint32_t base) const {
 // Odd/even: bit 0 chooses plane 0/2 or 1/3. Otherwise the map mask chooses.
 EgaVga::PlaneAccess EgaVga::writeTarget(uint32_t address) const {
     uint16_t a = static_cast<uint16_t>(address - windowBase());
-    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
-    uint8_t memoryMode = regs_.sequencer[4];
+    uint8_t mapMask = this->mapMask();
+    uint8_t memoryMode = regs_.sequencer[MemoryMode];
     if (linearChain4()) {
         uint32_t linear = linearAddress(address, chip_->writeWindowBase());
         return {static_cast<uint8_t>(mapMask & (1 << (linear & 3))), linear >> 2};
@@ -269,7 +298,7 @@ EgaVga::PlaneAccess EgaVga::readTarget(uint32_t address) const {
         return {static_cast<uint8_t>(1 << (linear & 3)), linear >> 2};
     }
     if (chained()) return {static_cast<uint8_t>(1 << (a & 3)), static_cast<uint16_t>(a & ~3)};
-    uint8_t map = regs_.graphics[ReadMap] & 3;
+    uint8_t map = regs_.graphics[ReadMap] & ReadMapPlane;
     if (regs_.graphics[GraphicsMode] & OddEvenReads)
         return {static_cast<uint8_t>(1 << ((map & 2) | (a & 1))), static_cast<uint16_t>(a & ~1)};
     return {static_cast<uint8_t>(1 << map), a};
@@ -290,13 +319,13 @@ uint8_t EgaVga::readMemory(uint32_t address) {
 // that runs here selects them.)
 uint8_t EgaVga::aluResult(int plane, uint8_t value) const {
     const auto& gc = regs_.graphics;
-    uint8_t data = rotateRight(value, gc[RotateFunction] & 7);
+    uint8_t data = rotateRight(value, gc[RotateFunction] & RotateCount);
     if (gc[EnableSetReset] & (1 << plane)) data = (gc[SetReset] & (1 << plane)) ? 0xFF : 0x00;
     uint8_t latch = latches_[plane];
-    switch ((gc[RotateFunction] >> 3) & 3) {
-        case 1: data &= latch; break;
-        case 2: data |= latch; break;
-        case 3: data ^= latch; break;
+    switch ((gc[RotateFunction] >> FunctionShift) & 3) {
+        case And: data &= latch; break;
+        case Or: data |= latch; break;
+        case Xor: data ^= latch; break;
         default: break;
     }
     return static_cast<uint8_t>((data & gc[BitMask]) | (latch & ~gc[BitMask]));
@@ -312,13 +341,13 @@ void EgaVga::writeMemory(uint32_t address, uint8_t value) {
 // bit mask: each selected plane takes the byte as it comes.
 bool EgaVga::storesPlainly() const {
     const auto& gc = regs_.graphics;
-    return (gc[GraphicsMode] & 0x03) == 0 && gc[RotateFunction] == 0 && (gc[EnableSetReset] & 0x0F) == 0 &&
+    return (gc[GraphicsMode] & WriteMode) == 0 && gc[RotateFunction] == 0 && (gc[EnableSetReset] & AllPlanes) == 0 &&
            gc[BitMask] == 0xFF;
 }
 
 void EgaVga::findPlainStores() {
     plainStoresKnown_ = true;
-    bool plain = (regs_.misc & 0x02) && linearChain4() && (regs_.sequencer[2] & 0x0F) == 0x0F && storesPlainly();
+    bool plain = (regs_.misc & MemoryEnabled) && linearChain4() && mapMask() == AllPlanes && storesPlainly();
     if (!plain) return;
     uint32_t memoryStart = linearAddress(windowBase(), chip_->writeWindowBase());
     plainStores_.start = windowBase();
@@ -344,7 +373,7 @@ void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t 
         uint32_t run = std::min<uint32_t>(count, 0x10000 - offset);
         if (chained()) {
             storeChained(offset, from, run);
-        } else if (regs_.sequencer[4] & SequentialWrites) {
+        } else if (regs_.sequencer[MemoryMode] & SequentialWrites) {
             storeToPlanes(offset, from, run);
         } else {
             storeOddEven(offset, from, run);
@@ -357,9 +386,9 @@ void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t 
 
 // Each byte to every plane the map mask enables, at one offset.
 void EgaVga::storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count) {
-    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    uint8_t mapMask = this->mapMask();
     uint8_t* cells = &memory_[uint32_t{offset} * 4];
-    if (mapMask == 0x0F) {
+    if (mapMask == AllPlanes) {
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t four = from[i] * 0x01010101u;
             std::memcpy(cells + i * 4, &four, 4);
@@ -397,7 +426,7 @@ void EgaVga::storeToPlane(uint8_t* __restrict cells, int plane, const uint8_t* _
 // to planes 0 and 2, an odd one to 1 and 3, both at the even offset, each
 // plane only where the map mask enables it. Whole pairs fill a cell.
 void EgaVga::storeOddEven(uint16_t offset, const uint8_t* from, uint32_t count) {
-    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    uint8_t mapMask = this->mapMask();
     auto storeOne = [&](uint32_t i) {
         uint16_t a = static_cast<uint16_t>(offset + i);
         uint8_t* cells = &memory_[uint32_t(a & ~1) * 4];
@@ -418,14 +447,14 @@ void EgaVga::storeOddEven(uint16_t offset, const uint8_t* from, uint32_t count) 
 // Byte a goes to plane a mod 4 at offset a rounded down to 4; with all
 // planes enabled, each aligned group of four fills one offset of every plane.
 void EgaVga::storeChained(uint16_t offset, const uint8_t* from, uint32_t count) {
-    uint8_t mapMask = regs_.sequencer[2] & 0x0F;
+    uint8_t mapMask = this->mapMask();
     auto storeOne = [&](uint32_t i) {
         uint16_t a = static_cast<uint16_t>(offset + i);
         if (mapMask & (1 << (a & 3))) cell(a & 3, a & ~3) = from[i];
     };
     uint32_t i = 0;
     for (; i < count && ((offset + i) & 3); ++i) storeOne(i);
-    if (mapMask == 0x0F)
+    if (mapMask == AllPlanes)
         for (; i + 4 <= count; i += 4) std::memcpy(&memory_[uint32_t(offset + i) * 4], from + i, 4);
     for (; i < count; ++i) storeOne(i);
 }
@@ -446,7 +475,7 @@ void EgaVga::readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
     }
     if (chained() || (regs_.graphics[GraphicsMode] & OddEvenReads))
         return VideoAdapter::readMemoryBlock(address, to, count);
-    int map = regs_.graphics[ReadMap] & 3;
+    int map = regs_.graphics[ReadMap] & ReadMapPlane;
     while (count > 0) {
         uint16_t offset = static_cast<uint16_t>(address - windowBase());
         uint32_t run = std::min<uint32_t>(count, 0x10000 - offset);
@@ -465,7 +494,7 @@ void EgaVga::readMemoryBlock(uint32_t address, uint8_t* to, uint32_t count) {
 bool EgaVga::showsGraphics() const { return regs_.attribute[AttributeModeControl] & AttributeGraphics; }
 
 bool EgaVga::screenBlank() const {
-    return !(regs_.attributeIndex & PaletteAddressSource) || (regs_.sequencer[1] & ScreenOff);
+    return !(regs_.attributeIndex & PaletteAddressSource) || (regs_.sequencer[ClockingMode] & ScreenOff);
 }
 
 // Width: character clocks x 8 dots, two dots a pixel in 8-bit colour.
@@ -477,12 +506,12 @@ EgaVga::ScanLayout EgaVga::scanLayout() const {
     ScanLayout s;
     s.eightBit = isVga() && (regs_.attribute[AttributeModeControl] & EightBitColour);
     s.width = (cr[HorizontalDisplayEnd] + 1) * 8 / (s.eightBit ? 2 : 1);
-    int displayEnd = cr[VerticalDisplayEnd] | ((cr[Overflow] >> 1) & 1) << 8;
-    if (isVga()) displayEnd |= ((cr[Overflow] >> 6) & 1) << 9;
+    int displayEnd = cr[VerticalDisplayEnd] | ((cr[Overflow] >> VerticalDisplayEnd8Shift) & 1) << 8;
+    if (isVga()) displayEnd |= ((cr[Overflow] >> VerticalDisplayEnd9Shift) & 1) << 9;
     int lines = displayEnd + 1;
-    if (isVga() && (cr[MaxScanLine] & 0x80)) lines /= 2;
-    s.rowLines = (cr[MaxScanLine] & 0x1F) + 1;
-    s.rowScanAddressing = (cr[CrtcModeControl] & 0x03) != 0x03;
+    if (isVga() && (cr[MaxScanLine] & DoubleScan)) lines /= 2;
+    s.rowLines = (cr[MaxScanLine] & RowLinesLess1) + 1;
+    s.rowScanAddressing = (cr[CrtcModeControl] & (Map14 | Map13)) != (Map14 | Map13);
     s.height = s.rowScanAddressing ? lines : lines / s.rowLines;
     s.start = static_cast<uint16_t>(cr[StartHigh] << 8 | cr[StartLow]);
     s.rowPitch = static_cast<uint16_t>(cr[Offset] * 2);
@@ -497,18 +526,19 @@ uint32_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
     int row = s.rowScanAddressing ? y / s.rowLines : y;
     int rowScan = s.rowScanAddressing ? y % s.rowLines : 0;
     uint32_t wide = static_cast<uint32_t>(s.start + row * s.rowPitch + c);
-    if ((cr[CrtcModeControl] & 0x40) && !(isVga() && (cr[Underline] & 0x40)) && (cr[CrtcModeControl] & 0x03) == 0x03)
+    bool doubleword = isVga() && (cr[Underline] & DoublewordAddressing);
+    if ((cr[CrtcModeControl] & ByteAddressing) && !doubleword && !s.rowScanAddressing)
         return wide & offsetMask_;
     uint16_t counter = static_cast<uint16_t>(wide);
     uint16_t address = counter;
-    if (isVga() && (cr[Underline] & 0x40)) {
+    if (doubleword) {
         address = static_cast<uint16_t>(counter << 2 | (counter >> 14 & 3));
-    } else if (!(cr[CrtcModeControl] & 0x40)) {
-        uint16_t wrapBit = (cr[CrtcModeControl] & 0x20) ? (counter >> 15) : (counter >> 13);
+    } else if (!(cr[CrtcModeControl] & ByteAddressing)) {
+        uint16_t wrapBit = (cr[CrtcModeControl] & WrapAtBit15) ? (counter >> 15) : (counter >> 13);
         address = static_cast<uint16_t>(counter << 1 | (wrapBit & 1));
     }
-    if (!(cr[CrtcModeControl] & 0x01)) address = static_cast<uint16_t>((address & ~0x2000) | (rowScan & 1) << 13);
-    if (!(cr[CrtcModeControl] & 0x02)) address = static_cast<uint16_t>((address & ~0x4000) | (rowScan >> 1 & 1) << 14);
+    if (!(cr[CrtcModeControl] & Map13)) address = static_cast<uint16_t>((address & ~0x2000) | (rowScan & 1) << 13);
+    if (!(cr[CrtcModeControl] & Map14)) address = static_cast<uint16_t>((address & ~0x4000) | (rowScan >> 1 & 1) << 14);
     return address;
 }
 
@@ -540,16 +570,16 @@ uint32_t EgaVga::colourOf(uint8_t pixel) const {
         const auto& e = regs_.dac.entries[pixel & regs_.dac.pixelMask];
         return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
     }
-    uint8_t palette = ac[pixel & ac[ColourPlaneEnable] & 0x0F] & 0x3F;
+    uint8_t palette = ac[pixel & ac[ColourPlaneEnable] & AllPlanes] & PaletteColour;
     if (!isVga()) {
         // Misc bit 7 (vertical sync polarity) tells the display 350 lines
         // (rgbRGB colours) from 200 lines (IRGB, intensity on bit 4).
-        if (regs_.misc & 0x80) return enhancedDisplayColour(palette);
+        if (regs_.misc & NegativeVerticalSync) return enhancedDisplayColour(palette);
         return irgbColour(static_cast<uint8_t>((palette & 0x07) | (palette >> 1 & 0x08)));
     }
     uint8_t index = palette;
-    if (ac[AttributeModeControl] & SelectP54) index = static_cast<uint8_t>((palette & 0x0F) | (ac[ColourSelect] & 0x03) << 4);
-    index = static_cast<uint8_t>(index | (ac[ColourSelect] & 0x0C) << 4);
+    if (ac[AttributeModeControl] & SelectP54) index = static_cast<uint8_t>((palette & 0x0F) | (ac[ColourSelect] & ColourSelectP54) << 4);
+    index = static_cast<uint8_t>(index | (ac[ColourSelect] & ColourSelectP76) << 4);
     const auto& e = regs_.dac.entries[index & regs_.dac.pixelMask];
     return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
 }
@@ -596,7 +626,7 @@ std::optional<TextPage> EgaVga::textPage() const {
     page.columns = layout.width / 8;
     page.rows = layout.height;
     page.cellHeight = layout.rowLines;
-    page.cellWidth = isVga() && !(regs_.sequencer[1] & EightDotCharacters) ? 9 : 8;
+    page.cellWidth = isVga() && !(regs_.sequencer[ClockingMode] & EightDotCharacters) ? 9 : 8;
     const uint8_t mode = regs_.attribute[AttributeModeControl];
     page.lineGraphics = page.cellWidth == 9 && (mode & LineGraphicsEnable);
     page.blink = mode & BlinkEnable;

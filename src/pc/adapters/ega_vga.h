@@ -89,6 +89,8 @@ private:
     void writeAttribute(uint8_t value);
     void writeDacData(uint8_t value);
     uint8_t readDacData();
+    uint8_t memoryMap() const;
+    uint8_t mapMask() const;
     uint32_t windowBase() const;
     uint32_t windowSize() const;
     PlaneAccess writeTarget(uint32_t address) const;

@@ -1,8 +1,10 @@
-// Interrupts, the machine's routines, and guest handlers the machine calls.
+// Interrupts, the machine's routines, guest handlers the machine calls, and
+// what is looked at before each instruction.
 #include <x86emu.h>
 
 #include <algorithm>
 
+#include "pc/cpu/x86_forms.h"
 #include "pc/cpu/x86_processor.h"
 
 namespace pc {
@@ -28,6 +30,74 @@ std::string exceptionName(uint8_t number) {
             return text;
         }
     }
+}
+
+// The opcodes looked at before an instruction runs.
+enum Opcode : uint8_t {
+    Insb = 0x6C, Outsw = 0x6F,  // the string instructions: 6Ch-6Fh, A4h-A7h, AAh-AFh
+    Movsb = 0xA4, Cmpsb = 0xA6, Cmpsw = 0xA7,
+    Stosb = 0xAA, Scasb = 0xAE, Scasw = 0xAF,
+    Aam = 0xD4,
+    Hlt = 0xF4,
+    Group3Word = 0xF7,  // test, not, neg, mul, imul, div, idiv of a word or doubleword
+    Sti = 0xFB,
+};
+// The ModRM byte's reg field that makes Group3Word an idiv.
+constexpr int IdivReg = 7;
+
+enum Prefix : uint8_t {
+    Es = 0x26, Cs = 0x2E, Ss = 0x36, Ds = 0x3E, Fs = 0x64, Gs = 0x65,
+    OperandSize = 0x66, AddressSize = 0x67,
+    Lock = 0xF0, RepeatWhileNotEqual = 0xF2, Repeat = 0xF3,
+};
+// The longest instruction the 386 takes.
+constexpr int MaxInstructionLength = 15;
+
+struct Prefixes {
+    int length = 0;
+    bool repeat = false, whileEqual = false;
+    bool address32 = false, data32 = false;
+};
+
+// The prefixes at `code`, up to `available` bytes or fifteen. Each 66h or
+// 67h toggles the size from the code segment's, as the library has it.
+Prefixes readPrefixes(const uint8_t* code, int available, bool size32) {
+    Prefixes p;
+    p.address32 = p.data32 = size32;
+    for (; p.length < MaxInstructionLength && p.length < available; ++p.length) {
+        switch (code[p.length]) {
+            case Repeat: p.whileEqual = true; [[fallthrough]];
+            case RepeatWhileNotEqual: p.repeat = true; break;
+            case AddressSize: p.address32 = !p.address32; break;
+            case OperandSize: p.data32 = !p.data32; break;
+            case Es: case Cs: case Ss: case Ds: case Fs: case Gs: case Lock: break;
+            default: return p;
+        }
+    }
+    return p;
+}
+
+bool isStringInstruction(uint8_t op) {
+    return (op >= Insb && op <= Outsw) || (op >= Movsb && op <= Cmpsw) || (op >= Stosb && op <= Scasw);
+}
+
+bool comparesStrings(uint8_t op) { return op == Cmpsb || op == Cmpsw || op == Scasb || op == Scasw; }
+
+// The opcodes whose next byte the refusals read.
+bool refusalReadsNextByte(uint8_t op) { return op == Aam || op == Group3Word; }
+
+constexpr const X86Form& AamByZero = x86Form("aam-0", FormHandling::Refused);
+constexpr const X86Form& LeastDividend = x86Form("least-dividend", FormHandling::Refused);
+constexpr const X86Form& FifteenPrefixes = x86Form("fifteen-prefixes", FormHandling::Refused);
+
+// The division at `op` that the library would leave to the host processor,
+// which traps: AAM 0, and a signed division of the least dividend (whatever
+// the divisor, its quotient is too large).
+const X86Form* refusedDivision(const uint8_t* op, bool data32, const x86emu_regs_t& x) {
+    if (op[0] == Aam) return op[1] == 0 ? &AamByZero : nullptr;
+    if (op[0] != Group3Word || (op[1] >> 3 & 7) != IdivReg) return nullptr;
+    bool leastDividend = data32 ? x.R_EDX == 0x80000000u && x.R_EAX == 0 : x.R_DX == 0x8000 && x.R_AX == 0;
+    return leastDividend ? &LeastDividend : nullptr;
 }
 
 }  // namespace
@@ -146,12 +216,6 @@ void X86Processor::runInterruptHandler(FarPointer at, Registers& registers) {
     else machine_.disableInterrupts();
 }
 
-// A divide error on a 386 that the library would leave to the host
-// processor, which traps: AAM 0, and a signed division of the least
-// dividend (whatever the divisor, its quotient is too large). Stopped
-// before it runs.
-void X86Processor::failDivideError() { fail(exceptionName(0) + " at " + describe(instructionPointer())); }
-
 // Code fetched where none may be: the message names what lies there.
 std::string X86Processor::noCodeMessage(uint32_t at, const std::string& where) const {
     auto holdsNone = [&](const char* what) { return std::string("code fetched from ") + what + " at " + where + ", which holds no code"; };
@@ -179,7 +243,8 @@ int X86Processor::noCodeAt(uint32_t linear) {
 // Before each instruction: the return stub and the machine's routines stop
 // the slice, code from where none may be ends the run, an instruction the
 // 386 refuses or the library would run wrongly ends it with the 386's
-// exception, and STI, HLT and repeated string instructions are noted.
+// exception (the forms are in x86_forms.h), and STI, HLT and repeated
+// string instructions are noted.
 int X86Processor::beforeInstruction() {
     x86emu_regs_t& x = emu_->x86;
     if (repeatPending_) settleRepeat();
@@ -196,56 +261,41 @@ int X86Processor::beforeInstruction() {
     // lies only in conventional RAM.
     uint32_t at = linear & (MemoryBus::Size - 1);
     if (!mayHoldCode_[at >> 4]) return noCodeAt(linear);
-    const uint8_t* code = ram_ + at;
-    int available = static_cast<int>(std::min<uint32_t>(16, MemoryBus::VideoStart - at));
-    // Each 66h or 67h prefix toggles the size, as the library has it.
-    bool repeat = false, whileEqual = false, address32 = ACC_D(x.R_CS_ACC), data32 = address32;
-    int i = 0;
-    for (; i < 15 && i < available; ++i) {
-        uint8_t b = code[i];
-        if (b == 0xF2 || b == 0xF3) repeat = true, whileEqual |= b == 0xF3;
-        else if (b == 0x67) address32 = !address32;
-        else if (b == 0x66) data32 = !data32;
-        else if (b != 0x26 && b != 0x2E && b != 0x36 && b != 0x3E && b != 0x64 && b != 0x65 && b != 0xF0)
-            break;
-    }
-    // Fifteen prefixes make an instruction longer than the 386 takes; the
-    // library would decode every one into a buffer of its own, past its end.
-    if (i == 15) {
-        fail(exceptionName(0x0D) + " (an instruction longer than 15 bytes) at " + describe(instructionPointer()));
+    auto refuse = [&](const X86Form& form) {
+        fail(std::string(form.on386) + " at " + describe(instructionPointer()));
         return 1;
-    }
-    // Its prefixes, or the byte after AAM or a division's opcode, in video
-    // memory: not read here, where reading would move the card's latches.
-    if (i == available || ((code[i] == 0xD4 || code[i] == 0xF7) && i + 1 == available)) {
+    };
+    const uint8_t* code = ram_ + at;
+    int available = static_cast<int>(std::min<uint32_t>(MaxInstructionLength + 1, MemoryBus::VideoStart - at));
+    Prefixes prefixes = readPrefixes(code, available, ACC_D(x.R_CS_ACC));
+    if (prefixes.length == MaxInstructionLength) return refuse(FifteenPrefixes);
+    // Its prefixes, or the byte after an opcode the refusals look into, in
+    // video memory: not read here, where reading would move the card's latches.
+    const uint8_t* op = code + prefixes.length;
+    if (prefixes.length == available || (refusalReadsNextByte(op[0]) && prefixes.length + 1 == available)) {
         fail(noCodeMessage(MemoryBus::VideoStart, describe(instructionPointer())));
         return 1;
     }
-    uint8_t op = code[i];
-    if (op == 0xFB && !(x.R_EFLG & F_IF)) {
+    if (const X86Form* refused = refusedDivision(op, prefixes.data32, x)) return refuse(*refused);
+    if (op[0] == Sti && !(x.R_EFLG & F_IF)) {
         // Interrupts come after the next instruction: the slice ends there.
         interruptsHeldUntil_ = x.R_TSC + 2;
         emu_->max_instr = std::min<uint64_t>(emu_->max_instr, interruptsHeldUntil_);
-    } else if (op == 0xF4) {
+    } else if (op[0] == Hlt) {
         stopWith(Stop::Halt);
         return 1;
-    } else if ((op == 0xD4 && code[i + 1] == 0) ||
-               (op == 0xF7 && (code[i + 1] >> 3 & 7) == 7 &&
-                (data32 ? x.R_EDX == 0x80000000u && x.R_EAX == 0 : x.R_DX == 0x8000 && x.R_AX == 0))) {
-        failDivideError();
-        return 1;
-    } else if (repeat && ((op >= 0x6C && op <= 0x6F) || (op >= 0xA4 && op <= 0xA7) || (op >= 0xAA && op <= 0xAF))) {
+    } else if (prefixes.repeat && isStringInstruction(op[0])) {
         repeatPending_ = true;
-        repeatUsesEcx_ = address32;
-        // The library runs a repeat to its end in one call, which for a
-        // 32-bit count takes minutes: a long one goes in pieces, the slice
-        // ending after each, so that time, interrupts and the run's limit
-        // come between them.
-        if (address32 && x.R_ECX > RepeatPiece) {
+        repeatUsesEcx_ = prefixes.address32;
+        // A long repeat with a 32-bit count goes in pieces, the slice ending
+        // after each, so that time, interrupts and the run's limit come
+        // between them.
+        if (prefixes.address32 && x.R_ECX > RepeatPiece) {
+            static_assert(handledAs("long-repeat", FormHandling::RunInPieces));
             repeatLeft_ = x.R_ECX - RepeatPiece;
             repeatAt_ = x.R_EIP;
-            repeatCompares_ = op == 0xA6 || op == 0xA7 || op == 0xAE || op == 0xAF;
-            repeatWhileEqual_ = whileEqual;
+            repeatCompares_ = comparesStrings(op[0]);
+            repeatWhileEqual_ = prefixes.whileEqual;
             x.R_ECX = RepeatPiece;
         }
         repeatCountBefore_ = x.R_ECX;

@@ -65,7 +65,6 @@ private:
 
     // Memory and ports.
     uint32_t read(uint32_t address, unsigned size, bool audited);
-    void failDivideError();
     void write(uint32_t address, unsigned size, uint32_t value);
     // Code may come from the PSP, the load image and RAM the program wrote,
     // a paragraph at a time; never from the interrupt table or the BIOS

@@ -8,36 +8,59 @@ constexpr uint16_t TailLengthAt = 0x80;
 constexpr uint8_t TailCopyBytes = 128;  // the length byte and up to 127 characters
 constexpr int16_t OptionStep = 4;
 
-// The adapters first, in the order of their display types below. No name is
-// a prefix of another, so the order of trying them decides nothing; "?" is a
-// one-character name and "/W" a two-character one.
-enum class Option : uint8_t {
-    Cga, Ega, Vga, Hercules, Paradise, Ati, Trident, Tseng, Oak, Vesa,
-    Version, KeepGraphics, Help, Wait, Key, Fade, None
+// What an option does: choose the display type of that code, or one of
+// these, which no display type's code equals.
+enum Action : int16_t {
+    Version = -2,
+    KeepGraphics = -3,
+    Help = -4,
+    Wait = -5,
+    Key = -6,
+    Fade = -7,
 };
 
-constexpr char OptionNames[][5] = {"/CGA", "/EGA", "/VGA", "/HER", "/PAR", "/ATI",
-                                   "/TRI", "/TNG", "/OAK", "/VSA", "/VER", "/DIS",
-                                   "?",    "/W",   "/KEY", "/FAD"};
-constexpr int16_t AdapterTypes[] = {DisplayCGA,      DisplayEGA, DisplayVGA,
-                                    DisplayHercules, DisplayParadise, DisplayATI,
-                                    DisplayTrident8900, DisplayTsengET4000, DisplayOak,
-                                    DisplayVESA};
+// A name takes the four characters of an option or fewer, zero-filled behind.
+struct Option {
+    char name[OptionStep];
+    int16_t action;  // an Action or a DisplayType
+};
+
+template <size_t Length>
+constexpr Option option(const char (&name)[Length], int16_t action) {
+    static_assert(Length - 1 <= OptionStep, "a name of at most four characters");
+    Option o{{}, action};
+    for (size_t i = 0; i + 1 < Length; ++i) o.name[i] = name[i];
+    return o;
+}
+
+// No name is a prefix of another, so the order of trying them decides
+// nothing; "?" is a one-character name and "/W" a two-character one.
+constexpr Option Options[] = {
+    option("/CGA", DisplayCGA),         option("/EGA", DisplayEGA),
+    option("/VGA", DisplayVGA),         option("/HER", DisplayHercules),
+    option("/PAR", DisplayParadise),    option("/ATI", DisplayATI),
+    option("/TRI", DisplayTrident8900), option("/TNG", DisplayTsengET4000),
+    option("/OAK", DisplayOak),         option("/VSA", DisplayVESA),
+    option("/VER", Version),            option("/DIS", KeepGraphics),
+    option("?", Help),                  option("/W", Wait),
+    option("/KEY", Key),                option("/FAD", Fade),
+};
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // A name matches as a prefix of what stands at `at`; the carriage return
-// behind the tail equals no name character.
-bool matches(const uint8_t* at, const char* name) {
-    for (; *name; ++at, ++name)
-        if (upper(*at) != upper(static_cast<uint8_t>(*name))) return false;
+// behind the tail equals no name character. Names are in capitals.
+bool matches(const uint8_t* at, const Option& option) {
+    for (const char* name = option.name; name < option.name + OptionStep && *name; ++at, ++name)
+        if (upper(*at) != static_cast<uint8_t>(*name)) return false;
     return true;
 }
 
-Option optionAt(const uint8_t* at) {
-    for (uint8_t n = 0; n < static_cast<uint8_t>(Option::None); ++n)
-        if (matches(at, OptionNames[n])) return static_cast<Option>(n);
-    return Option::None;
+// The option whose name stands at `at`, or none.
+const Option* optionAt(const uint8_t* at) {
+    for (const Option& option : Options)
+        if (matches(at, option)) return &option;
+    return nullptr;
 }
 
 void chooseAdapter(Viewer& v, int16_t type) {
@@ -72,27 +95,26 @@ void readWaitTime(Viewer& v, const uint8_t* at) {
 }
 
 // The super VGA types follow VGA in the display type codes.
-void apply(Viewer& v, Option option, const uint8_t* at) {
-    ViewSettings& s = v.settings;
-    if (option < Option::Version) {
-        int16_t type = AdapterTypes[static_cast<uint8_t>(option)];
-        if (type > DisplayVGA) {
-            chooseSuperVga(v, type);
-        } else {
-            chooseAdapter(v, type);
-        }
-        return;
+void chooseDisplayType(Viewer& v, int16_t type) {
+    if (type > DisplayVGA) {
+        chooseSuperVga(v, type);
+    } else {
+        chooseAdapter(v, type);
     }
-    switch (option) {
-        case Option::Version: endWithVersion(v);
-        case Option::KeepGraphics: s.keepGraphics = 0xFF; break;
-        case Option::Help:
+}
+
+void apply(Viewer& v, const Option& option, const uint8_t* at) {
+    ViewSettings& s = v.settings;
+    switch (option.action) {
+        case Version: endWithVersion(v);
+        case KeepGraphics: s.keepGraphics = 0xFF; break;
+        case Help:
             printHelp(v);
             endWithVersion(v);
-        case Option::Wait: readWaitTime(v, at); break;
-        case Option::Key: s.keyInterrupts = 0xFFFF; break;
-        case Option::Fade: s.fadeEnabled = 0xFF; break;
-        default: break;
+        case Wait: readWaitTime(v, at); break;
+        case Key: s.keyInterrupts = 0xFFFF; break;
+        case Fade: s.fadeEnabled = 0xFF; break;
+        default: chooseDisplayType(v, option.action); break;
     }
 }
 
@@ -111,7 +133,7 @@ void parseCommandTail(Viewer& v) {
     for (const uint8_t* at = tail + 1; remaining > 0;) {
         if (*at == '/' || *at == '?') {
             remaining = static_cast<int16_t>(remaining - OptionStep);
-            apply(v, optionAt(at), at);
+            if (const Option* option = optionAt(at)) apply(v, *option, at);
             at += OptionStep;
         } else {
             ++at;

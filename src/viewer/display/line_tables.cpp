@@ -46,10 +46,10 @@ void buildBankedLineTable(Viewer& v) {
 // below builds only its own lines, and the mode then shows that many.
 int16_t buildVesaLineTable(Viewer& v) {
     const uint8_t* info = v.scratch.vbe.modeInfo;
-    uint16_t resolution = wordAt(info + YResolutionField);
+    uint16_t resolution = base::readWord(info + YResolutionField);
     int16_t lines = resolution < LineTableEntries ? static_cast<int16_t>(resolution)
                                                   : static_cast<int16_t>(LineTableEntries);
-    buildBankedLines(v, lines, wordAt(info + BytesPerScanLineField), VesaBankMask, VesaCrossing);
+    buildBankedLines(v, lines, base::readWord(info + BytesPerScanLineField), VesaBankMask, VesaCrossing);
     return lines;
 }
 
@@ -57,9 +57,9 @@ int16_t buildVesaLineTable(Viewer& v) {
 // of two from 2 to 64, it leaves positions equal to bank numbers.
 uint16_t vesaGranularityShift(Viewer& v) {
     const uint8_t* info = v.scratch.vbe.modeInfo;
-    uint16_t granularity = wordAt(info + WinGranularityField);
+    uint16_t granularity = base::readWord(info + WinGranularityField);
     if (granularity == 0) return 0;
-    uint16_t quotient = static_cast<uint16_t>(wordAt(info + WinSizeField) / granularity);
+    uint16_t quotient = static_cast<uint16_t>(base::readWord(info + WinSizeField) / granularity);
     for (uint16_t shift = 6; shift > 0; --shift)
         if (quotient == 1u << shift) return shift;
     return 0;

@@ -1,10 +1,10 @@
+#include "base/picture_layout.h"
 #include "palette/palette.h"
 #include "picture/picture.h"
 #include "platform/ports.h"
 
 namespace {
 
-constexpr uint16_t PaletteBytes = 768;
 constexpr int16_t FadeSteps = 256;
 
 // Shows the working palette's entries that the picture's pixels can reach;
@@ -21,7 +21,7 @@ void showWorkingPalette(Viewer& v) {
 void computeLevels(Viewer& v, int16_t offset) {
     const uint8_t* palette = picturePaletteBytes(v.platform);
     uint8_t* working = v.scratch.workingPalette;
-    for (uint16_t i = 0; i < PaletteBytes; ++i) {
+    for (uint16_t i = 0; i < base::PaletteBytes; ++i) {
         int16_t level = static_cast<int16_t>(palette[i] - offset);
         working[i] = level < 0 ? 0 : static_cast<uint8_t>(level);
     }
@@ -46,5 +46,5 @@ void fadeOut(Viewer& v) { fade(v, 0, 1); }
 
 void clearWorkingPalette(Viewer& v) {
     uint8_t* working = v.scratch.workingPalette;
-    for (uint16_t i = 0; i < PaletteBytes; ++i) working[i] = 0;
+    for (uint16_t i = 0; i < base::PaletteBytes; ++i) working[i] = 0;
 }

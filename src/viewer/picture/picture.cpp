@@ -1,33 +1,31 @@
 #include "picture/picture.h"
 
+#include "base/little_endian.h"
+#include "base/picture_layout.h"
+
 namespace {
 
-// Offsets inside the 51-byte header (image offset minus 3).
-constexpr uint8_t WidthField = 8;
-constexpr uint8_t HeightField = 10;
-constexpr uint8_t BytesPerLineField = 12;
-constexpr uint8_t BitsPerPixelField = 14;
-constexpr uint8_t CompressionField = 16;
-constexpr uint16_t RunLengthCompression = 2;
-constexpr uint16_t StackAreaBytes = 512;
 constexpr uint16_t BlockEndAt = 0x02;  // in the PSP: the paragraph past the program's block
 
-uint16_t headerWord(Viewer& v, uint8_t field) {
-    return wordAt(pictureHeaderBytes(v.platform) + field);
+// Where the field at image offset `field` lies in the header's bytes.
+constexpr uint8_t inHeader(size_t field) { return static_cast<uint8_t>(field - base::PictureHeaderOffset); }
+
+uint16_t headerWord(Viewer& v, uint8_t inHeader) {
+    return base::readWord(pictureHeaderBytes(v.platform) + inHeader);
 }
 
 }  // namespace
 
-int16_t pictureWidth(Viewer& v) { return static_cast<int16_t>(headerWord(v, WidthField)); }
-int16_t pictureHeight(Viewer& v) { return static_cast<int16_t>(headerWord(v, HeightField)); }
+int16_t pictureWidth(Viewer& v) { return static_cast<int16_t>(headerWord(v, inHeader(base::WidthField))); }
+int16_t pictureHeight(Viewer& v) { return static_cast<int16_t>(headerWord(v, inHeader(base::HeightField))); }
 int16_t pictureBytesPerLine(Viewer& v) {
-    return static_cast<int16_t>(headerWord(v, BytesPerLineField));
+    return static_cast<int16_t>(headerWord(v, inHeader(base::BytesPerLineField)));
 }
 int16_t pictureBitsPerPixel(Viewer& v) {
-    return static_cast<int16_t>(headerWord(v, BitsPerPixelField));
+    return static_cast<int16_t>(headerWord(v, inHeader(base::BitsPerPixelField)));
 }
 bool isRunLengthCoded(Viewer& v) {
-    return headerWord(v, CompressionField) == RunLengthCompression;
+    return headerWord(v, inHeader(base::CompressionField)) == base::RunLengthCompression;
 }
 
 uint8_t paletteComponent(const uint8_t* palette, uint16_t entry, uint8_t component) {
@@ -36,7 +34,7 @@ uint8_t paletteComponent(const uint8_t* palette, uint16_t entry, uint8_t compone
 
 void locatePixelData(Viewer& v) {
     uint16_t end = viewerEnd(v.platform);
-    v.dataOffset = static_cast<uint16_t>(((end + 15) & ~15u) + StackAreaBytes);
+    v.dataOffset = static_cast<uint16_t>(((end + 15) & ~15u) + base::StackAreaBytes);
     uint16_t blockEnd = readFarWord(v.platform, FarAddress{programSegmentPrefix(v.platform), BlockEndAt});
     uint16_t image = imageSegment(v.platform);
     v.imageEnd = blockEnd > image ? static_cast<uint32_t>(blockEnd - image) << 4 : 0;
