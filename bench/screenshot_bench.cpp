@@ -1,8 +1,10 @@
-// How long `selfshow run --screenshot` of a 640 by 480 run-length picture
-// takes, whole process, beside Pillow opening the same pixels as PCX and
-// saving them as PNG; and the peak memory of each. The two alternate, run
-// after run, so that a busy machine slows both alike; the figures are
-// medians.
+// How long `selfshow run --screenshot` of a 640 by 480 picture takes, whole
+// process, beside Pillow opening the same pixels as PCX and saving them as
+// PNG; the peak memory of each, and the size of each PNG. The pictures are
+// the photo in samples/ made for svga (256 colours) and vga (16), and
+// banded synthetic pictures of 16 and 256 colours in runs. The two sides
+// alternate, run after run, so that a busy machine slows both alike; the
+// figures are medians.
 //
 //     build/screenshot_bench [RUNS]
 #include <algorithm>
@@ -21,9 +23,10 @@ using bench::runProcess;
 
 // Debian's interpreter, where python3-pil installs Pillow.
 const std::string Python = "/usr/bin/python3";
+const std::string PillowSave = "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])";
 
 // Bands of varied length, as drawn pictures have: runs and single pixels.
-imaging::PaletteImage benchPicture(int colours) {
+imaging::PaletteImage bandedPicture(int colours) {
     imaging::PaletteImage png;
     png.width = 640;
     png.height = 480;
@@ -39,28 +42,34 @@ imaging::PaletteImage benchPicture(int colours) {
     return png;
 }
 
-void compare(const std::filesystem::path& folder, int colours, int runs) {
-    std::string stem = (folder / ("pic" + std::to_string(colours))).string();
-    imaging::writePalettePng(stem + "-made.png", benchPicture(colours));
-    runProcess({SELFSHOW_COMMAND, "make", stem + "-made.png", "-o", stem + ".exe", "--rle"});
+// A picture to time: what to make it from, and make's options.
+struct Picture {
+    std::string name;
+    std::string image;
+    std::vector<std::string> options;
+};
+
+void compare(const std::filesystem::path& folder, const Picture& picture, int runs) {
+    std::string stem = (folder / picture.name).string();
+    std::vector<std::string> make = {SELFSHOW_COMMAND, "make", picture.image, "-o", stem + ".exe"};
+    make.insert(make.end(), picture.options.begin(), picture.options.end());
+    runProcess(make);
     // The pixels as the picture file holds them, handed to Pillow as PCX.
     runProcess({SELFSHOW_COMMAND, "extract", stem + ".exe", "-o", stem + ".png"});
-    runProcess({Python, "-c", "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
-                stem + ".png", stem + ".pcx"});
+    runProcess({Python, "-c", PillowSave, stem + ".png", stem + ".pcx"});
 
     std::vector<bench::Side> sides = {
         {"selfshow run --screenshot", {SELFSHOW_COMMAND, "run", "--screenshot", stem + "-shot.png", stem + ".exe"}},
-        {"Pillow PCX to PNG",
-         {Python, "-c", "import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])",
-          stem + ".pcx", stem + "-pil.png"}},
+        {"Pillow PCX to PNG", {Python, "-c", PillowSave, stem + ".pcx", stem + "-pil.png"}},
     };
     bench::alternate(sides, runs);
-    double selfshowTime = sides[0].median(), pillowTime = sides[1].median();
-    for (const bench::Side& side : sides)
-        std::printf("640x480, %3d colours  %-26s median %7.2f ms   peak %6.1f MB\n", colours, side.name.c_str(),
-                    side.median(), side.peakKilobytes / 1024.0);
-    std::printf("640x480, %3d colours  selfshow's share: %.2f of the time, %.2f of the memory\n\n", colours,
-                selfshowTime / pillowTime,
+    std::vector<std::string> outputs = {stem + "-shot.png", stem + "-pil.png"};
+    for (size_t i = 0; i < sides.size(); ++i)
+        std::printf("%-12s %-26s median %7.2f ms   peak %6.1f MB   PNG %7ju bytes\n", picture.name.c_str(),
+                    sides[i].name.c_str(), sides[i].median(), sides[i].peakKilobytes / 1024.0,
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(outputs[i])));
+    std::printf("%-12s selfshow's share: %.2f of the time, %.2f of the memory\n\n", picture.name.c_str(),
+                sides[0].median() / sides[1].median(),
                 static_cast<double>(sides[0].peakKilobytes) / static_cast<double>(sides[1].peakKilobytes));
 }
 
@@ -74,8 +83,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::filesystem::path folder = pattern;
-    compare(folder, 16, runs);
-    compare(folder, 256, runs);
+    std::string photo = std::string(SELFSHOW_SAMPLES) + "/photo.jpg";
+    for (int colours : {16, 256})
+        imaging::writePalettePng(folder / ("banded" + std::to_string(colours) + ".png"), bandedPicture(colours));
+    std::vector<Picture> pictures = {
+        {"photosvg", photo, {"--target", "svga"}},
+        {"photovga", photo, {"--target", "vga"}},
+        {"band16", (folder / "banded16.png").string(), {"--rle"}},
+        {"band256", (folder / "banded256.png").string(), {"--rle"}},
+    };
+    for (const Picture& picture : pictures) compare(folder, picture, runs);
     std::filesystem::remove_all(folder);
     return 0;
 }

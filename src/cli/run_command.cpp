@@ -114,7 +114,7 @@ void saveScreenshot(const pc::RunResult& result, const std::string& path, Verbos
         return;
     }
     const pc::Screen& screen = *result.screenshot;
-    imaging::writeRgbPng(path, screen.width, screen.height, screen.pixels);
+    imaging::writeIndexedPng(path, screen.width, screen.height, screen.indices, screen.palette);
 }
 
 void saveReport(const pc::RunResult& result, const std::string& path) {

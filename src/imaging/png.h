@@ -29,6 +29,13 @@ struct PaletteImage {
 // (smaller and quicker to write), others as true colour.
 void writeRgbPng(const std::filesystem::path&, int width, int height, std::span<const uint32_t> pixels);
 
+// `indices` holds width x height indices into `palette` (0xRRGGBB values,
+// at most 256): the same file as writeRgbPng makes of the pixels
+// palette[index], without looking each pixel's colour up. An index outside
+// the palette is a FileError.
+void writeIndexedPng(const std::filesystem::path&, int width, int height, std::span<const uint8_t> indices,
+                     std::span<const uint32_t> palette);
+
 // Writes at image.bitDepth with image.palette (at most 2^bitDepth entries).
 void writePalettePng(const std::filesystem::path&, const PaletteImage& image);
 

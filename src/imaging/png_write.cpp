@@ -4,6 +4,7 @@
 // (bench/screenshot_bench).
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -46,14 +47,18 @@ struct PngDescription {
 };
 
 // `rows`: each line's filter byte (0, none) and then its packed samples.
-void writePngFile(const std::filesystem::path& path, const PngDescription& d, const std::vector<uint8_t>& rows) {
+// The compressed data's room is left uncleared: a screenshot's pages are
+// most of what it costs to write.
+void writePngFile(const std::filesystem::path& path, const PngDescription& d, std::span<const uint8_t> rows) {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(d.level), libdeflate_free_compressor);
     if (!compressor) throw FileError(path.string() + ": cannot write PNG: out of memory");
-    std::vector<uint8_t> compressed(libdeflate_zlib_compress_bound(compressor.get(), rows.size()));
-    compressed.resize(libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), compressed.data(),
-                                               compressed.size()));
+    std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
+    std::unique_ptr<uint8_t[]> deflated(new uint8_t[room]);
+    std::span<const uint8_t> compressed(
+        deflated.get(), libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), deflated.get(), room));
     std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    png.reserve(png.size() + 4 * 12 + 13 + d.palette.size() * 3 + compressed.size());  // the four chunks, grown once
     std::vector<uint8_t> header;
     putWord(header, static_cast<uint32_t>(d.width));
     putWord(header, static_cast<uint32_t>(d.height));
@@ -76,11 +81,16 @@ template <int Depth>
 void packRow(const uint8_t* in, int width, uint8_t* out) {
     constexpr int PerByte = 8 / Depth;
     constexpr unsigned Mask = (1u << Depth) - 1;
-    for (int x = 0; x < width; x += PerByte) {
+    int whole = width / PerByte * PerByte;
+    for (int x = 0; x < whole; x += PerByte) {
         unsigned byte = 0;
-        for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (x + k < width ? in[x + k] & Mask : 0);
+        for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (in[x + k] & Mask);
         *out++ = static_cast<uint8_t>(byte);
     }
+    if (whole == width) return;
+    unsigned byte = 0;
+    for (int k = 0; k < PerByte; ++k) byte = byte << Depth | (whole + k < width ? in[whole + k] & Mask : 0);
+    *out = static_cast<uint8_t>(byte);
 }
 
 void checkSize(const std::filesystem::path& path, int width, int height, std::size_t pixels) {
@@ -88,6 +98,12 @@ void checkSize(const std::filesystem::path& path, int width, int height, std::si
         throw FileError(path.string() + ": cannot write PNG of " + std::to_string(width) + " x " +
                         std::to_string(height) + " from " + std::to_string(pixels) + " pixels");
 }
+
+PngColour pngColourOf(uint32_t rgb) {
+    return PngColour{static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+int smallestDepth(std::size_t colours) { return colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8; }
 
 // The colours in order of first appearance and each pixel's index among
 // them; nothing when there are more than 256. Screens come in runs of one
@@ -110,20 +126,81 @@ std::optional<PaletteImage> paletteImageOf(int width, int height, std::span<cons
                 if (image.palette.size() == 256) return std::nullopt;
                 colours[slot] = c;
                 indices[slot] = static_cast<uint8_t>(image.palette.size());
-                image.palette.push_back(
-                    PngColour{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+                image.palette.push_back(pngColourOf(c));
             }
             last = c;
             lastIndex = indices[slot];
         }
         image.indices[i] = lastIndex;
     }
-    std::size_t count = image.palette.size();
-    image.bitDepth = count <= 2 ? 1 : count <= 4 ? 2 : count <= 16 ? 4 : 8;
+    image.bitDepth = smallestDepth(image.palette.size());
     return image;
 }
 
+// Lines of `width` pixels as PNG rows of 8 bits, each after its filter
+// byte: each index through its place in the colours as paletteImageOf finds
+// them for the pixels palette[indices[i]]. An index is placed the first time
+// it is seen, beside any before it of the same colour. Gives the colours.
+std::vector<PngColour> placeInOrder(const std::filesystem::path& path, std::span<const uint8_t> indices,
+                                    std::span<const uint32_t> palette, int width, uint8_t* rows) {
+    constexpr uint16_t Unplaced = 256;
+    std::array<uint16_t, 256> placeOf;
+    placeOf.fill(Unplaced);
+    std::vector<PngColour> colours;
+    auto place = [&](uint8_t index) {
+        if (index >= palette.size())
+            throw FileError(path.string() + ": cannot write PNG: pixel index " + std::to_string(index) +
+                            " outside a palette of " + std::to_string(palette.size()) + " colours");
+        PngColour colour = pngColourOf(palette[index]);
+        auto found = std::find(colours.begin(), colours.end(), colour);
+        placeOf[index] = static_cast<uint16_t>(found - colours.begin());
+        if (found == colours.end()) colours.push_back(colour);
+        return placeOf[index];
+    };
+    const uint8_t* in = indices.data();
+    for (std::size_t y = 0; y < indices.size() / width; ++y) {
+        *rows++ = 0;
+        for (int x = 0; x < width; ++x, ++in) {
+            uint16_t p = placeOf[*in];
+            *rows++ = static_cast<uint8_t>(p == Unplaced ? place(*in) : p);
+        }
+    }
+    return colours;
+}
+
+// Rows of 8 bits packed to `depth` in the same memory, each line's filter
+// byte kept: no line's samples land past where its own 8-bit ones begin.
+// Gives the packed rows' length.
+std::size_t packInPlace(uint8_t* rows, int width, int height, int depth) {
+    std::size_t wide = static_cast<std::size_t>(width) + 1;
+    std::size_t packed = (static_cast<std::size_t>(width) * depth + 7) / 8 + 1;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = rows + y * wide + 1;
+        uint8_t* out = rows + y * packed;
+        *out++ = 0;
+        switch (depth) {
+            case 1: packRow<1>(in, width, out); break;
+            case 2: packRow<2>(in, width, out); break;
+            case 4: packRow<4>(in, width, out); break;
+            default: break;
+        }
+    }
+    return packed * height;
+}
+
 }  // namespace
+
+void writeIndexedPng(const std::filesystem::path& path, int width, int height, std::span<const uint8_t> indices,
+                     std::span<const uint32_t> palette) {
+    checkSize(path, width, height, indices.size());
+    std::unique_ptr<uint8_t[]> rows(new uint8_t[(static_cast<std::size_t>(width) + 1) * height]);
+    std::vector<PngColour> colours = placeInOrder(path, indices, palette, width, rows.get());
+    int depth = smallestDepth(colours.size());
+    std::size_t size = depth == 8 ? (static_cast<std::size_t>(width) + 1) * height
+                                  : packInPlace(rows.get(), width, height, depth);
+    writePngFile(path, PngDescription{width, height, depth, Indexed, colours, PaletteLevel},
+                 std::span<const uint8_t>(rows.get(), size));
+}
 
 void writeRgbPng(const std::filesystem::path& path, int width, int height,
                  std::span<const uint32_t> pixels) {

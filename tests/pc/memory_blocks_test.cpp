@@ -259,7 +259,9 @@ INSTANTIATE_TEST_SUITE_P(
                     AdapterCase{"PlanarXor", "vga", 0x12, XorFunction, 0xA0050, 80},
                     AdapterCase{"PlanarPastTheWindow", "vga", 0x12, NoPorts, 0xAFFF0, 0x20},
                     AdapterCase{"EgaPlanar", "ega", 0x10, MapMaskB, 0xA0050, 80},
-                    AdapterCase{"OddEvenText", "vga", 0x03, NoPorts, 0xB8011, 41}),
+                    AdapterCase{"OddEvenText", "vga", 0x03, NoPorts, 0xB8011, 41},
+                    AdapterCase{"OddEvenSomePlanes", "vga", 0x03, MapMaskB, 0xB8010, 40},
+                    AdapterCase{"EgaOddEven", "ega", 0x03, NoPorts, 0xB8011, 41}),
     [](const testing::TestParamInfo<AdapterCase>& info) { return std::string(info.param.name); });
 
 // The adapter keeps what its registers and window make of a block store

@@ -355,10 +355,10 @@ void EgaVga::findPlainStores() {
     plainStores_.bytes = &memory_[memoryStart];
 }
 
-// Plain stores, sequential or chained, go straight into memory; the latches
-// play no part. Everything else takes the byte-by-byte path, as does a
-// block that runs past the end of a super VGA's memory through its window.
-// A block is split where the plane offset wraps (the 128 KB window).
+// Plain stores, sequential, odd/even or chained, go straight into memory;
+// the latches play no part. Everything else takes the byte-by-byte path, as
+// does a block that runs past the end of a super VGA's memory through its
+// window. A block is split where the plane offset wraps (the 128 KB window).
 void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t count) {
     if (!plainStoresKnown_) findPlainStores();
     if (uint8_t* at = plainStoresAt(address, count)) std::memcpy(at, from, count);
@@ -366,16 +366,17 @@ void EgaVga::writeMemoryBlock(uint32_t address, const uint8_t* from, uint32_t co
 }
 
 void EgaVga::storeThroughPlanes(uint32_t address, const uint8_t* from, uint32_t count) {
-    bool sequential = chained() || (regs_.sequencer[MemoryMode] & SequentialWrites);
-    if (!decodesAll(address, count) || !sequential || !storesPlainly() || linearChain4())
+    if (!decodesAll(address, count) || !storesPlainly() || linearChain4())
         return VideoAdapter::writeMemoryBlock(address, from, count);
     while (count > 0) {
         uint16_t offset = static_cast<uint16_t>(address - windowBase());
         uint32_t run = std::min<uint32_t>(count, 0x10000 - offset);
         if (chained()) {
             storeChained(offset, from, run);
-        } else {
+        } else if (regs_.sequencer[MemoryMode] & SequentialWrites) {
             storeToPlanes(offset, from, run);
+        } else {
+            storeOddEven(offset, from, run);
         }
         address += run;
         from += run;
@@ -419,6 +420,28 @@ void EgaVga::storeToPlane(uint8_t* __restrict cells, int plane, const uint8_t* _
     }
 #endif
     for (; i < count; ++i) cells[i * 4 + plane] = from[i];
+}
+
+// Odd/even, as a text mode's BIOS clear stores its cells: an even byte goes
+// to planes 0 and 2, an odd one to 1 and 3, both at the even offset, each
+// plane only where the map mask enables it. Whole pairs fill a cell.
+void EgaVga::storeOddEven(uint16_t offset, const uint8_t* from, uint32_t count) {
+    uint8_t mapMask = this->mapMask();
+    auto storeOne = [&](uint32_t i) {
+        uint16_t a = static_cast<uint16_t>(offset + i);
+        uint8_t* cells = &memory_[uint32_t(a & ~1) * 4];
+        for (int p = a & 1; p < 4; p += 2)
+            if (mapMask & (1 << p)) cells[p] = from[i];
+    };
+    uint32_t i = 0;
+    if (offset & 1) storeOne(i++);
+    const bool to[4] = {(mapMask & 1) != 0, (mapMask & 2) != 0, (mapMask & 4) != 0, (mapMask & 8) != 0};
+    for (; i + 2 <= count; i += 2) {
+        uint8_t* cells = &memory_[uint32_t(offset + i) * 4];
+        for (int p = 0; p < 4; ++p)
+            if (to[p]) cells[p] = from[i + (p & 1)];
+    }
+    if (i < count) storeOne(i);
 }
 
 // Byte a goes to plane a mod 4 at offset a rounded down to 4; with all
@@ -519,14 +542,23 @@ uint32_t EgaVga::memoryAddress(const ScanLayout& s, int y, int c) const {
     return address;
 }
 
+namespace {
+
 // 16-colour modes: dot d (0-7, left first) of a character clock is bit 7-d
 // of each plane's byte at its offset, plane p giving bit p of the value.
-uint8_t EgaVga::planarPixel(const uint8_t* planes, int dot) {
-    int bit = 7 - dot;
-    uint8_t value = 0;
-    for (int p = 0; p < 4; ++p) value |= ((planes[p] >> bit) & 1) << p;
-    return value;
+// Byte d of spread[b] is bit 7-d of b, so the four planes' spreads, shifted
+// by plane, give the eight values at once: byte d is dot d's.
+uint64_t planarDots(const uint8_t* planes) {
+    static constexpr std::array<uint64_t, 256> spread = [] {
+        std::array<uint64_t, 256> table{};
+        for (int b = 0; b < 256; ++b)
+            for (int d = 0; d < 8; ++d) table[b] |= uint64_t((b >> (7 - d)) & 1) << (8 * d);
+        return table;
+    }();
+    return spread[planes[0]] | spread[planes[1]] << 1 | spread[planes[2]] << 2 | spread[planes[3]] << 3;
 }
+
+}  // namespace
 
 // Through the colour plane enable and the palette to the EGA's 6-bit colour
 // or, on the VGA, a DAC entry (P7-6 from colour select, P5-4 from the palette
@@ -552,23 +584,32 @@ uint32_t EgaVga::colourOf(uint8_t pixel) const {
     return rgb(dacLevel(e[0]), dacLevel(e[1]), dacLevel(e[2]));
 }
 
-// The registers are read once, into a colour for each pixel value. Each
-// character clock fetches one byte from each plane: in 8-bit colour four
-// pixels in plane order, in 16 colours eight planar dots.
+// The registers are read once, into a colour for each pixel value: the
+// screen's palette, indexed by the values. Each character clock fetches one
+// byte from each plane: in 8-bit colour four pixels in plane order, in 16
+// colours eight planar dots.
 std::optional<Screen> EgaVga::render() const {
     if (!showsGraphics()) return std::nullopt;
     ScanLayout layout = scanLayout();
-    Screen screen(layout.width, layout.height);
-    if (screenBlank()) return screen;
-    std::array<uint32_t, 256> colours;
-    for (int pixel = 0; pixel < 256; ++pixel) colours[pixel] = colourOf(static_cast<uint8_t>(pixel));
+    if (screenBlank()) return Screen(layout.width, layout.height, {Black});
+    std::vector<uint32_t> colours(layout.eightBit ? 256 : 16);
+    for (size_t pixel = 0; pixel < colours.size(); ++pixel) colours[pixel] = colourOf(static_cast<uint8_t>(pixel));
+    Screen screen(layout.width, layout.height, std::move(colours));
+    const uint32_t* palette = screen.palette.data();
     int dots = layout.eightBit ? 4 : 8;
     for (int y = 0; y < layout.height; ++y) {
-        uint32_t* line = &screen.pixels[static_cast<size_t>(y) * layout.width];
+        size_t lineStart = static_cast<size_t>(y) * layout.width;
+        uint32_t* line = &screen.pixels[lineStart];
+        uint8_t* values = &screen.indices[lineStart];
         for (int x = 0; x < layout.width; x += dots) {
             const uint8_t* planes = &memory_[memoryAddress(layout, y, x / dots) * 4];
             int count = std::min(dots, layout.width - x);
-            for (int i = 0; i < count; ++i) line[x + i] = colours[layout.eightBit ? planes[i] : planarPixel(planes, i)];
+            uint64_t planar = layout.eightBit ? 0 : planarDots(planes);
+            for (int i = 0; i < count; ++i) {
+                uint8_t value = layout.eightBit ? planes[i] : static_cast<uint8_t>(planar >> (8 * i));
+                values[x + i] = value;
+                line[x + i] = palette[value];
+            }
         }
     }
     return screen;

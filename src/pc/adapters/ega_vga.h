@@ -115,11 +115,11 @@ private:
     void storeToPlanes(uint16_t offset, const uint8_t* from, uint32_t count);
     static void storeToPlane(uint8_t* cells, int plane, const uint8_t* from, uint32_t count);
     void storeChained(uint16_t offset, const uint8_t* from, uint32_t count);
+    void storeOddEven(uint16_t offset, const uint8_t* from, uint32_t count);
     uint8_t& cell(int plane, uint32_t offset) { return memory_[offset * 4 + plane]; }
 
     ScanLayout scanLayout() const;
     uint32_t memoryAddress(const ScanLayout&, int y, int characterClock) const;
-    static uint8_t planarPixel(const uint8_t* planes, int dot);
     uint32_t colourOf(uint8_t pixel) const;
     bool screenBlank() const;
 
