@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/adapters/adapter.h"
+#include "pc/ground/video_adapter.h"
 
 namespace pc {
 
