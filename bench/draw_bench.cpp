@@ -22,7 +22,7 @@
 #include "draw/draw.h"
 #include "pc/dos/loader.h"
 #include "pc/machine/profiles.h"
-#include "pc/viewer_platform.h"
+#include "pc/cpu/viewer_platform.h"
 #include "picture/picture.h"
 #include "picturefile/writer.h"
 

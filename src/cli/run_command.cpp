@@ -13,7 +13,7 @@
 #include "jobs/run_report.h"
 #include "modules.h"
 #include "output_paths.h"
-#include "pc/dos/code_page_437.h"
+#include "imaging/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/run.h"
 #include "picture_input.h"

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 
 namespace cli {
 

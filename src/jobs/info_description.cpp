@@ -11,7 +11,7 @@
 #include "dos/this_builds_viewer.h"
 #include "jobs/command_error.h"
 #include "maker/targets.h"
-#include "pc/dos/code_page_437.h"
+#include "imaging/code_page_437.h"
 #include "picturefile/decoder.h"
 #include "picturefile/format_error.h"
 #include "picturefile/line_packing.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 #include "pc/machine/monitor.h"
-#include "pc/machine/screen.h"
+#include "pc/ground/screen.h"
 
 namespace jobs {
 

@@ -1,7 +1,7 @@
 #include "jobs/run_report.h"
 
 #include "jobs/json.h"
-#include "pc/dos/code_page_437.h"
+#include "imaging/code_page_437.h"
 
 namespace jobs {
 

@@ -1,10 +1,11 @@
 #include "pc/run.h"
 
-#include <utility>
 #include <limits>
+#include <string>
+#include <utility>
 
+#include "pc/cpu/native_processor.h"
 #include "pc/cpu/x86_processor.h"
-#include "pc/viewer_platform.h"
 #include "viewer.h"
 
 namespace pc {
@@ -13,23 +14,6 @@ namespace {
 
 // Later than any run gets to.
 constexpr Nanoseconds Unlimited = std::numeric_limits<Nanoseconds>::max() - 1;
-
-std::string displayTypeName(int16_t type) {
-    switch (type) {
-        case -1: return "None";
-        case 1: return "CGA";
-        case 3: return "EGA";
-        case 7: return "Hercules";
-        case 9: return "VGA";
-        case 0x2E: return "TsengET4000";
-        case 0x53: return "Oak";
-        case 0x5D: return "Trident8900";
-        case 0x5F: return "Paradise";
-        case 0x62: return "ATI";
-        case 0x101: return "VESA";
-        default: return "unknown (" + std::to_string(type) + ")";
-    }
-}
 
 // Untimed keys are in the buffer before the program starts.
 void startKeyboard(Machine& machine, const RunOptions& options) {
@@ -65,74 +49,66 @@ RunResult resultOf(Machine& machine, uint8_t returnCode) {
     return r;
 }
 
-// The host build of the viewer on the machine's platform operations.
-class NativeCpu {
-public:
-    NativeCpu(Machine& machine, const LoadedProgram& program, const RunOptions&)
-        : platform_{machine, program}, viewer_{platform_} {
-        platform_.viewer = &viewer_;
-    }
-    void run() { runViewer(viewer_); }
-    void report(RunResult& r) const {
-        r.cpu = "native";
-        r.displayType = displayTypeName(viewer_.settings.displayType);
-    }
-
-private:
-    Platform platform_;
-    Viewer viewer_;
-};
-
-// The file's own code on the simulated 386, as DOS starts it.
-class X86Cpu {
-public:
-    X86Cpu(Machine& machine, const LoadedProgram& program, const RunOptions& options)
-        : machine_(machine), imageSegment_(program.imageSegment), displayTypeAt_(options.displayTypeAt),
-          processor_(machine, program) {
-        if (options.progress) processor_.reportProgress([&machine, progress = options.progress] { progress(machine.now()); });
-    }
-    void run() { processor_.run(); }
-    void report(RunResult& r) const {
-        r.cpu = "x86";
-        r.instructions = processor_.instructions();
-        r.displayType = displayTypeAt_ ? displayTypeName(static_cast<int16_t>(
-                                             machine_.memory().readWord({imageSegment_, *displayTypeAt_})))
-                                       : "unknown";
-    }
-
-private:
-    Machine& machine_;
-    uint16_t imageSegment_;
-    std::optional<uint16_t> displayTypeAt_;
-    X86Processor processor_;
-};
-
-// A run on either CPU: `CpuPart` starts on the loaded machine, runs the program
-// until DOS ends it, and adds to the result what only it knows.
-template <class CpuPart>
-RunResult runOn(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    Machine machine(profile, options.timeLimit.value_or(Unlimited));
-    machine.record().screenshotWanted = options.screenshot;
-    LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
-    startKeyboard(machine, options);
-    CpuPart cpu(machine, program, options);
+// The run on the loaded machine: `processor` runs the program until DOS
+// ends it.
+RunResult runOn(Machine& machine, Processor& processor, const RunOptions& options) {
     if (options.watcher) options.watcher->started(machine);
     try {
-        cpu.run();
+        processor.run();
     } catch (const ProgramEnded& end) {
         if (options.watcher) options.watcher->ended(machine);
-        RunResult r = resultOf(machine, end.returnCode);
-        cpu.report(r);
-        return r;
+        return resultOf(machine, end.returnCode);
     }
     throw MachineFault("the program's run ended without DOS ending it");
 }
 
+// The host build of the viewer on the machine's platform operations.
+RunResult runNative(Machine& machine, const LoadedProgram& program, const RunOptions& options) {
+    NativeProcessor native(machine, program);
+    RunResult r = runOn(machine, native, options);
+    r.cpu = "native";
+    r.displayType = displayTypeName(native.displayType());
+    return r;
+}
+
+// The file's own code on the simulated 386, as DOS starts it.
+RunResult runX86(Machine& machine, const LoadedProgram& program, const RunOptions& options) {
+    X86Processor x86(machine, program);
+    if (options.progress) x86.reportProgress([&machine, progress = options.progress] { progress(machine.now()); });
+    RunResult r = runOn(machine, x86, options);
+    r.cpu = "x86";
+    r.instructions = x86.instructions();
+    r.displayType = options.displayTypeAt ? displayTypeName(static_cast<int16_t>(machine.memory().readWord(
+                                                {program.imageSegment, *options.displayTypeAt})))
+                                          : "unknown";
+    return r;
+}
+
 }  // namespace
 
+std::string displayTypeName(int16_t type) {
+    switch (static_cast<DisplayType>(type)) {
+        case DisplayNone: return "None";
+        case DisplayCGA: return "CGA";
+        case DisplayEGA: return "EGA";
+        case DisplayHercules: return "Hercules";
+        case DisplayVGA: return "VGA";
+        case DisplayTsengET4000: return "TsengET4000";
+        case DisplayOak: return "Oak";
+        case DisplayTrident8900: return "Trident8900";
+        case DisplayParadise: return "Paradise";
+        case DisplayATI: return "ATI";
+        case DisplayVESA: return "VESA";
+        default: return "unknown (" + std::to_string(type) + ")";
+    }
+}
+
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
-    return options.cpu == Cpu::Native ? runOn<NativeCpu>(exeFile, options, profile)
-                                      : runOn<X86Cpu>(exeFile, options, profile);
+    Machine machine(profile, options.timeLimit.value_or(Unlimited));
+    machine.record().screenshotWanted = options.screenshot;
+    LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
+    startKeyboard(machine, options);
+    return options.cpu == Cpu::Native ? runNative(machine, program, options) : runX86(machine, program, options);
 }
 
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options) {

@@ -9,30 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/machine/clock.h"
-#include "pc/machine/screen.h"
+#include "pc/bios/key_script.h"
+#include "pc/dos/loader.h"
+#include "pc/ground/clock.h"
+#include "pc/ground/screen.h"
 
 namespace pc {
-
-struct ScriptedKey {
-    uint16_t biosKey;  // scan code << 8 | character code
-    std::optional<double> atSeconds;
-};
-
-// "KEY[@SECONDS],..." ; KEY is one printable character or Enter Esc Space Tab
-// Backspace Comma F1..F10 Up Down Left Right (function and cursor keys have
-// character code 0); SECONDS no later than the run's time limit. Throws
-// std::invalid_argument naming the item ("item 2 'x@1e10': ...") on a bad
-// script.
-std::vector<ScriptedKey> parseKeyScript(std::string_view script,
-                                        std::optional<Nanoseconds> timeLimit = DefaultRunTimeLimit);
-// A BIOS key as a key script names it ("x", "Enter", "Comma", "F1"); a key
-// the script has no name for as its four hex digits and "h" ("2C00h").
-std::string keyName(uint16_t biosKey);
-
-// The BIOS key of one KEY as a script names it (a name in any case);
-// nothing for an unknown name.
-std::optional<uint16_t> biosKeyNamed(std::string_view key);
 
 class Machine;
 
@@ -77,7 +59,7 @@ struct RunResult {
     int returnCode = 0;
     std::string output;  // bytes the viewer wrote through DOS, CR LF kept
     std::string machine;
-    std::string displayType;  // the viewer's final displayType by name, "unknown" where it cannot be read
+    std::string displayType;  // the viewer's final displayType by name (displayTypeName), "unknown" where it cannot be read
     std::optional<int> videoMode;  // the graphics mode set through the BIOS that took effect
     // The screen when the viewer began its wait (first INT 16h/00h or INT
     // 21h/25h on vector 1Ch), else just before it left graphics mode or
@@ -111,11 +93,9 @@ struct RunResult {
     uint64_t instructions = 0;  // x86: executed, each repeated string iteration counted
 };
 
-// What DOS would refuse to load: not MZ, sizes in the header beyond the file,
-// an image too big for memory.
-class LoadError : public std::runtime_error {
-    using runtime_error::runtime_error;
-};
+// The name of a display type of the viewer (viewer.h): "VGA", "TsengET4000"...;
+// "unknown (N)" for a number that is none.
+std::string displayTypeName(int16_t type);
 
 // mda cga ega vga hercules vesa vesa-4k vesa-int10 paradise ati trident et4000 oak
 const std::vector<std::string>& profileNames();

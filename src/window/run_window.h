@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 #include "pc/machine/monitor.h"
 #include "pc/run.h"
 

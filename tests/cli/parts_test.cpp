@@ -6,7 +6,7 @@
 #include "dos/this_builds_viewer.h"
 #include "jobs/dos_tail.h"
 #include "jobs/json.h"
-#include "pc/dos/code_page_437.h"
+#include "imaging/code_page_437.h"
 #include "jobs/picture_conversion.h"
 #include "jobs/run_choice.h"
 #include "selfshow_process.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine/screen.h"
+#include "pc/ground/screen.h"
 
 namespace dostest {
 

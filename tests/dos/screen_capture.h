@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/machine/screen.h"
+#include "pc/ground/screen.h"
 
 namespace dostest {
 

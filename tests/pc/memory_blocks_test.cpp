@@ -331,6 +331,42 @@ TEST_F(MachineBlockFacts, ReadsCountOnlyTheBytesOutsideTheProgram) {
     EXPECT_EQ(machine.record().ramReadsOutsideProgram, 0x188u);
 }
 
+// A line copied into video memory as one operation, the way a picture's
+// lines reach the screen: every byte read outside the program counts, one
+// by one, however much of the line lies in the image, and the time and the
+// screen come out as for any copy.
+TEST_F(MachineBlockFacts, ALineIntoVideoMemoryCountsEachReadOutsideTheProgram) {
+    struct Case {
+        const char* name;
+        FarPointer from;
+        uint32_t count;
+        uint64_t readsOutside;
+    };
+    const Case cases[] = {
+        {"inside the image", {0x2000, 0x0000}, 0x100, 0},
+        {"ending with the image", {0x2000, 0x00C0}, 0x40, 0},
+        {"running 30h past its end", {0x2000, 0x00F0}, 0x40, 0x30},
+        {"starting 8 below it", {0x1FFF, 0x0008}, 0x40, 8},
+        {"wholly above it", {0x3000, 0x0000}, 0x40, 0x40},
+    };
+    // Once an operation has ended, the next key's time is known, as in a run.
+    machine.finishOperation(0);
+    uint8_t seed = 0;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> line = pattern(c.count, seed += 0x35);
+        std::memcpy(machine.memory().ram(c.from.linear()), line.data(), c.count);
+        uint64_t readsBefore = machine.record().ramReadsOutsideProgram;
+        pc::Nanoseconds start = machine.now();
+        machine.copyBlockAndFinish({0xA000, 0x0000}, c.from, c.count, pc::cost::Instruction);
+        EXPECT_EQ(machine.record().ramReadsOutsideProgram - readsBefore, c.readsOutside) << c.name;
+        EXPECT_EQ(machine.now() - start, c.count * (pc::cost::RamByte + pc::cost::VideoByte) + pc::cost::Instruction)
+            << c.name;
+        std::vector<uint8_t> shown(c.count);
+        machine.memory().read(0xA0000, shown.data(), c.count);
+        EXPECT_EQ(shown, line) << c.name;
+    }
+}
+
 // An ascending byte copy into a destination just above its source repeats
 // the first bytes, as REP MOVSB does.
 TEST_F(MachineBlockFacts, OverlappingCopyUpwardRepeatsTheSource) {

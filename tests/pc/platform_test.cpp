@@ -4,7 +4,7 @@
 #include "mz_files.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vga_ports.h"
-#include "pc/viewer_platform.h"
+#include "pc/cpu/viewer_platform.h"
 #include "base/little_endian.h"
 
 namespace {

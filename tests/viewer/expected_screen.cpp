@@ -1,12 +1,15 @@
 #include "expected_screen.h"
 
+#include "pc/run.h"
+#include "viewer.h"
+
 namespace expected {
 namespace {
 
 struct Mode {
     Outcome outcome;
     std::optional<int> biosMode;
-    std::string displayType;
+    DisplayType displayType;
     int width = 0, height = 0;
     enum class Colours { Monochrome, Hercules, EgaPalette, EgaDefault, Dac, VgaDefault } colours{};
 };
@@ -16,13 +19,13 @@ bool isLarge256(const Picture& p) { return p.bits > 4 && (p.width > 320 || p.hei
 // The super VGA machines: a VGA with the 640x480x256 mode of its BIOS.
 struct SuperVga {
     const char* profile;
-    const char* displayType;
+    DisplayType displayType;
     int mode;
 };
 constexpr SuperVga SuperVgas[] = {
-    {"vesa", "VESA", 0x101},         {"vesa-4k", "VESA", 0x101}, {"vesa-int10", "VESA", 0x101},
-    {"paradise", "Paradise", 0x5F},  {"ati", "ATI", 0x62},        {"trident", "Trident8900", 0x5D},
-    {"et4000", "TsengET4000", 0x2E}, {"oak", "Oak", 0x53},
+    {"vesa", DisplayVESA, 0x101},         {"vesa-4k", DisplayVESA, 0x101},   {"vesa-int10", DisplayVESA, 0x101},
+    {"paradise", DisplayParadise, 0x5F},  {"ati", DisplayATI, 0x62},         {"trident", DisplayTrident8900, 0x5D},
+    {"et4000", DisplayTsengET4000, 0x2E}, {"oak", DisplayOak, 0x53},
 };
 
 const SuperVga* superVga(const std::string& profile) {
@@ -34,27 +37,27 @@ const SuperVga* superVga(const std::string& profile) {
 // Adapter choice and mode by the machine's hardware and the picture.
 Mode modeFor(const std::string& profile, const Picture& p) {
     using C = Mode::Colours;
-    if (profile == "mda") return {Outcome::NoAdapter, {}, "None"};
+    if (profile == "mda") return {Outcome::NoAdapter, {}, DisplayNone};
     const SuperVga* svga = superVga(profile);
     if (svga && isLarge256(p)) return {Outcome::Shown, svga->mode, svga->displayType, 640, 480, C::Dac};
     bool vga = profile == "vga" || svga;
     // Elsewhere large 256-colour pictures ask for the VGA's mode 13h; only a
     // VGA BIOS knows it.
-    if (isLarge256(p) && !vga) return {Outcome::NoGraphicsMode, {}, "VGA"};
+    if (isLarge256(p) && !vga) return {Outcome::NoGraphicsMode, {}, DisplayVGA};
     if (profile == "cga") {
-        if (p.bits != 1) return {Outcome::Refused, {}, "CGA"};
-        return {Outcome::Shown, 0x06, "CGA", 640, 200, C::Monochrome};
+        if (p.bits != 1) return {Outcome::Refused, {}, DisplayCGA};
+        return {Outcome::Shown, 0x06, DisplayCGA, 640, 200, C::Monochrome};
     }
     if (profile == "hercules") {
-        if (p.bits != 1) return {Outcome::Refused, {}, "Hercules"};
-        return {Outcome::Shown, {}, "Hercules", 720, 348, C::Hercules};
+        if (p.bits != 1) return {Outcome::Refused, {}, DisplayHercules};
+        return {Outcome::Shown, {}, DisplayHercules, 720, 348, C::Hercules};
     }
     if (profile == "ega") {
-        if (p.bits > 4) return {Outcome::Refused, {}, "EGA"};
-        return {Outcome::Shown, 0x10, "EGA", 640, 350, p.bits == 1 ? C::EgaDefault : C::EgaPalette};
+        if (p.bits > 4) return {Outcome::Refused, {}, DisplayEGA};
+        return {Outcome::Shown, 0x10, DisplayEGA, 640, 350, p.bits == 1 ? C::EgaDefault : C::EgaPalette};
     }
-    if (p.bits > 4) return {Outcome::Shown, 0x13, "VGA", 320, 200, C::Dac};
-    return {Outcome::Shown, 0x12, "VGA", 640, 480, p.bits == 1 ? C::VgaDefault : C::Dac};
+    if (p.bits > 4) return {Outcome::Shown, 0x13, DisplayVGA, 320, 200, C::Dac};
+    return {Outcome::Shown, 0x12, DisplayVGA, 640, 480, p.bits == 1 ? C::VgaDefault : C::Dac};
 }
 
 uint32_t rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
@@ -102,7 +105,7 @@ Screen screenFor(const std::string& profile, const Picture& p) {
     Mode mode = modeFor(profile, p);
     Screen s;
     s.outcome = mode.outcome;
-    s.displayType = mode.displayType;
+    s.displayType = pc::displayTypeName(mode.displayType);
     if (mode.outcome != Outcome::Shown) return s;
     s.videoMode = mode.biosMode;
     s.width = mode.width;

@@ -26,7 +26,7 @@
 #include "jobs/run_choice.h"
 #include "jobs/run_report.h"
 #include "maker/targets.h"
-#include "pc/dos/code_page_437.h"
+#include "imaging/code_page_437.h"
 #include "pc/machine/machine.h"
 #include "pc/machine/monitor.h"
 #include "pc/run.h"

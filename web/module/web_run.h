@@ -9,7 +9,7 @@
 #include "jobs/command_error.h"
 #include "jobs/option_words.h"
 #include "pc/machine/monitor.h"
-#include "pc/machine/screen.h"
+#include "pc/ground/screen.h"
 #include "pc/run.h"
 
 namespace web {

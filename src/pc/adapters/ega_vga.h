@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "pc/adapters/adapter.h"
+#include "pc/ground/video_adapter.h"
 #include "pc/adapters/svga_chip.h"
 #include "pc/adapters/vga_ports.h"
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 
 namespace pc {
 

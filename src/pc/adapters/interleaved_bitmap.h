@@ -8,7 +8,7 @@
 
 #include "pc/adapters/colours.h"
 #include "pc/adapters/crtc6845.h"
-#include "pc/machine/screen.h"
+#include "pc/ground/screen.h"
 
 namespace pc {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/adapters/adapter.h"
+#include "pc/ground/video_adapter.h"
 #include "pc/adapters/crtc6845.h"
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "pc/adapters/crtc6845.h"
-#include "pc/adapters/text_page.h"
+#include "pc/ground/text_page.h"
 
 namespace pc {
 

@@ -6,7 +6,7 @@
 
 #include "pc/bios/bios_data.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/services.h"
+#include "pc/ground/services.h"
 
 namespace pc {
 

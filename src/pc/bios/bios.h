@@ -5,8 +5,8 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/machine/memory.h"
-#include "pc/machine/registers.h"
+#include "pc/ground/memory.h"
+#include "pc/ground/registers.h"
 
 namespace pc {
 

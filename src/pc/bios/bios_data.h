@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/machine/memory.h"
+#include "pc/ground/memory.h"
 
 namespace pc::bios_data {
 

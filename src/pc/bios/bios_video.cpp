@@ -7,7 +7,7 @@
 #include "pc/adapters/vga_ports.h"
 #include "pc/bios/bios_data.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/services.h"
+#include "pc/ground/services.h"
 
 namespace pc {
 

@@ -10,7 +10,7 @@
 
 #include "pc/adapters/svga_chip.h"
 #include "pc/adapters/vga_ports.h"
-#include "pc/machine/registers.h"
+#include "pc/ground/registers.h"
 #include "pc/bios/video_tables.h"
 
 namespace pc {

@@ -1,3 +1,5 @@
+#include "pc/bios/key_script.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -7,8 +9,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-
-#include "pc/run.h"
 
 namespace pc {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "pc/machine/clock.h"
-#include "pc/machine/memory.h"
-#include "pc/run.h"
+#include "pc/bios/key_script.h"
+#include "pc/ground/clock.h"
+#include "pc/ground/memory.h"
 
 namespace pc {
 

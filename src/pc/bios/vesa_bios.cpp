@@ -10,7 +10,7 @@
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vbe_window.h"
 #include "pc/machine/machine.h"
-#include "pc/machine/services.h"
+#include "pc/ground/services.h"
 
 namespace pc {
 

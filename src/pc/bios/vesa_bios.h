@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "pc/machine/memory.h"
-#include "pc/machine/registers.h"
+#include "pc/ground/memory.h"
+#include "pc/ground/registers.h"
 
 namespace pc {
 

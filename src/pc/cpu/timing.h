@@ -7,7 +7,7 @@
 // top (cost::PortAccess, cost::VideoByte); conventional RAM is in the
 // instruction's time.
 #pragma once
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 
 namespace pc::x86 {
 

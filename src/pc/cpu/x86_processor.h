@@ -23,7 +23,7 @@ class ProcessorFault : public MachineFault {
     using MachineFault::MachineFault;
 };
 
-class X86Processor : public GuestProcessor {
+class X86Processor : public Processor {
 public:
     // CS:IP and SS:SP from the header, DS = ES = the PSP, interrupts on.
     X86Processor(Machine& machine, const LoadedProgram& program);
@@ -33,7 +33,7 @@ public:
 
     // Runs the program until DOS ends it (ProgramEnded) or the machine
     // faults (MachineFault, its message naming where the program was).
-    void run();
+    void run() override;
     // `progress` is called between slices of the run (about every 4096
     // instructions), for a display of how far it has come.
     void reportProgress(std::function<void()> progress) { progress_ = std::move(progress); }
@@ -42,7 +42,10 @@ public:
     uint64_t instructions() const;
 
     Registers registers() const override;
-    void runInterruptHandler(FarPointer at, Registers& registers) override;
+    bool runGuestHandler(FarPointer at, Registers& registers) override {
+        runInterruptHandler(at, registers);
+        return true;
+    }
 
     // The library's callbacks, by way of the emulator's private pointer.
     unsigned accessMemory(uint32_t address, uint32_t* value, unsigned type);
@@ -82,6 +85,7 @@ private:
     void out(uint16_t port, unsigned size, uint32_t value);
 
     // Interrupts and routines.
+    void runInterruptHandler(FarPointer at, Registers& registers);
     void enterGuestInterrupt(FarPointer handler, uint16_t flags);
     void callInterruptRoutine();
     void callEnteredRoutine();

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pc/machine/machine.h"
-#include "pc/machine/services.h"
+#include "pc/ground/services.h"
 
 namespace pc {
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "pc/dos/dos_memory.h"
-#include "pc/machine/memory.h"
-#include "pc/machine/registers.h"
+#include "pc/ground/memory.h"
+#include "pc/ground/registers.h"
 
 namespace pc {
 

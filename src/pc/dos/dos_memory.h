@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "pc/machine/memory.h"
+#include "pc/ground/memory.h"
 
 namespace pc {
 

@@ -8,7 +8,6 @@
 #include "mz/mz_header.h"
 #include "pc/dos/dos.h"
 #include "pc/machine/machine.h"
-#include "pc/run.h"
 
 namespace pc {
 

@@ -2,14 +2,21 @@
 // the program segment prefix and places the load image behind it.
 #pragma once
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "pc/machine/memory.h"
+#include "pc/ground/memory.h"
 
 namespace pc {
 
 class Machine;
+
+// What DOS would refuse to load: not MZ, sizes in the header beyond the file,
+// an image too big for memory.
+class LoadError : public std::runtime_error {
+    using runtime_error::runtime_error;
+};
 
 // The PSP heads the largest memory block, which DOS gives the program; the
 // image lies 100h bytes above.

@@ -263,9 +263,20 @@ void Machine::copyInRuns(FarPointer to, FarPointer from, uint32_t count) {
     }
 }
 
-void Machine::copyBlockThenFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
-    copyBlock(to, from, count);
-    finishOperation(then);
+// While no frame, tick or key falls due before the operation's end, nothing
+// can tell a picture's line from the clock: time moves on once, and the copy
+// comes last, straight into the adapter's memory where it stores plainly. No
+// read lies outside the program, so that count stays as it is, and nothing
+// else is noted.
+void Machine::copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
+    Nanoseconds end = clock_.now() + (cost::RamByte + cost::VideoByte) * count + then;
+    if (!isPictureLine(to, from, count) || !quietUntil(end)) {
+        copyBlock(to, from, count);
+        finishOperation(then);
+        return;
+    }
+    clock_.advanceTo(end);
+    memory_.copy(to.linear(), MemoryKind::Video, from.linear(), MemoryKind::Ram, count);
 }
 
 void Machine::noteDacWrite(uint16_t port, uint8_t value) {
@@ -303,8 +314,7 @@ void Machine::callFar(FarPointer at, Registers& registers) { runCodeAt(at, regis
 void Machine::runCodeAt(FarPointer at, Registers& registers, int vectorNumber) {
     auto it = routines_.find(at.linear());
     if (it != routines_.end()) it->second.body(registers);
-    else if (processor_ && vectorNumber >= 0) processor_->runInterruptHandler(at, registers);
-    else noCodeAt(at, vectorNumber);
+    else if (!processor_ || vectorNumber < 0 || !processor_->runGuestHandler(at, registers)) noCodeAt(at, vectorNumber);
 }
 
 void Machine::noCodeAt(FarPointer at, int vectorNumber) {

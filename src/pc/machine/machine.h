@@ -12,13 +12,14 @@
 
 #include "pc/bios/bios.h"
 #include "pc/bios/bios_video.h"
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 #include "pc/dos/dos.h"
-#include "pc/machine/io_bus.h"
+#include "pc/ground/io_bus.h"
 #include "pc/bios/keyboard.h"
-#include "pc/machine/memory.h"
+#include "pc/ground/memory.h"
+#include "pc/machine/processor.h"
 #include "pc/machine/profiles.h"
-#include "pc/machine/registers.h"
+#include "pc/ground/registers.h"
 #include "pc/adapters/svga_chip.h"
 #include "pc/bios/vesa_bios.h"
 #include "pc/adapters/vga_ports.h"
@@ -77,28 +78,18 @@ struct ProgramArea {
     bool contains(uint32_t address) const {
         return (address >= begin && address < end) || (address >= stackBegin && address < stackEnd);
     }
+    // The `count` addresses from `address` on all lie in the image, the
+    // last of them too.
+    bool imageHolds(uint32_t address, uint32_t count) const {
+        return address - begin < end - begin && count <= end - address;
+    }
     // How many of the `count` addresses from `address` on lie in the area.
     uint32_t overlap(uint32_t address, uint32_t count) const {
         // Most blocks lie inside the image: the picture's data.
-        if (address - begin < end - begin && count <= end - address) return count;
+        if (imageHolds(address, count)) return count;
         return overlapOfBoth(address, count);
     }
     uint32_t overlapOfBoth(uint32_t address, uint32_t count) const;
-};
-
-// ---- The processor that runs the program's own code ------------------------
-// With the file's code on the simulated processor, the interrupt table's
-// targets that are no routine of the machine are guest code: the machine
-// hands them to the processor, which runs them to their IRET. The host build
-// of the viewer has none.
-class GuestProcessor {
-public:
-    virtual ~GuestProcessor() = default;
-    // The registers as the program has them at this moment.
-    virtual Registers registers() const = 0;
-    // Runs the guest handler at `at` as an interrupt does, entered with these
-    // registers; they come back as the handler leaves them at its IRET.
-    virtual void runInterruptHandler(FarPointer at, Registers& registers) = 0;
 };
 
 // The display hardware a profile puts in the machine: the adapter, and the
@@ -173,32 +164,8 @@ public:
         }
         copyInRuns(to, from, count);
     }
-    // copyBlock, then finishOperation(then): the copy as one operation. For
-    // a picture's line, from the program's own memory into video memory,
-    // while no frame, tick or key falls due before the operation's end,
-    // nothing can tell the copy from the clock: time moves on once, and the
-    // copy comes last, straight into the adapter's memory where it stores
-    // plainly. No read lies outside the program, so that count stays as it
-    // is, and a video write since the last palette load leaves nothing to
-    // reset.
-    void copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then) {
-        if (count == 0 || count > 0x10000u - from.offset || count > 0x10000u - to.offset)
-            return copyBlockThenFinish(to, from, count, then);
-        uint32_t source = from.linear();
-        if (source - programArea_.begin >= programArea_.end - programArea_.begin ||
-            count > programArea_.end - source || source + count > MemoryBus::VideoStart)
-            return copyBlockThenFinish(to, from, count, then);
-        Nanoseconds end = clock_.now() + (cost::RamByte + cost::VideoByte) * count + then;
-        if (end >= nextFrameAt_ || (interruptsEnabled_ && eventMayBeDueBy(end)) || record_.loadsSinceVideoWrite)
-            return copyBlockThenFinish(to, from, count, then);
-        uint32_t destination = to.linear();
-        uint8_t* screen = memory_.plainVideoStores(destination, count);
-        if (!screen && (destination < MemoryBus::VideoStart || destination + count > MemoryBus::VideoEnd))
-            return copyBlockThenFinish(to, from, count, then);
-        clock_.advanceTo(end);
-        if (screen) std::memcpy(screen, memory_.ram(source), count);
-        else memory_.copy(destination, MemoryKind::Video, source, MemoryKind::Ram, count);
-    }
+    // copyBlock, then finishOperation(then): the copy as one operation.
+    void copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then);
     uint8_t in(uint16_t port) {
         spend(cost::PortAccess);
         return io_.in(port);
@@ -266,8 +233,9 @@ public:
     void watchFrames(Nanoseconds period, std::function<void()> watch);
 
     // ---- The processor seam -------------------------------------------------------
-    // The processor that runs guest handlers (none: only routines run).
-    void attachProcessor(GuestProcessor* processor) { processor_ = processor; }
+    // The processor that runs the program, and the guest handlers if it
+    // has any (none: only routines run).
+    void attachProcessor(Processor* processor) { processor_ = processor; }
     // The routine at linear address `at`, if one is defined there.
     const Routine* routineAt(uint32_t at) const {
         auto it = routines_.find(at);
@@ -316,7 +284,15 @@ private:
         memory_.copy(to, destinationKind, from, sourceKind, count);
     }
     void copyInRuns(FarPointer to, FarPointer from, uint32_t count);
-    void copyBlockThenFinish(FarPointer to, FarPointer from, uint32_t count, Nanoseconds then);
+    // A picture's line on its way to the screen: one run from the program's
+    // image into video memory, with no palette load since the last video
+    // write to note.
+    bool isPictureLine(FarPointer to, FarPointer from, uint32_t count) const {
+        return isRamToVideoRun(to, from, count) && programArea_.imageHolds(from.linear(), count) &&
+               !record_.loadsSinceVideoWrite;
+    }
+    // No frame falls due by `t`, nor a tick or key that would be taken then.
+    bool quietUntil(Nanoseconds t) const { return t < nextFrameAt_ && !(interruptsEnabled_ && eventMayBeDueBy(t)); }
     uint64_t chipBankWrites() const { return video_.chip ? video_.chip->bankWrites() : 0; }
     void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();
@@ -373,7 +349,7 @@ private:
     std::function<void(uint16_t, uint8_t)> portWatch_;
     Nanoseconds framePeriod_ = 0;
     Nanoseconds nextFrameAt_ = runTimeLimit_ + 1;
-    GuestProcessor* processor_ = nullptr;
+    Processor* processor_ = nullptr;
 };
 
 }  // namespace pc

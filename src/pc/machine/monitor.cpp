@@ -6,7 +6,7 @@
 
 #include "imaging/console_font.h"
 #include "imaging/files.h"
-#include "pc/dos/code_page_437.h"
+#include "imaging/code_page_437.h"
 
 namespace pc {
 namespace {

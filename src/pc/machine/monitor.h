@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "pc/adapters/adapter.h"
-#include "pc/adapters/text_page.h"
-#include "pc/machine/screen.h"
+#include "pc/ground/video_adapter.h"
+#include "pc/ground/text_page.h"
+#include "pc/ground/screen.h"
 
 namespace pc {
 

@@ -13,26 +13,62 @@ namespace pc {
 
 namespace {
 
-constexpr VesaBiosSettings Vesa64K{64, true}, Vesa4K{4, true}, VesaInt10Only{64, false};
-
 // The Hercules card is driven by the motherboard BIOS's monochrome support,
-// as the MDA is; only the EGA and VGA bring a BIOS of their own. Each super
-// VGA is the VGA with its chip and the chip's BIOS additions; a VESA BIOS
-// brings the chip it drives.
+// as the MDA is: no video BIOS services, no option ROM. Only the EGA and VGA
+// bring a BIOS of their own.
+constexpr Profile motherboardBios(std::string_view name, AdapterKind adapter, uint8_t startMode) {
+    return {.name = name, .adapter = adapter, .startMode = startMode};
+}
+
+// The EGA's BIOS sets palette registers; it has none of the VGA's other
+// services.
+constexpr Profile egaBios(std::string_view name) {
+    return {.name = name, .adapter = AdapterKind::Ega, .startMode = 0x03, .paletteRegisters = true, .videoRom = true};
+}
+
+// The VGA's BIOS, with every service.
+constexpr Profile vgaBios(std::string_view name) {
+    return {.name = name,
+            .adapter = AdapterKind::Vga,
+            .startMode = 0x03,
+            .functionalityState = true,
+            .paletteRegisters = true,
+            .dacRegisters = true,
+            .videoRom = true};
+}
+
+// A super VGA is the VGA with its chip and the chip's BIOS additions.
+constexpr Profile superVga(std::string_view name, const SvgaChipModel& chip) {
+    Profile profile = vgaBios(name);
+    profile.chip = &chip;
+    return profile;
+}
+
+// A VESA BIOS brings the chip it drives.
+constexpr Profile vesaVga(std::string_view name, const VesaBiosSettings& vesa) {
+    Profile profile = vgaBios(name);
+    profile.vesa = &vesa;
+    return profile;
+}
+
+constexpr VesaBiosSettings Vesa64K{.granularityKilobytes = 64, .windowFunction = true},
+    Vesa4K{.granularityKilobytes = 4, .windowFunction = true},
+    VesaInt10Only{.granularityKilobytes = 64, .windowFunction = false};
+
 constexpr Profile Profiles[] = {
-    {"mda", AdapterKind::Mda, 0x07, false, false, false, false},
-    {"cga", AdapterKind::Cga, 0x03, false, false, false, false},
-    {"ega", AdapterKind::Ega, 0x03, false, true, false, true},
-    {"vga", AdapterKind::Vga, 0x03, true, true, true, true},
-    {"hercules", AdapterKind::Hercules, 0x07, false, false, false, false},
-    {"vesa", AdapterKind::Vga, 0x03, true, true, true, true, nullptr, &Vesa64K},
-    {"vesa-4k", AdapterKind::Vga, 0x03, true, true, true, true, nullptr, &Vesa4K},
-    {"vesa-int10", AdapterKind::Vga, 0x03, true, true, true, true, nullptr, &VesaInt10Only},
-    {"paradise", AdapterKind::Vga, 0x03, true, true, true, true, &ParadiseChip},
-    {"ati", AdapterKind::Vga, 0x03, true, true, true, true, &AtiChip},
-    {"trident", AdapterKind::Vga, 0x03, true, true, true, true, &TridentChip},
-    {"et4000", AdapterKind::Vga, 0x03, true, true, true, true, &Et4000Chip},
-    {"oak", AdapterKind::Vga, 0x03, true, true, true, true, &OakChip},
+    motherboardBios("mda", AdapterKind::Mda, 0x07),
+    motherboardBios("cga", AdapterKind::Cga, 0x03),
+    egaBios("ega"),
+    vgaBios("vga"),
+    motherboardBios("hercules", AdapterKind::Hercules, 0x07),
+    vesaVga("vesa", Vesa64K),
+    vesaVga("vesa-4k", Vesa4K),
+    vesaVga("vesa-int10", VesaInt10Only),
+    superVga("paradise", ParadiseChip),
+    superVga("ati", AtiChip),
+    superVga("trident", TridentChip),
+    superVga("et4000", Et4000Chip),
+    superVga("oak", OakChip),
 };
 
 }  // namespace

@@ -34,11 +34,11 @@ struct VesaBiosSettings {
 struct Profile {
     std::string_view name;
     AdapterKind adapter;
-    uint8_t startMode;         // the text mode the BIOS sets at power-on
-    bool functionalityState;   // INT 10h 1Bh answers
-    bool paletteRegisters;     // INT 10h 10h/00h
-    bool dacRegisters;         // INT 10h 10h/10h
-    bool videoRom;             // an option ROM at C0000h
+    uint8_t startMode;                // the text mode the BIOS sets at power-on
+    bool functionalityState = false;  // INT 10h 1Bh answers
+    bool paletteRegisters = false;    // INT 10h 10h/00h
+    bool dacRegisters = false;        // INT 10h 10h/10h
+    bool videoRom = false;            // an option ROM at C0000h
     // A super VGA: the VGA with this chip and its BIOS modes (null: none).
     const SvgaChipModel* chip = nullptr;
     // A VGA with a VESA BIOS and the window chip that BIOS drives (null:

@@ -2,7 +2,7 @@
 //
 // The core reaches the PC only through these functions. Two implementations
 // exist: src/dos (inline assembly on a real 16-bit DOS machine) and
-// src/pc/viewer_platform.cpp (the simulated PC). Which one a build links
+// src/pc/cpu/viewer_platform.cpp (the simulated PC). Which one a build links
 // decides where the viewer runs; the core cannot tell.
 //
 // `Platform` is opaque to the core: each implementation defines it.

@@ -1,4 +1,4 @@
-#include "pc/viewer_platform.h"
+#include "pc/cpu/viewer_platform.h"
 
 #include "leave/leave.h"
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/little_endian.h"
-#include "pc/machine/services.h"
+#include "pc/ground/services.h"
 #include "picturefile/picture_header.h"
 #include "picturefile/stack_area.h"
 

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "pc/adapters/text_page.h"
-#include "pc/machine/screen.h"
+#include "pc/ground/text_page.h"
+#include "pc/ground/screen.h"
 
 namespace pc {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pc/machine/memory.h"
-#include "pc/machine/registers.h"
+#include "pc/ground/memory.h"
+#include "pc/ground/registers.h"
 
 namespace pc {
 

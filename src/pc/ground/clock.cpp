@@ -1,4 +1,4 @@
-#include "pc/machine/clock.h"
+#include "pc/ground/clock.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/adapters/adapter.h"
+#include "pc/ground/video_adapter.h"
 
 namespace pc {
 
@@ -73,11 +73,6 @@ public:
 
     // Plain RAM, for the BIOS data area, the PSP and the load image.
     uint8_t* ram(uint32_t address) { return &ram_[address]; }
-    // Where the `count` stores from `address` on go unchanged into video
-    // memory, as the adapter has it: those bytes; null for other stores.
-    uint8_t* plainVideoStores(uint32_t address, uint32_t count) const {
-        return adapter_.plainStoresAt(address, count);
-    }
 
 private:
     // Stores into video memory: where the adapter's stores are plain, here;

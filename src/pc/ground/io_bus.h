@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "pc/adapters/adapter.h"
+#include "pc/ground/video_adapter.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "pc/machine/memory.h"
+#include "pc/ground/memory.h"
 
 #include <algorithm>
 #include <cstring>
