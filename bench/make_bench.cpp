@@ -75,7 +75,7 @@ void compare(const std::filesystem::path& folder, const std::string& photo, cons
     bench::alternate(sides, runs);
     for (const bench::Side& side : sides)
         std::printf("%-48s median %8.1f ms   peak %7.1f MB\n", side.name.c_str(), side.median(),
-                    side.peakKilobytes / 1024.0);
+                    static_cast<double>(side.peakKilobytes) / 1024.0);
     for (std::size_t other = 1; other < sides.size(); ++other)
         std::printf("%-48s %.2f of the time, %.2f of the memory\n", ("selfshow's share of " + sides[other].name.substr(0, sides[other].name.find(' ')) + ":").c_str(),
                     sides[0].median() / sides[other].median(),

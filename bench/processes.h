@@ -19,7 +19,7 @@ struct Measure {
 Measure runProcess(const std::vector<std::string>& argv);
 
 struct Side {
-    Side(std::string name, std::vector<std::string> argv) : name(std::move(name)), argv(std::move(argv)) {}
+    Side(std::string sideName, std::vector<std::string> sideArgv) : name(std::move(sideName)), argv(std::move(sideArgv)) {}
     std::string name;
     std::vector<std::string> argv;
     std::vector<double> milliseconds;

@@ -66,7 +66,7 @@ void compare(const std::filesystem::path& folder, const Picture& picture, int ru
     std::vector<std::string> outputs = {stem + "-shot.png", stem + "-pil.png"};
     for (size_t i = 0; i < sides.size(); ++i)
         std::printf("%-12s %-26s median %7.2f ms   peak %6.1f MB   PNG %7ju bytes\n", picture.name.c_str(),
-                    sides[i].name.c_str(), sides[i].median(), sides[i].peakKilobytes / 1024.0,
+                    sides[i].name.c_str(), sides[i].median(), static_cast<double>(sides[i].peakKilobytes) / 1024.0,
                     static_cast<std::uintmax_t>(std::filesystem::file_size(outputs[i])));
     std::printf("%-12s selfshow's share: %.2f of the time, %.2f of the memory\n\n", picture.name.c_str(),
                 sides[0].median() / sides[1].median(),

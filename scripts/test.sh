@@ -1,7 +1,8 @@
 #!/bin/sh
 # Set-up, then every test twice: as built in build/, and built with
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/ (the
-# DOS ones run the files in dosbox under Xvfb). Fails if either run fails.
+# DOS ones run the files in dosbox under Xvfb), a warning in our own code an
+# error in both. Fails if either run fails.
 # Installs what the tests and benchmarks need beside what scripts/setup.sh
 # installs: GoogleTest and Google Benchmark, dosbox, Xvfb and xdotool and
 # ImageMagick's import for the DOS and window runs, Chromium for the
@@ -16,11 +17,11 @@ cd "$(dirname "$0")/.."
 sh scripts/install_packages.sh libgtest-dev libgmock-dev libbenchmark-dev \
    dosbox xvfb xdotool imagemagick libx11-dev chromium \
    clang libclang-rt-14-dev python3-pil python3-skimage pngquant dpkg-dev ccache
-sh scripts/setup.sh -DBUILD_TESTING=ON
+sh scripts/setup.sh -DBUILD_TESTING=ON -DSELFSHOW_WARNINGS_AS_ERRORS=ON
 status=0
 ctest --test-dir build --output-on-failure -j "$(nproc)" || status=1
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELFSHOW_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSELFSHOW_SANITIZE=ON -DSELFSHOW_WARNINGS_AS_ERRORS=ON
 cmake --build build-sanitize -j "$(nproc)"
 # The sanitized run takes one case in SELFSHOW_TEST_SAMPLE of the heaviest
 # grids (tests/sampling/test_sample.h), a different sample for each commit.

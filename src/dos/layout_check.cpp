@@ -49,7 +49,7 @@ Symbols readSymbols(const std::string& path) {
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         std::string value, type, name;
-        if (fields >> value >> type >> name) symbols[name] = std::stoul(value, nullptr, 16);
+        if (fields >> value >> type >> name) symbols[name] = static_cast<unsigned>(std::stoul(value, nullptr, 16));
     }
     return symbols;
 }

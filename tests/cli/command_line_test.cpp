@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, Refusals, testing::Values(
     Refusal{"ExtractOntoAFolder", {"extract", "$pic.png", "--output", "$"}, "selfshow: $: is a folder; -o names the file to write\n"},
     Refusal{"ScreenshotIntoAMissingFolder", {"run", "--screenshot", "$no/s.png", "$pic.png"},
             "selfshow: $no/s.png: the folder $no does not exist\n"}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 // Spellings users bring make the very file the first spelling makes.
 struct Spellings {
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(CommandLine, OtherSpellings, testing::Values(
     Spellings{"OutputLong", {}, {"--output", "FILE"}},
     Spellings{"OutputWithEquals", {}, {"-o=$other.exe"}},
     Spellings{"ForceShort", {"--force"}, {"-f"}}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(ColourNames, AreReadAsCssReadsThem) {
     struct Case {

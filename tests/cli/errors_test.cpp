@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, OwnErrors, testing::Values(
     ErrorCase{"MakeIntoMissingFolder", {"make", "@pic.png", "-o", "@no/such/out.exe"}, "@no/such/out.exe", "does not exist"},
     ErrorCase{"MakeWithoutOutput", {"make", "@pic.png"}, "-o", "is required"},
     ErrorCase{"NoCommand", {}, "no command given", ": make, run"}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 // Two outputs of a run on one file, by whatever spelling or link: refused
 // before the run (the picture here is no program, which the run would find
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OutputClash{"AHardLink", "--report", "hard.png", "--record", "out.png"},
                     OutputClash{"ALinkToAFileNotThereYet", "--report", "dangling.gif", "--record", "new.gif"},
                     OutputClash{"ThroughAFolderLink", "--screenshot", "dir/s.png", "--report", "dirlink/s.png"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Every output on a full disk (/dev/full) says so in errno's words, the
 // PNG and GIF ones too. The photo's picture makes outputs larger than the

@@ -217,6 +217,6 @@ INSTANTIATE_TEST_SUITE_P(Images, MakeRefuses, testing::Values(
     Refusal{"TooLargeForDosUncoded", [](const Bytes& png) { return pngClaiming(1000, 700, png); },
             "bytes uncoded; DOS on a 640 KB machine leaves a program about 614400 (600 KB); run-length coded it "
             "may fit (--rle)", {"--no-resize", "--raw"}, false}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

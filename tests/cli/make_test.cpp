@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, MakeForTarget, testing::Values(
     TargetCase{"vga", "vga", 640, 480, 4, 400, 300, {}}, TargetCase{"ega", "ega", 640, 350, 4, 400, 219, {}},
     TargetCase{"cga", "cga", 640, 200, 1, 400, 125, {}}, TargetCase{"hercules", "hercules", 720, 348, 1, 400, 193, {}},
     TargetCase{"ega", "ega", 640, 350, 4, 320, 175, {"--size", "320x175"}}),
-    [](const auto& info) { return std::string(info.param.target) + (info.param.options.empty() ? "" : "Sized"); });
+    [](const auto& tested) { return std::string(tested.param.target) + (tested.param.options.empty() ? "" : "Sized"); });
 
 struct GravityCase {
     const char* gravity;
@@ -177,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Places, Gravity, testing::Values(
     GravityCase{"center", "svga", "vesa", {300, 225, 40, 30}}, GravityCase{"east", "vga", "vga", {600, 225, 40, 30}},
     GravityCase{"southwest", "svga", "vesa", {0, 450, 40, 30}}, GravityCase{"South", "svga", "vesa", {300, 450, 40, 30}},
     GravityCase{"southeast", "cga", "cga", {600, 187, 40, 13}}),
-    [](const auto& info) { return std::string(info.param.gravity) + "_" + info.param.target; });
+    [](const auto& tested) { return std::string(tested.param.gravity) + "_" + tested.param.target; });
 
 struct BorderCase {
     const char* target;
@@ -206,7 +206,7 @@ TEST_P(Border, IsTheBackgroundAsTheScreenShowsIt) {
     ASSERT_TRUE(said) << o.out;
     Box box = *said;
 
-    uint32_t wanted = c.background ? std::stoul(c.background, nullptr, 16) : 0;
+    uint32_t wanted = c.background ? static_cast<uint32_t>(std::stoul(c.background, nullptr, 16)) : 0;
     auto channel = [&](int shift) {
         int v = wanted >> shift & 0xFF;
         if (std::string(c.target) == "ega") return (v + 42) / 85 * 0x55;  // the nearest of the EGA's four levels
@@ -229,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(Targets, Border, testing::Values(
     BorderCase{"vga256", "vga", nullptr}, BorderCase{"vga256", "vga", "1E90FF"},
     BorderCase{"vga", "vga", nullptr}, BorderCase{"vga", "vga", "C03A7F"},
     BorderCase{"ega", "ega", nullptr}, BorderCase{"ega", "ega", "C03A7F"}, BorderCase{"ega", "ega", "1E90FF"}),
-    [](const auto& info) {
-        return std::string(info.param.target) + "_" + (info.param.background ? info.param.background : "default");
+    [](const auto& tested) {
+        return std::string(tested.param.target) + "_" + (tested.param.background ? tested.param.background : "default");
     });
 
 class ClearPixels : public CommandTest, public testing::WithParamInterface<BorderCase> {};
@@ -263,7 +263,7 @@ TEST_P(ClearPixels, ShowAsTheScreenAroundTheImage) {
 INSTANTIATE_TEST_SUITE_P(Targets, ClearPixels, testing::Values(
     BorderCase{"svga", "vesa", "000080"}, BorderCase{"vga", "vga", "000080"},
     BorderCase{"ega", "ega", "000080"}, BorderCase{"ega", "ega", "808000"}),
-    [](const auto& info) { return std::string(info.param.target) + "_" + info.param.background; });
+    [](const auto& tested) { return std::string(tested.param.target) + "_" + tested.param.background; });
 
 // A palette image keeps its colours and indexes; the background takes a
 // free entry, and where none is free make says what the surround shows.
@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ShownMode, testing::Values(
              "is shown in the super VGA's 640x480 mode, not in mode 13h"},
     ModeCase{"Vga256SizedLarger", 40, 30, {"--target", "vga256", "--size", "640x400"}, "vesa", 0x101, 640,
              "a plain VGA shows its top-left 320x200"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // WxH^ covers the box and cuts it by --gravity, which also places it.
 TEST_F(CommandTest, FillingTheBoxCutsItByGravity) {
@@ -506,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OneBitWarning, testing::Values(
     TwoColourCase{"ColourOnVgaInOneBit", {"--target", "vga", "--bits", "1"}, 0x2020C0, 0xC02020, true},
     TwoColourCase{"ColourOnSvgaInOneBit", {"--bits", "1"}, 0x2020C0, 0xC02020, true},
     TwoColourCase{"NearBlackAndWhiteOnVga", {"--target", "vga", "--bits", "1"}, 0x101010, 0xF0F0F0, false}),
-    [](const testing::TestParamInfo<TwoColourCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<TwoColourCase>& tested) { return std::string(tested.param.name); });
 
 // A 1-bit screen shows index 0 unlit and 1 lit whatever the palette says, so
 // a palette of white then black is not kept as it is but shown by its light.
@@ -553,6 +553,6 @@ INSTANTIATE_TEST_SUITE_P(Profiles, MadeAndRun, testing::Values(
     ScreenCase{"svga", "vesa", "257", 640, 480}, ScreenCase{"vga256", "vga", "19", 320, 200},
     ScreenCase{"vga", "vga", "18", 640, 480}, ScreenCase{"ega", "ega", "16", 640, 350},
     ScreenCase{"cga", "cga", "6", 640, 200}, ScreenCase{"hercules", "hercules", "null", 720, 348}),
-    [](const auto& info) { return std::string(info.param.target); });
+    [](const auto& tested) { return std::string(tested.param.target); });
 
 }  // namespace

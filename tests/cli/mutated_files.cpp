@@ -26,7 +26,7 @@ class Draw {
 public:
     explicit Draw(uint32_t seed) : engine_(seed) {}
     uint32_t below(std::size_t n) { return n == 0 ? 0 : static_cast<uint32_t>(engine_() % n); }
-    uint32_t any() { return engine_(); }
+    uint32_t any() { return static_cast<uint32_t>(engine_()); }
     template <typename T>
     T from(std::initializer_list<T> choices) { return choices.begin()[below(choices.size())]; }
 

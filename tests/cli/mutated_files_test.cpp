@@ -268,8 +268,8 @@ TEST_F(SlowFiles, DrawInAFewSecondsOfVirtualTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEachProfile, MutatedFiles, testing::ValuesIn(pc::profileNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& tested) {
+                             std::string name = tested.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

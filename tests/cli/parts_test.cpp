@@ -162,6 +162,6 @@ INSTANTIATE_TEST_SUITE_P(Files, RunChoice, testing::Values(
     ChoiceCase{"OursX86", true, jobs::CpuChoice::X86, pc::Cpu::X86},
     ChoiceCase{"ForeignAuto", false, jobs::CpuChoice::Auto, pc::Cpu::X86},
     ChoiceCase{"ForeignNative", false, jobs::CpuChoice::Native, pc::Cpu::Native}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

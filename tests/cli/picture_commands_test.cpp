@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Changes, InfoOfAChangedFile, testing::Values(
     // The memory asked for sizes the block, which both builds read from the PSP.
     ViewerChange{"MzMinimumMemory", [](std::vector<uint8_t>& f) { flipBit(f, 0x0A); }, true},
     ViewerChange{"MzMaximumMemory", [](std::vector<uint8_t>& f) { flipBit(f, 0x0C); }, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(CommandTest, InfoStillShowsTheHeaderOfAPictureItCannotDecode) {
     std::vector<uint8_t> file = selfshow_test::foreignPictureFile(1024, 8);

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, Preview, testing::Values(
     PreviewCase{"TwoColours640x200", 640, 200, 1, {{"mda", "no graphics adapter"}}},
     PreviewCase{"TwoHundredFiftySixColours320x200", 320, 200, 8,
                 {{"mda", "no graphics adapter"}, {"cga", "refused"}, {"ega", "refused"}, {"hercules", "refused"}}}),
-    [](const testing::TestParamInfo<PreviewCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<PreviewCase>& tested) { return std::string(tested.param.name); });
 
 // What the preview cannot do leaves the files as they were.
 class PreviewRefuses : public CommandTest {};

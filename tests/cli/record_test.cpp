@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, Recorded,
                                          RecordedRun{"vga", 4, "Enter@1", 720, 400},
                                          RecordedRun{"ega", 4, "Enter@1", 640, 350},
                                          RecordedRun{"hercules", 1, "Enter@1", 720, 350}),
-                         [](const auto& info) { return std::string(info.param.machine); });
+                         [](const auto& tested) { return std::string(tested.param.machine); });
 
 // A fade steps through its levels at the pace of the DAC writes, about a
 // millisecond a step: a recording of a /FAD run shows many of them between
@@ -222,7 +222,7 @@ TEST_F(RecordCommand, WritesAGifThatABrowserOpens) {
 // its data sub-blocks joined.
 std::vector<std::pair<std::string, std::string>> applicationExtensions(const std::string& gif) {
     std::vector<std::pair<std::string, std::string>> found;
-    auto byte = [&](size_t at) { return at < gif.size() ? static_cast<uint8_t>(gif[at]) : 0x3B; };
+    auto byte = [&](size_t at) { return at < gif.size() ? static_cast<uint8_t>(gif[at]) : uint8_t{0x3B}; };
     auto colourTable = [](uint8_t flags) { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0u; };
     // Sub-blocks from `at` to the empty one; gives the offset after it.
     auto subBlocks = [&](size_t at, std::vector<std::string>& blocks) {
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecordingHold,
                          testing::Values(HoldCase{"ThreeSecondsByDefault", {}, {}, 300},
                                          HoldCase{"Fractional", {}, {"--hold", "0.25"}, 25},
                                          HoldCase{"OnTheSimulated386", {"--cpu", "x86"}, {"--hold", "2"}, 200}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // A key from the script ends the wait at its time: the hold begins only
 // once the script has run out.
@@ -450,6 +450,6 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{"IntoAFolder", "@", "@pic.exe", "@", "is a folder"},
                     Refusal{"OfAProgramThatDoesNotLoad", "@r.gif", "@text.exe", "@text.exe", "MZ"},
                     Refusal{"OntoAFullDisk", "/dev/full", "@pic.exe", "/dev/full", "cannot write"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Words, RunCpu, testing::Values(
     CpuCase{"Native", 13, "native", nullptr},  // in any case
     CpuCase{"386", 125, nullptr, "--cpu: '386' is not one of native, x86 or auto"},
     CpuCase{"", 125, nullptr, "--cpu: '' is not one of native, x86 or auto"}),
-    [](const auto& info) { return std::string(*info.param.word ? info.param.word : "empty"); });
+    [](const auto& tested) { return std::string(*tested.param.word ? tested.param.word : "empty"); });
 
 TEST_F(Run, WordsAfterThePictureAreTheDosTailEvenWhenTheyLookLikeOptions) {
     selfshow_test::Outcome o = selfshow({"run", "--report", at("r.json"), at("pic.exe"), "--machine", "mda",
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Outputs, OutputOverInput, testing::Values(
     OverInputCase{"OtherSpelling", "--report", [](const std::filesystem::path& f) { return (f / "sub/../pic.exe").string(); }},
     OverInputCase{"SymbolicLink", "--screenshot", [](const std::filesystem::path& f) { return (f / "link.exe").string(); }},
     OverInputCase{"HardLink", "--report", [](const std::filesystem::path& f) { return (f / "hard.exe").string(); }}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 // The screenshot writer's choice, by the number of colours.
 struct ColoursCase {

@@ -151,6 +151,6 @@ TEST_P(DosMutatedTest, ReturnsToThePrompt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorstFiles, DosMutatedTest, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<WorstCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<WorstCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -225,6 +225,6 @@ TEST_P(DosPictureTest, ShowsWhatTheSimulatedPcShows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, DosPictureTest, testing::ValuesIn(cases()),
-                         [](const testing::TestParamInfo<DosCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<DosCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -38,6 +38,6 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, DosProgramTest,
     testing::Values(ProgramCase{"hello", dosprograms::helloOutput(false), dosprograms::HelloReturnCode},
                     ProgramCase{"int20_exit", std::string(dosprograms::Int20Output), 0}),
-    [](const testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ProgramCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrueColourCase{"rgb16", PNG_COLOR_TYPE_RGB, 16, false},
                       TrueColourCase{"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8, false},
                       TrueColourCase{"rgba16interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 16, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 
 int blend(int colour, int alpha, int background) { return (colour * alpha + background * (255 - alpha) + 127) / 255; }
@@ -309,7 +309,7 @@ std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
 }
 
 std::vector<uint8_t> cut(std::vector<uint8_t> bytes, double part) {
-    bytes.resize(std::size_t(bytes.size() * part));
+    bytes.resize(static_cast<std::size_t>(static_cast<double>(bytes.size()) * part));
     return bytes;
 }
 
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "compressed or bit-field BMP"},
         BadInput{"bmp16", [](const auto& p) { put(p, bmp(2, 1, 16, 0, {}, {{0, 1, 2, 3}})); },
                  "BMP of 16 bits a pixel is not read"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Only what reads pixels can fail on the cut: probing takes the header.
 TEST_F(ImageInput, TruncatedPngAndJpegAreRefusedOnReading) {

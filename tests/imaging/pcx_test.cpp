@@ -50,7 +50,9 @@ TEST_P(CommonsLayouts, DecodeToTheSamePicture) {
         return;
     }
     EXPECT_EQ(image.rgb.rgb, reference.rgb.rgb);
-    if (image.indexed) EXPECT_EQ(image.indexed->indices, reference.indexed->indices);
+    if (image.indexed) {
+        EXPECT_EQ(image.indexed->indices, reference.indexed->indices);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pcx, CommonsLayouts,
@@ -156,7 +158,8 @@ protected:
 
 TEST_F(PcxFile, RunGoesOnAcrossOddLineEnds) {
     std::vector<uint8_t> bytes = header8(3, 2, 3);
-    bytes.insert(bytes.end(), {0xC6, 0x07});  // one run of six for both lines
+    bytes.push_back(0xC6);  // one run of six for both lines
+    bytes.push_back(0x07);
     imaging::writeFileWhole(dir / "run.pcx", bytes);
     imaging::SourceImage image = read(dir / "run.pcx");
     EXPECT_EQ(image.indexed->indices, std::vector<uint8_t>(6, 7));

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     IndexedCase{"AWholeDac", 64, 64, distinctColours(256), 256, 8},
                     IndexedCase{"ALastBytePadded", 13, 5, distinctColours(16), 3, 2},
                     IndexedCase{"ALastHalfByte", 7, 3, distinctColours(16), 16, 4}),
-    [](const testing::TestParamInfo<IndexedCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<IndexedCase>& tested) { return std::string(tested.param.name); });
 
 TEST(IndexedPngRefusal, AnIndexPastThePaletteNamesTheFileAndWritesNothing) {
     testsupport::ScratchFolder dir;

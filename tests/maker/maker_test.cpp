@@ -140,8 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Dithers, ColoursThatFit, testing::Values(
     FitsCase{maker::Dither::floydSteinberg, 48, 20},
     FitsCase{maker::Dither::none, 2100, 2000},           // two bands
     FitsCase{maker::Dither::floydSteinberg, 2100, 2000}
-), [](const auto& info) {
-    const FitsCase& c = info.param;
+), [](const auto& tested) {
+    const FitsCase& c = tested.param;
     return std::string(c.dither == maker::Dither::none ? "None" : "Diffused") + std::to_string(c.width) + "x" +
            std::to_string(c.height);
 });
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(Targets, BackgroundHeld, testing::Values(
     HeldCase{"VgaDiffusedBlack", maker::Target::vga, 16, maker::Dither::floydSteinberg, 120, 90, {0, 0, 0}},
     HeldCase{"EgaDiffusedRed", maker::Target::ega, 16, maker::Dither::floydSteinberg, 120, 90, {0xC0, 0x30, 0x20}},
     HeldCase{"EgaPlainBlack", maker::Target::ega, 16, maker::Dither::none, 120, 90, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 struct SwapCase {
     const char* name;
@@ -222,7 +222,7 @@ TEST_P(BackgroundSwapped, CostsNoMoreThanTheBestOneEntrySwap) {
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             Colour p = y >= 32 ? Colour{uint8_t(x * 5), uint8_t(128), uint8_t(255 - x * 5)} : patches[(x / 24) * 2 + y / 16];
-            for (uint8_t v : {p.red, p.green, p.blue})
+            for (uint8_t v : std::initializer_list<uint8_t>{p.red, p.green, p.blue})
                 image.rgb.push_back(static_cast<uint8_t>(std::clamp(v + noise(random), 0, 255)));
         }
     maker::ColourChoice choice{maker::Target::vga, 4, c.colours, maker::Dither::none, c.background};
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Backgrounds, BackgroundSwapped, testing::Values(
     SwapCase{"MagentaFarFromAll", 4, {255, 0, 255}},
     SwapCase{"MagentaAmongMore", 16, {255, 0, 255}},
     SwapCase{"WhiteNearTheYellow", 8, {255, 255, 255}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 struct FirstCase {
     const char* name;
@@ -285,7 +285,7 @@ TEST(RefinePalette, SplitsPiledCentresOntoEveryPatchAndHoldsTheFirst) {
     imaging::RgbImage image{16, 4, {}};
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
-            for (uint8_t v : {patches[x / 4].red, patches[x / 4].green, patches[x / 4].blue}) image.rgb.push_back(v);
+            for (uint8_t v : std::initializer_list<uint8_t>{patches[x / 4].red, patches[x / 4].green, patches[x / 4].blue}) image.rgb.push_back(v);
     const Colour black{0, 0, 0};
     std::vector<Colour> piled = {black, patches[0], patches[0], patches[0], patches[0]};
     std::vector<Colour> refined = maker::refinePalette(image, piled, 1);
@@ -338,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, FewestRunLengthBytes, testing::Values(
     CodingCase{1, 8}, CodingCase{62, 8}, CodingCase{63, 8}, CodingCase{64, 8}, CodingCase{65, 8},
     CodingCase{127, 8}, CodingCase{640, 8}, CodingCase{505, 1}, CodingCase{1000, 1}, CodingCase{1009, 4},
     CodingCase{8, 3}
-), [](const auto& info) {
-    return "Width" + std::to_string(info.param.width) + "Bits" + std::to_string(info.param.bits);
+), [](const auto& tested) {
+    return "Width" + std::to_string(tested.param.width) + "Bits" + std::to_string(tested.param.bits);
 });
 
 TEST(SizeProblem, RefusesWhatNoCodingAllowedFitsAndHintsAtWhatWould) {

@@ -13,7 +13,7 @@ using maker::Dither;
 
 constexpr int Side = 64;
 
-double decoded(uint8_t v) {
+double decoded(int v) {
     double c = v / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
@@ -123,7 +123,7 @@ TEST(LitPixels, UnditheredLightsTheBrightestAsTheMeanAsks) {
         light += y, shown += lit[i];
         (lit[i] ? dimmestLit : brightestUnlit) = lit[i] ? std::min(dimmestLit, y) : std::max(brightestUnlit, y);
     }
-    EXPECT_NEAR(shown / lit.size(), light / lit.size(), 0.01);
+    EXPECT_NEAR(shown / static_cast<double>(lit.size()), light / static_cast<double>(lit.size()), 0.01);
     EXPECT_GE(dimmestLit, brightestUnlit);
     EXPECT_EQ(maker::litPixels(image([](int, int) { return grey(encoded(0.3)); }), Dither::none),
               std::vector<uint8_t>(Side * Side, 0));

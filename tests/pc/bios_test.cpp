@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ModeCase{"ega", 0x10, true}, ModeCase{"ega", 0x12, false}, ModeCase{"ega", 0x13, false},
                     ModeCase{"vga", 0x06, true}, ModeCase{"vga", 0x10, true}, ModeCase{"vga", 0x12, true},
                     ModeCase{"vga", 0x13, true}, ModeCase{"vga", 0x5F, false}),
-    [](const auto& info) { return std::string(info.param.profile) + "_" + std::to_string(info.param.mode); });
+    [](const auto& tested) { return std::string(tested.param.profile) + "_" + std::to_string(tested.param.mode); });
 
 struct ProfileFacts {
     const char* profile;
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, Services,
                                          ProfileFacts{"hercules", 7, false, false},
                                          ProfileFacts{"cga", 3, false, false}, ProfileFacts{"ega", 3, false, true},
                                          ProfileFacts{"vga", 3, true, true}),
-                         [](const auto& info) { return std::string(info.param.profile); });
+                         [](const auto& tested) { return std::string(tested.param.profile); });
 
 TEST(PaletteServices, DacRegisterOnlyOnTheVga) {
     pc::Machine vga(pc::profileNamed("vga"));

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Adapters, Retrace,
                                          RetraceCase{"ega", 0x3DA, 0x08, true, 60},
                                          RetraceCase{"cga", 0x3DA, 0x08, true, 60},
                                          RetraceCase{"hercules", 0x3BA, 0x80, false, 50}),
-                         [](const auto& info) { return std::string(info.param.profile); });
+                         [](const auto& tested) { return std::string(tested.param.profile); });
 
 TEST(MonochromeStatus, MdaNeverSetsBit7) {
     pc::Machine machine(pc::profileNamed("mda"));
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         // drives no intensity in graphics: the monitor's normal grey.
         BankCase{"hercules", [](pc::Machine& m) { testsupport::programHerculesGraphics(m, 0x01); }, 0xB0000, 720, 348,
                  {{0, 0x0000}, {1, 0x2000}, {3, 0x6000}, {4, 90}, {347, 0x7E3C}}, 2, 0x3B8, 0x02, 0xAAAAAA}),
-    [](const auto& info) { return std::string(info.param.profile); });
+    [](const auto& tested) { return std::string(tested.param.profile); });
 
 class HerculesTest : public testing::Test {
 protected:

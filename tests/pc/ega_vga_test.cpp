@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RotateCase{"ByTwoThenAnd", 0x0A, 0x81, {0x60, 0x00, 0x60, 0x00}},     // 60h & latch
                     RotateCase{"ByFiveThenOr", 0x15, 0x81, {0xFF, 0x0F, 0xFC, 0x0C}},     // 0Ch | latch
                     RotateCase{"ByOneThenXor", 0x19, 0x81, {0x3F, 0xCF, 0x30, 0xC0}}),  // C0h ^ latch
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // The detection's test pattern at A000h reads back only where a graphics
 // mode maps memory there: the EGA and VGA BIOSes put text at B800h, so in
@@ -183,11 +183,11 @@ INSTANTIATE_TEST_SUITE_P(Profiles, VideoMemoryProbe,
                                          ProbeCase{"ega", 0x10, true}, ProbeCase{"cga", std::nullopt, false},
                                          ProbeCase{"mda", std::nullopt, false},
                                          ProbeCase{"hercules", std::nullopt, false}),
-                         [](const auto& info) {
-                             std::string name = info.param.profile;
+                         [](const auto& tested) {
+                             std::string name = tested.param.profile;
                              for (char& c : name)
                                  if (c == '-') c = '_';
-                             return name + (info.param.mode ? "_graphics" : "_text");
+                             return name + (tested.param.mode ? "_graphics" : "_text");
                          });
 
 // The text the BIOS clears the screen to lies at B800h, through odd/even.
@@ -271,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, ScreenGeometry,
                          testing::Values(ModeGeometry{"vga", 0x12, 640, 480}, ModeGeometry{"vga", 0x13, 320, 200},
                                          ModeGeometry{"vga", 0x10, 640, 350}, ModeGeometry{"vga", 0x06, 640, 200},
                                          ModeGeometry{"ega", 0x10, 640, 350}, ModeGeometry{"ega", 0x06, 640, 200}),
-                         [](const auto& info) {
-                             return std::string(info.param.profile) + "_mode" + std::to_string(info.param.mode);
+                         [](const auto& tested) {
+                             return std::string(tested.param.profile) + "_mode" + std::to_string(tested.param.mode);
                          });
 
 TEST_F(EgaVgaTest, TextModeIsNotRendered) {
@@ -316,7 +316,7 @@ TEST_F(EgaVgaTest, ChainedBytesShowTheirDacEntries) {
         {0x04, 0xAA0000}, {0x06, 0xAA5500}, {0x0F, 0xFFFFFF}, {0x1F, 0xFFFFFF},
         {0x20, 0x0000FF}, {0x28, 0xFF0000}, {0x2C, 0xFFFF00}, {0xFF, 0x000000},
     };
-    for (size_t i = 0; i < std::size(pixels); ++i) poke(0xA0000 + 320 * 5 + i, pixels[i].first);
+    for (uint32_t i = 0; i < std::size(pixels); ++i) poke(0xA0000 + 320 * 5 + i, pixels[i].first);
     setDac(0xFF, 0x10, 0x20, 0x30);
     auto screen = machine.adapter().render();
     ASSERT_TRUE(screen);

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, ProgramBlockSize,
                                          BlockSize{"ImageAndMaximum", 0, 0x20, 0x37},
                                          BlockSize{"MinimumOverMaximum", 0x10, 0, 0x27},
                                          BlockSize{"MaximumBeyondMemory", 0x100, 0xF000, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LoaderTest, EmptyTailIsJustTheCarriageReturn) {
     pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(16), {}), "");
@@ -107,7 +107,7 @@ TEST_F(LoaderTest, ImageFollowsThePspAndRegistersAreRelocated) {
     EXPECT_EQ(p.headerStackSegment, 0x30);
     EXPECT_EQ(p.stack, (pc::FarPointer{static_cast<uint16_t>(p.imageSegment + 0x30), 0x0200}));
     EXPECT_EQ(p.entry, (pc::FarPointer{static_cast<uint16_t>(p.imageSegment + 0x01), 0x0010}));
-    for (uint16_t i : {0, 1, 0x4FF}) EXPECT_EQ(at(p.imageSegment, i), image[i]) << i;
+    for (uint16_t i : std::initializer_list<uint16_t>{0, 1, 0x4FF}) EXPECT_EQ(at(p.imageSegment, i), image[i]) << i;
 }
 
 // Only the module the header describes is loaded, not what follows it.
@@ -177,7 +177,7 @@ TEST_P(LoadRefusal, NamesTheProblem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadRefusal, testing::ValuesIn(refusals()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LoaderTest, TailLongerThan126CharactersIsRefused) {
     std::vector<uint8_t> file = pctest::mzFile(imageOf(16), {});

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"CgaFromUndecodedB0000", "cga", 0x06, NoPorts, Op::Fill, {0xB7FF, 0x0000}, {}, 0x20},
         BlockCase{"HerculesPageOneSwitchedOff", "hercules", 0x07, NoPorts, Op::Write, {0xB7FF, 0x0000}, {}, 0x20},
         BlockCase{"HerculesPageOne", "hercules", 0x07, HerculesPageOne, Op::Read, {}, {0xB7FF, 0x0008}, 0x20}),
-    [](const testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BlockCase>& tested) { return std::string(tested.param.name); });
 
 // ---- Adapter blocks against the adapter's single accesses ------------------------------
 
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AdapterCase{"OddEvenText", "vga", 0x03, NoPorts, 0xB8011, 41},
                     AdapterCase{"OddEvenSomePlanes", "vga", 0x03, MapMaskB, 0xB8010, 40},
                     AdapterCase{"EgaOddEven", "ega", 0x03, NoPorts, 0xB8011, 41}),
-    [](const testing::TestParamInfo<AdapterCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<AdapterCase>& tested) { return std::string(tested.param.name); });
 
 // The adapter keeps what its registers and window make of a block store
 // until one of them changes: each change must reach the next store, whether

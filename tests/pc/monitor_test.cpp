@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextModeCase{"cga", 0xB8000, 640, 200, 8, 8, "Uni2-VGA8.psf.gz", 0xFFFF55, 0x0000AA},
                     TextModeCase{"mda", 0xB0000, 720, 350, 9, 14, "Uni2-VGA14.psf.gz", pc::White, pc::Black},
                     TextModeCase{"hercules", 0xB0000, 720, 350, 9, 14, "Uni2-VGA14.psf.gz", pc::White, pc::Black}),
-    [](const auto& info) { return std::string(info.param.profile); });
+    [](const auto& tested) { return std::string(tested.param.profile); });
 
 struct MonochromeCase {
     uint8_t attribute;

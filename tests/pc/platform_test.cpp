@@ -162,8 +162,8 @@ TEST_P(SuperVgaPlatformTest, WindowMovesThroughInt10AndTheWindowFunction) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VesaProfiles, SuperVgaPlatformTest, testing::Values("vesa", "vesa-4k", "vesa-int10"),
-                         [](const auto& info) {
-                             std::string name = info.param;
+                         [](const auto& tested) {
+                             std::string name = tested.param;
                              for (char& c : name)
                                  if (c == '-') c = '_';
                              return name;

@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Machines, MonochromeRun,
                                          MonochromeCase{"hercules", "Hercules", std::nullopt, 720, 348, 0xAAAAAA},
                                          MonochromeCase{"vga", "VGA", 0x12, 640, 480, 0xFFFFFF},
                                          MonochromeCase{"ega", "EGA", 0x10, 640, 350, 0xFFFFFF}),
-                         [](const auto& info) { return info.param.machine; });
+                         [](const auto& tested) { return tested.param.machine; });
 
 // Four colour planes; the EGA shows each palette entry as its 6-bit colour:
 // per channel 0 to 51 off, up to 119 one third, up to 187 two thirds, above

@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Profiles, Probes,
                                          ProbeAnswers{"trident", 0x04, 0xFF, false, false, false, false},
                                          ProbeAnswers{"oak", 0x00, 0x5A, false, false, false, false},
                                          ProbeAnswers{"et4000", 0x00, 0xFF, true, true, false, false}),
-                         [](const auto& info) { return testName(info.param.profile); });
+                         [](const auto& tested) { return testName(tested.param.profile); });
 
 // A plain VGA's CRTC index keeps all its bits: 33h is no alias of 13h.
 TEST(PlainVga, CrtcIndexDoesNotAlias) {
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                              [](Machine& m, uint8_t b) { selectVesaFarCall(m, b, 4); }},
                     BankCase{"vesa_int10_only", "vesa-int10", std::nullopt,
                              [](Machine& m, uint8_t b) { selectVesaInt10(m, b, 0); }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // Sequences that miss a step put the byte elsewhere: where it lands shows
 // which bank the chip really selected.
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                         interrupt(m, 0x10, {0x4F05, 0x0000, 0, 3});
                     },
                     3 * 0x1000}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // ET4000 and Oak read and write through separate banks.
 TEST(SplitBanks, ReadsComeFromTheReadBank) {
@@ -436,7 +436,7 @@ TEST(VesaBios, ControllerInformationLeadsToItsModeList) {
     pc::FarPointer list{readWord(block, 0x10), readWord(block, 0x0E)};
     EXPECT_EQ(list.segment, 0xC000) << "in the video BIOS's own memory";
     std::vector<uint16_t> modes;
-    for (uint16_t mode = 0; (mode = machine.memory().readWord(list.plus(modes.size() * 2))) != 0xFFFF;)
+    for (uint16_t mode = 0; (mode = machine.memory().readWord(list.plus(static_cast<uint32_t>(modes.size() * 2)))) != 0xFFFF;)
         modes.push_back(mode);
     EXPECT_EQ(modes, std::vector<uint16_t>{0x0101});
 }
@@ -479,7 +479,7 @@ TEST_P(VesaModeInfo, DescribesMode101) {
 INSTANTIATE_TEST_SUITE_P(Profiles, VesaModeInfo,
                          testing::Values(VesaCase{"vesa", 64, true}, VesaCase{"vesa-4k", 4, true},
                                          VesaCase{"vesa-int10", 64, false}),
-                         [](const auto& info) { return testName(info.param.profile); });
+                         [](const auto& tested) { return testName(tested.param.profile); });
 
 // A BIOS whose tables are wrong answers from them, while its window still
 // moves in the chip's true steps; a mode list without its end runs on into

@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, FadeSteps, testing::Values(
     FadeCase{"MaskWithoutDataIsNoStep", {{draw, out(DacPixelMask, 0xFF), waitBegins, waitEnds, out(DacPixelMask, 0xFF)}}, 0, 0},
     FadeCase{"LoadsDuringTheWaitCountNowhere", {{draw, waitBegins}, load(), {waitEnds}}, 0, 0},
     FadeCase{"WithoutAWaitAllAreFadeIn", {{draw}, load(), load()}, 2, 0}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 // ---- Whole runs ------------------------------------------------------------------------
 
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Waits, TimedWaitRun, testing::Values(
     WaitCase{"AKeyTypedBeforeEndsItAtTheFirstTick", "q", " /KEY /W9", 'q', TickSeconds, {0x1071}},
     WaitCase{"NoWaitAtAll", "x", " /W0", 0, 0.0, {0x2D78}},
     WaitCase{"KeyWaitTakesTheKey", "x@0.5,y@3", "", 'x', 0.5, {}}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 struct FadeRunCase {
     const char* machine;
@@ -214,6 +214,6 @@ TEST_P(FadeRun, CountsTheStepsEachWay) {
 
 INSTANTIATE_TEST_SUITE_P(Machines, FadeRun, testing::Values(
     FadeRunCase{"vga", 8, 256}, FadeRunCase{"vga", 4, 256}, FadeRunCase{"ega", 4, 0}
-), [](const auto& info) { return std::string(info.param.machine) + "_" + std::to_string(info.param.bits); });
+), [](const auto& tested) { return std::string(tested.param.machine) + "_" + std::to_string(tested.param.bits); });
 
 }  // namespace

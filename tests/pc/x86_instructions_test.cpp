@@ -38,8 +38,8 @@ struct Case {
 // Real mode: code at 0100:0000, data at 0200:0000, the stack segment 0300.
 State emulate(const Case& c) {
     x86emu_t* emu = x86emu_new(X86EMU_PERM_RWX, X86EMU_PERM_RWX);
-    for (size_t i = 0; i < c.code.size(); ++i) x86emu_write_byte(emu, 0x1000 + i, c.code[i]);
-    for (size_t i = 0; i < 4; ++i) x86emu_write_word(emu, 0x2000 + 2 * i, c.in.data[i]);
+    for (uint32_t i = 0; i < c.code.size(); ++i) x86emu_write_byte(emu, 0x1000 + i, c.code[i]);
+    for (uint32_t i = 0; i < 4; ++i) x86emu_write_word(emu, 0x2000 + 2 * i, c.in.data[i]);
     x86emu_write_word(emu, 0x3004, c.in.stackWord);
     x86emu_regs_t& x = emu->x86;
     x86emu_set_seg_register(emu, x.R_CS_SEL, 0x100);
@@ -56,7 +56,7 @@ State emulate(const Case& c) {
     out.esp = x.R_ESP, out.ebp = x.R_EBP;
     out.flags = x.R_EFLG & Arithmetic;
     out.ip = x.R_IP;
-    for (size_t i = 0; i < 4; ++i) out.data[i] = static_cast<uint16_t>(x86emu_read_word(emu, 0x2000 + 2 * i));
+    for (uint32_t i = 0; i < 4; ++i) out.data[i] = static_cast<uint16_t>(x86emu_read_word(emu, 0x2000 + 2 * i));
     out.stackWord = static_cast<uint16_t>(x86emu_read_word(emu, 0x3004));
     x86emu_done(emu);
     return out;
@@ -197,6 +197,6 @@ TEST_P(X86Instructions, MatchTheHostUnlessKnownToDiffer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, X86Instructions, testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST_P(EnteredRoutine, GoesBackAsDefined) {
 INSTANTIATE_TEST_SUITE_P(Returns, EnteredRoutine,
                          testing::Values(EnteredReturnCase{"Retf", pc::Machine::Return::Retf, false},
                                          EnteredReturnCase{"Iret", pc::Machine::Return::Iret, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // The program's own handler runs as guest code on each tick, whether the
 // BIOS's timer routine calls it (1Ch) or it replaces the timer's (08h). The
@@ -242,7 +242,7 @@ TEST_P(RepeatedMove, ChargesEachIteration) {
 
 INSTANTIATE_TEST_SUITE_P(Destinations, RepeatedMove,
                          testing::Values(RepCase{"Ram", 0x2000, 180, 1}, RepCase{"TextMemory", 0xB800, 180 + 250, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 // A 32-bit count of compares that finds its byte early, wherever the pieces
 // it runs in fall, leaves what a 386 leaves: the count and index where it
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"video memory", "9000:FFFF (D4"}},
         FaultCase{"EndlessLoop", {0xEB, 0xFE}, {"180 seconds", "0810:0000 (EB FE"}},
         FaultCase{"HaltWithInterruptsOff", {0xFA, 0xF4}, {"180 seconds", "0810:0002"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // The run's own path: the x86 processor through runPicture.
 TEST(X86Run, AnEndlessLoopEndsAtTheTimeLimit) {

@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FaultCase{"zeroed_ram_jump", {"memory that nothing loaded or wrote", ":0000 ("}, "000000000000"},
                     FaultCase{"interrupt_table_jump", {"interrupt table", "0000:0080 ("}},
                     FaultCase{"bios_data_jump", {"BIOS data area", "0040:001E ("}}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return info.param.program; });
+    [](const testing::TestParamInfo<FaultCase>& tested) { return tested.param.program; });
 
 // Code from where DOS and the BIOS put it, or where the program wrote it,
 // runs: the PSP's INT 20h (int20_exit) and far call at 50h, a routine copied
@@ -142,7 +142,7 @@ TEST_P(X86RunsCode, FromWhereItMayBe) {
 INSTANTIATE_TEST_SUITE_P(Programs, X86RunsCode,
                          testing::Values(NormalCase{"int20_exit", "vga", 0}, NormalCase{"psp_call50", "vga", 5},
                                          NormalCase{"code_copy", "vga", 67}, NormalCase{"vbe_window", "vesa", 3}),
-                         [](const testing::TestParamInfo<NormalCase>& info) { return info.param.program; });
+                         [](const testing::TestParamInfo<NormalCase>& tested) { return tested.param.program; });
 
 struct VariantCase {
     std::string name, machine;
@@ -188,6 +188,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(VariantCase{"VgaPlanesRunLength", "vga", 4, 640, 480, Compression::runLength},
                     VariantCase{"Vga256Raw", "vga", 8, 320, 200, Compression::raw},
                     VariantCase{"VesaBanksRunLength", "vesa", 8, 640, 480, Compression::runLength}),
-    [](const testing::TestParamInfo<VariantCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<VariantCase>& tested) { return tested.param.name; });
 
 }  // namespace

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, BadMzHeader, testing::Values(
     HeaderCase{"MorePagesThanTheFile", 0x04, 200, "file is truncated"},
     HeaderCase{"NoPages", 0x04, 0, "larger than the described file"},
     HeaderCase{"ImageTooShortForThePalette", 0x04, 1, "too short for the picture header and palette"}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 struct PictureCase {
     const char* name;
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Fields, UndecodablePicture, testing::Values(
     PictureCase{"HeightFFFFh", 4, Height, 0xFFFF, "height 65535"},
     PictureCase{"EightBitBytesPerLine0", 8, BytesPerLine, 0, "bytes per line 0"},
     PictureCase{"OneBitBytesPerLine32768", 1, BytesPerLine, 32768, "bytes per line 32768"}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 }  // namespace
 

@@ -97,7 +97,7 @@ TEST(Layout, PlanarPicturesIgnoreBytesPerLine) {
     for (int bits : {2, 3, 4}) {
         IndexedImage image = patternImage(37, 4, bits);
         for (auto compression : {Compression::raw, Compression::runLength})
-            for (uint16_t bytesPerLine : {0, 1, 642, 0xFFFF})
+            for (uint16_t bytesPerLine : std::initializer_list<uint16_t>{0, 1, 642, 0xFFFF})
                 EXPECT_EQ(decodeWithPatch(image, BytesPerLineAt, bytesPerLine, compression).image.pixels,
                           image.pixels)
                     << bits << " bits, bytes per line " << bytesPerLine;

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Values, MzLastPage, testing::Values(
     LastPageCase{512, 0},
     LastPageCase{513, 0},
     LastPageCase{0xFFFF, 0}
-), [](const auto& info) { return "Last" + std::to_string(info.param.bytesInLastPage); });
+), [](const auto& tested) { return "Last" + std::to_string(tested.param.bytesInLastPage); });
 
 TEST(MzHeader, BytesBehindTheDescribedSizeAreNotPartOfTheImage) {
     std::vector<uint8_t> file(3000);

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, RunLengthDecode, testing::Values(
                {0x01, 0x02, 0x07, 0x07, 0x09, 0x0A, 0x0B, 0x0C}},
     DecodeCase{"CountZeroGivesNothing", {0xC0, 0x55, 0x01, 0x02}, 2, 1, {0x01, 0x02}},
     DecodeCase{"LongestRun", {0xFF, 0x00}, 63, 1, Bytes(63, 0x00)}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(RunLengthDecode, MissingDataReadsAsZeroAndIsCounted) {
     PixelDataReader reader(Bytes{});
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RunLengthEncode, testing::Values(
     EncodeCase{"RunOf64SplitsAt63", repeated(64, 7), {0xFF, 0x07, 0x07}},
     EncodeCase{"RunOf127", repeated(127, 0xEE), {0xFF, 0xEE, 0xFF, 0xEE, 0xC1, 0xEE}},
     EncodeCase{"EmptyRow", {}, {}}
-), [](const auto& info) { return std::string(info.param.name); });
+), [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(RunLengthEncode, RandomRowsDecodeBackAndNeverUseCountZero) {
     std::mt19937 random(7);

@@ -37,7 +37,7 @@ std::vector<BadCase> badCases() {
     std::vector<BadCase> cases;
     for (auto [field, fieldName] : {std::pair{WidthField, "width"}, {HeightField, "height"},
                                    {BytesPerLineField, "bytesPerLine"}}) {
-        for (uint16_t value : {0x0000, 0x8000, 0xFFFF, 0x7FFF}) {
+        for (uint16_t value : std::initializer_list<uint16_t>{0x0000, 0x8000, 0xFFFF, 0x7FFF}) {
             for (int bits : {1, 4, 8}) {
                 for (Compression c : {Compression::raw, Compression::runLength}) {
                     cases.push_back({fieldName, bits, c, [field, value](std::vector<uint8_t>& f) {
@@ -47,7 +47,7 @@ std::vector<BadCase> badCases() {
             }
         }
     }
-    for (uint16_t bits : {0, 5, 7, 0xFFFF, 0x8000, 16}) {
+    for (uint16_t bits : std::initializer_list<uint16_t>{0, 5, 7, 0xFFFF, 0x8000, 16}) {
         for (Compression c : {Compression::raw, Compression::runLength}) {
             cases.push_back({"bitsPerPixel", 8, c, [bits](std::vector<uint8_t>& f) {
                                  setField(f, BitsPerPixelField, bits);

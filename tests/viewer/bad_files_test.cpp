@@ -52,8 +52,8 @@ TEST_P(SpoiledHeaders, RunEndsNormallyAndStaysInsideItsImageAndTheScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllMachines, SpoiledHeaders, testing::ValuesIn(pc::profileNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& tested) {
+                             std::string name = tested.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });

@@ -57,8 +57,8 @@ pc::RunResult runWatched(const std::string& machine, const std::vector<uint8_t>&
 }
 
 // The level a fade shows of an 8-bit component at step k, as the DAC takes it.
-uint8_t fadeInLevel(uint8_t component, int k) { return k == 0 ? 0 : std::max(0, component - (255 - k)) >> 2; }
-uint8_t fadeOutLevel(uint8_t component, int k) { return std::max(0, component - k) >> 2; }
+uint8_t fadeInLevel(uint8_t component, int k) { return static_cast<uint8_t>(k == 0 ? 0 : std::max(0, component - (255 - k)) >> 2); }
+uint8_t fadeOutLevel(uint8_t component, int k) { return static_cast<uint8_t>(std::max(0, component - k) >> 2); }
 
 struct FadeCase {
     const char* machine;

@@ -121,8 +121,8 @@ TEST_P(VesaTables, ShowWhatTheViewersDecisionGivesOnBothCpus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(VesaMachines, VesaTables, testing::Values("vesa", "vesa-4k", "vesa-int10"),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
+                         [](const testing::TestParamInfo<std::string>& tested) {
+                             std::string name = tested.param;
                              for (char& ch : name)
                                  if (ch == '-') ch = '_';
                              return name;

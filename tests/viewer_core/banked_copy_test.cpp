@@ -125,8 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
             CopyCase{"unmarked", {0xFC80, 0x0000}, {0x8000, 0x0001}, 640,
                      {"vbe 4F05 0000", "store A000:FC80 +640", "vbe 4F05 0001", "store A000:8000 +640"}}),
         testing::Values(Coding{"raw", false}, Coding{"runLength", true})),
-    [](const testing::TestParamInfo<std::tuple<CopyCase, Coding>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    [](const testing::TestParamInfo<std::tuple<CopyCase, Coding>>& tested) {
+        return std::string(std::get<0>(tested.param).name) + "_" + std::get<1>(tested.param).name;
     });
 
 }  // namespace

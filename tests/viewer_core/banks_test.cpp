@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         BankCase{"tseng16LikeBank0", DisplayTsengET4000, 16, 0, {"out 3BF 03", "out 3D8 A0", "out 3CD 00"}},
         BankCase{"oak3", DisplayOak, 3, 0, {"outw 3DE 11 33", "sti"}},
         BankCase{"oak16LikeBank0", DisplayOak, 16, 0, {"outw 3DE 11 00", "sti"}}),
-    [](const testing::TestParamInfo<BankCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<BankCase>& tested) { return std::string(tested.param.name); });
 
 // The marked bank words of either table select bank 3; the unmarked word of
 // the same bank then finds it mapped.
@@ -106,7 +106,7 @@ TEST(SelectBank, SameBankAgainTouchesNothing) {
 
 // No bank is known at start, so bank 0 is not taken for mapped.
 TEST(SelectBank, FirstCallWithBank0Programs) {
-    for (int16_t type : {DisplayParadise, DisplayATI, DisplayTrident8900, DisplayTsengET4000,
+    for (int16_t type : std::initializer_list<int16_t>{DisplayParadise, DisplayATI, DisplayTrident8900, DisplayTsengET4000,
                          DisplayOak, DisplayVESA}) {
         Platform pc;
         Viewer v{pc};
@@ -118,7 +118,7 @@ TEST(SelectBank, FirstCallWithBank0Programs) {
 }
 
 TEST(SelectBank, StandardAdaptersOnlyRememberTheBank) {
-    for (int16_t type : {DisplayCGA, DisplayEGA, DisplayHercules, DisplayVGA}) {
+    for (int16_t type : std::initializer_list<int16_t>{DisplayCGA, DisplayEGA, DisplayHercules, DisplayVGA}) {
         Platform pc;
         Viewer v{pc};
         v.settings.displayType = type;
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VesaCase{"granularity64", 64, {0x0000, 0x0000}, 3, "vbe 4F05 0003"},
                     VesaCase{"granularity1", 1, {0xC123, 0x0000}, 0x1004, "call C123:0000 4F05 0100"},
                     VesaCase{"granularity0", 0, {0x0000, 0x0000}, 2, "vbe 4F05 0002"}),
-    [](const testing::TestParamInfo<VesaCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<VesaCase>& tested) { return std::string(tested.param.name); });
 
 // The mode set forgets the bank: even a bank 0 mapped before is programmed.
 TEST(VesaBanks, FirstCallAfterTheModeSetProgramsBank0) {

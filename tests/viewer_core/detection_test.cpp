@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VbeCase{"pastTheEnd", 0x004F, {0x0100, 0xFFFF, 0x0101}, DisplayParadise},
                     VbeCase{"failed", 0x014F, {0x0101, 0xFFFF}, DisplayParadise},
                     VbeCase{"absent", 0x4F00, {0x0101, 0xFFFF}, DisplayParadise}),
-    [](const testing::TestParamInfo<VbeCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<VbeCase>& tested) { return std::string(tested.param.name); });
 
 TEST(VbeProbe, Mode101WinsOverEveryChipAndNoPortIsTouched) {
     Platform pc;
@@ -106,7 +106,7 @@ TEST(VbeProbe, Mode101WinsOverEveryChipAndNoPortIsTouched) {
 
 // A list without its end is read for 256 entries and no further.
 TEST(VbeProbe, ListWithoutAnEndIsReadFor256Entries) {
-    for (uint16_t found : {255, 256}) {
+    for (uint16_t found : std::initializer_list<uint16_t>{255, 256}) {
         Platform pc;
         Viewer v{pc};
         std::vector<uint16_t> modes(300, 0x0100);
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RomCase{"paradiseOneOff", 0x7E, "VGA=", 0x00, "", DisplayVGA},
                     RomCase{"atiLastByteDiffers", 0x31, "761295521", 0x00, "", DisplayVGA},
                     RomCase{"atiOneOff", 0x30, "761295520", 0x00, "", DisplayVGA}),
-    [](const testing::TestParamInfo<RomCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RomCase>& tested) { return std::string(tested.param.name); });
 
 // ---- Trident --------------------------------------------------------------------
 
@@ -164,7 +164,7 @@ TEST(TridentProbe, Version2IsVgaAndNothingFurtherIsProbed) {
 }
 
 TEST(TridentProbe, The8900VersionsAnswer) {
-    for (uint8_t version : {0x03, 0x04, 0x13, 0x23, 0x83, 0x93}) {
+    for (uint8_t version : std::initializer_list<uint8_t>{0x03, 0x04, 0x13, 0x23, 0x83, 0x93}) {
         Platform pc;
         Viewer v{pc};
         answerTrident(pc, version);
@@ -176,7 +176,7 @@ TEST(TridentProbe, The8900VersionsAnswer) {
 
 // Any other version goes on to the Oak probe, which answers here.
 TEST(TridentProbe, OtherVersionsGoOn) {
-    for (uint8_t version : {0x00, 0x01, 0x05, 0x12, 0x33, 0x82, 0x94, 0xFF}) {
+    for (uint8_t version : std::initializer_list<uint8_t>{0x00, 0x01, 0x05, 0x12, 0x33, 0x82, 0x94, 0xFF}) {
         Platform pc;
         Viewer v{pc};
         answerTrident(pc, version);
@@ -212,7 +212,7 @@ TEST(TsengProbe, AttributeRegisterNotTakingTheChangeIsVgaWithoutTheCrtc) {
     Viewer v{pc};
     answerTseng(pc, false, true);
     EXPECT_EQ(detectExtendedAdapter(v), DisplayVGA);
-    for (uint16_t port : {0x3D4, 0x3D5, 0x3B4, 0x3B5}) EXPECT_FALSE(touchesPort(pc, port)) << port;
+    for (uint16_t port : std::initializer_list<uint16_t>{0x3D4, 0x3D5, 0x3B4, 0x3B5}) EXPECT_FALSE(touchesPort(pc, port)) << port;
 }
 
 TEST(TsengProbe, CrtcRegisterNotTakingTheChangeIsVga) {

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BoundsCase{"headerLongHuge", 0x1234, 0xFFFFFFFF, 0x200, 0x2000},
                     // A block end below the image (a PSP word no DOS leaves) allows nothing.
                     BoundsCase{"blockEndBelowTheImage", 0x1000, 0x1000, 0xFFF0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 // A run-length row that starts past the end of the readable block reads as its zeros, one
 // literal a byte, as the same row decoded from zeros in the image does,

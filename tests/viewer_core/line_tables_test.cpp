@@ -146,7 +146,7 @@ TEST(VesaLineTable, YResolutionDecidesTheLinesBuilt) {
 }
 
 TEST(VesaMode, RefusedWithoutVbeAndTouchesNothing) {
-    for (uint16_t result : {0x4F00, 0x014F, 0x0000}) {
+    for (uint16_t result : std::initializer_list<uint16_t>{0x4F00, 0x014F, 0x0000}) {
         Platform pc;
         Viewer v{pc};
         v.settings.displayType = DisplayVESA;

@@ -46,6 +46,6 @@ INSTANTIATE_TEST_SUITE_P(
                     RetraceCase{"MonochromeAddressing", 0x00, 0x00, "3BA", 1},
                     RetraceCase{"BitThatNeverChanges", 0x01, 0x08, "3DA", 65535},
                     RetraceCase{"BitThatNeverChangesMonochrome", 0x00, 0xFF, "3BA", 65535}),
-    [](const testing::TestParamInfo<RetraceCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RetraceCase>& tested) { return std::string(tested.param.name); });
 
 }  // namespace

@@ -21,7 +21,7 @@ bool allZero(const T& object) {
 }
 
 TEST(ViewerState, UnionsStartZeroedOnMemoryThatHeldOtherBytes) {
-    for (unsigned char held : {0xA5, 0xFF}) {
+    for (unsigned char held : std::initializer_list<unsigned char>{0xA5, 0xFF}) {
         SCOPED_TRACE(static_cast<int>(held));
         Platform pc;
         alignas(Viewer) unsigned char memory[sizeof(Viewer)];

@@ -27,7 +27,7 @@ struct WaitRun {
 };
 
 TEST(TimedWait, CountsEighteenTicksASecondAndPutsTheVectorBack) {
-    for (int16_t seconds : {1, 5, 99}) {
+    for (int16_t seconds : std::initializer_list<int16_t>{1, 5, 99}) {
         SCOPED_TRACE(seconds);
         WaitRun run(seconds);
         waitAfterDrawing(run.v);

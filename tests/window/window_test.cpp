@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"Vga320x200", 320, 200, 8, "vga", "shift+a", 'A'},
                     KeyCase{"Cga640x200", 640, 200, 1, "cga", "Return", 13},
                     KeyCase{"FunctionKey", 320, 200, 8, "vga", "F1", 0}),
-    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<KeyCase>& tested) { return std::string(tested.param.name); });
 
 TEST_F(WindowRun, ClosingTheWindowEndsTheRunWithStatus125AndNoReport) {
     std::string pic = picture(320, 200, 8);

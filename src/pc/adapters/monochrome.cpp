@@ -77,7 +77,7 @@ bool Monochrome::decodesMemory(uint32_t address) const {
 }
 
 uint32_t Monochrome::memoryOffset(uint32_t address) const {
-    return (address - MemoryBase) % memory_.size();
+    return (address - MemoryBase) % static_cast<uint32_t>(memory_.size());
 }
 
 uint8_t Monochrome::readMemory(uint32_t address) { return memory_[memoryOffset(address)]; }

@@ -12,8 +12,9 @@ namespace pc {
 
 inline void storeRepeating(std::span<uint8_t> memory, uint32_t offset, const uint8_t* from, uint32_t count) {
     while (count > 0) {
-        uint32_t at = offset % memory.size();
-        uint32_t run = std::min<uint32_t>(count, memory.size() - at);
+        uint32_t size = static_cast<uint32_t>(memory.size());  // at most the 1 MB address space
+        uint32_t at = offset % size;
+        uint32_t run = std::min(count, size - at);
         std::memcpy(memory.data() + at, from, run);
         offset += run;
         from += run;
@@ -23,8 +24,9 @@ inline void storeRepeating(std::span<uint8_t> memory, uint32_t offset, const uin
 
 inline void loadRepeating(std::span<const uint8_t> memory, uint32_t offset, uint8_t* to, uint32_t count) {
     while (count > 0) {
-        uint32_t at = offset % memory.size();
-        uint32_t run = std::min<uint32_t>(count, memory.size() - at);
+        uint32_t size = static_cast<uint32_t>(memory.size());  // at most the 1 MB address space
+        uint32_t at = offset % size;
+        uint32_t run = std::min(count, size - at);
         std::memcpy(to, memory.data() + at, run);
         offset += run;
         to += run;

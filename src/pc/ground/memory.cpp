@@ -37,7 +37,8 @@ void MemoryBus::read(uint32_t address, uint8_t* to, uint32_t count) {
         case MemoryKind::Video: adapter_.readMemoryBlock(address, to, count); return;
         case MemoryKind::Rom: {
             uint32_t at = address - RomStart;
-            uint32_t stored = at < videoRom_.size() ? std::min<uint32_t>(count, videoRom_.size() - at) : 0;
+            uint32_t romBytes = static_cast<uint32_t>(videoRom_.size());
+            uint32_t stored = at < romBytes ? std::min(count, romBytes - at) : 0;
             if (stored > 0) std::memcpy(to, videoRom_.data() + at, stored);
             std::memset(to + stored, VideoAdapter::OpenBus, count - stored);
             return;
