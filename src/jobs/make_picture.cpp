@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/picture_layout.h"
 #include "dos/this_builds_viewer.h"
 #include "jobs/colour_names.h"
 #include "jobs/command_error.h"
@@ -14,7 +15,6 @@
 #include "maker/picture_colours.h"
 #include "maker/placement.h"
 #include "mz/mz_header.h"
-#include "picturefile/stack_area.h"
 #include "picturefile/writer.h"
 
 namespace jobs {
@@ -25,7 +25,7 @@ using maker::Colour;
 std::size_t loadImageBytes(const std::vector<uint8_t>& file) { return file.size() - mz::MzHeaderBytes; }
 
 // The viewer and its stack, in front of the pixel data.
-std::size_t viewerBytes() { return dos::thisBuildsViewerImage().size() + picturefile::StackAreaBytes; }
+std::size_t viewerBytes() { return dos::thisBuildsViewerImage().size() + base::StackAreaBytes; }
 
 // What the picture is padded to: the screen where the image is placed by
 // padding, nothing for northwest.

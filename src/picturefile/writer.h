@@ -14,9 +14,9 @@ enum class Compression { raw, runLength };
 
 // `viewerImage` is the viewer's load image from its entry jump up to its end
 // rounded to a multiple of 16; its header and palette areas are filled in
-// here. Behind it come the stack area (stack_area.h) and the pixel data. Throws
-// std::invalid_argument for an image that no picture file can hold or a
-// viewer image of the wrong shape.
+// here. Behind it come the stack area (base/picture_layout.h) and the pixel
+// data. Throws std::invalid_argument for an image that no picture file can
+// hold or a viewer image of the wrong shape.
 std::vector<uint8_t> writePictureFile(const IndexedImage&, Compression,
                                       std::span<const uint8_t> viewerImage);
 

@@ -8,7 +8,7 @@
 #include "base/little_endian.h"
 #include "dos/viewer_image.h"
 #include "mz/mz_header.h"
-#include "picturefile/stack_area.h"
+#include "base/picture_layout.h"
 #include "support/pattern_image.h"
 
 namespace mutated {
@@ -235,7 +235,7 @@ constexpr Mutation Mutations[] = {
 
 Layout layoutOf(const Bytes& file) {
     std::size_t stack = ImageStart + readWord(file, 0x0E) * 16u;
-    return {stack + picturefile::StackAreaBytes, stack};
+    return {stack + base::StackAreaBytes, stack};
 }
 
 Bytes pictureFile(int bits, Compression compression, int width, int height) {

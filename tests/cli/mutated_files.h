@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/picture_layout.h"
 #include "picturefile/writer.h"
 
 namespace mutated {
@@ -39,9 +40,12 @@ Layout layoutOf(const Bytes& file);
 // The pattern picture, as our writer stores it with this build's viewer.
 Bytes pictureFile(int bits, picturefile::Compression, int width, int height);
 
-// Image offsets (as in the picture header) of the fields the viewer reads.
-inline constexpr std::size_t WidthField = 0x0B, HeightField = 0x0D, BytesPerLineField = 0x0F,
-                             BitsField = 0x11, CompressionField = 0x13, LengthField = 0x03;
+// Image offsets of the fields the viewer reads.
+using base::BytesPerLineField;
+using base::CompressionField;
+using base::HeightField;
+using base::WidthField;
+inline constexpr std::size_t BitsField = base::BitsPerPixelField, LengthField = base::HeaderLongField;
 
 // The spoilers the generator draws from, for tables of chosen cases.
 void setHeaderWord(Bytes& file, std::size_t field, uint16_t value);

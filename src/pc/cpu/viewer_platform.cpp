@@ -8,9 +8,8 @@
 #include <string>
 
 #include "base/little_endian.h"
+#include "base/picture_layout.h"
 #include "pc/ground/services.h"
-#include "picturefile/picture_header.h"
-#include "picturefile/stack_area.h"
 
 using pc::FarPointer;
 using pc::Machine;
@@ -42,8 +41,8 @@ Registers call(Platform& p, uint8_t vector, Registers r) {
 // that wraps would put it over the interrupt table) or over the picture
 // header and palette. The copies are the host build's business, not the
 // program's accesses, so they are neither charged nor counted.
-constexpr uint32_t TransferAreaBytes = picturefile::StackAreaBytes;
-constexpr uint16_t PictureAreaParagraphs = (picturefile::PictureAreaEnd + 15) / 16;
+constexpr uint32_t TransferAreaBytes = base::StackAreaBytes;
+constexpr uint16_t PictureAreaParagraphs = (base::PictureAreaEnd + 15) / 16;
 
 FarPointer transferArea(Platform& p) {
     uint16_t paragraph = std::max<uint16_t>(static_cast<uint16_t>(viewerEnd(p) >> 4), PictureAreaParagraphs);
@@ -74,8 +73,8 @@ Registers callWithBuffer(Platform& p, uint8_t vector, Registers r, uint8_t* buff
 
 // ---- The program's own image ------------------------------------------------------
 
-const uint8_t* pictureHeaderBytes(Platform& p) { return imageBytes(p, 0x03); }
-const uint8_t* picturePaletteBytes(Platform& p) { return imageBytes(p, 0x36); }
+const uint8_t* pictureHeaderBytes(Platform& p) { return imageBytes(p, base::PictureHeaderOffset); }
+const uint8_t* picturePaletteBytes(Platform& p) { return imageBytes(p, base::PaletteOffset); }
 uint16_t imageSegment(Platform& p) { return p.program.imageSegment; }
 uint16_t viewerEnd(Platform& p) { return static_cast<uint16_t>(p.program.headerStackSegment * 16); }
 

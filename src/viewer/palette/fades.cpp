@@ -11,7 +11,7 @@ constexpr int16_t FadeSteps = 256;
 // depths the format does not know show all 256.
 void showWorkingPalette(Viewer& v) {
     int16_t bits = pictureBitsPerPixel(v);
-    uint16_t count = bits >= 0 && bits < 8 ? static_cast<uint16_t>(1u << bits) : 256;
+    uint16_t count = static_cast<uint16_t>(bits >= 0 && bits < 8 ? 1u << bits : 256u);
     waitForRetraceEnd(v);
     outByte(v.platform, port::DacPixelMask, 0xFF);
     for (uint16_t n = 0; n < count; ++n) writeDacEntry(v, v.scratch.workingPalette, static_cast<uint8_t>(n));
