@@ -103,7 +103,7 @@ EgaVga::EgaVga(EgaVgaModel model, const VirtualClock& clock, std::unique_ptr<Svg
       clock_(clock),
       timing_(timingFor(model)),
       chip_(std::move(chip)),
-      memory_(chip_ ? SuperVgaMemory : StandardMemory, 0),
+      memory_(chip_ ? SuperVgaMemory : StandardMemory),
       offsetMask_(static_cast<uint32_t>(memory_.size() / 4 - 1)) {
     if (chip_) chip_->watchBankWrites([this] { forgetPlainStores(); });
 }

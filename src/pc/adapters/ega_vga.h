@@ -7,9 +7,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "pc/ground/video_adapter.h"
+#include "pc/ground/zeroed_bytes.h"
 #include "pc/adapters/svga_chip.h"
 #include "pc/adapters/vga_ports.h"
 #include "pc/ground/clock.h"
@@ -68,10 +70,14 @@ public:
     const EgaVgaRegisters& registers() const { return regs_; }
     // Video memory as the card wires it: 32 bits wide, plane p of offset o
     // in byte 4 x o + p. So a super VGA's packed pixel L is byte L.
-    const std::vector<uint8_t>& memory() const { return memory_; }
+    std::span<const uint8_t> memory() const { return memory_; }
     uint8_t planeByte(int plane, uint32_t offset) const { return memory_[offset * 4 + plane]; }
     // The BIOS's clear of all video memory on a mode set.
-    void clearMemory() { std::fill(memory_.begin(), memory_.end(), 0); }
+    // Fresh zero pages in place of the old ones: only what is drawn next is touched.
+    void clearMemory() {
+        memory_ = ZeroedBytes(memory_.size());
+        forgetPlainStores();
+    }
 
 private:
     struct PlaneAccess {
@@ -128,7 +134,7 @@ private:
     RasterTiming timing_;
     EgaVgaRegisters regs_;
     std::unique_ptr<SvgaChip> chip_;
-    std::vector<uint8_t> memory_;
+    ZeroedBytes memory_;
     uint32_t offsetMask_;  // plane offsets: 64K or 128K
     std::array<uint8_t, 4> latches_{};
     bool plainStoresKnown_ = false;

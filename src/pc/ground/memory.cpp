@@ -6,7 +6,7 @@
 namespace pc {
 
 MemoryBus::MemoryBus(VideoAdapter& adapter, std::vector<uint8_t> videoRom)
-    : ram_(Size, 0), adapter_(adapter), videoRom_(std::move(videoRom)) {}
+    : ram_(Size), adapter_(adapter), videoRom_(std::move(videoRom)) {}
 
 uint8_t MemoryBus::read(uint32_t address) {
     uint8_t value;

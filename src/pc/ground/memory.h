@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pc/ground/video_adapter.h"
+#include "pc/ground/zeroed_bytes.h"
 
 namespace pc {
 
@@ -85,7 +86,7 @@ private:
     void copyOtherwise(uint32_t to, MemoryKind destination, uint32_t from, MemoryKind source, uint32_t count);
     void copyByteByByte(uint32_t to, uint32_t from, uint32_t count);
 
-    std::vector<uint8_t> ram_;
+    ZeroedBytes ram_;
     VideoAdapter& adapter_;
     std::vector<uint8_t> videoRom_;
 };
