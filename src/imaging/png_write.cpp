@@ -47,32 +47,42 @@ struct PngDescription {
 };
 
 // `rows`: each line's filter byte (0, none) and then its packed samples.
-// The compressed data's room is left uncleared: a screenshot's pages are
-// most of what it costs to write.
+// The compressed data's room is left uncleared and the file is not copied
+// again: a screenshot's pages are most of what it costs to write.
 void writePngFile(const std::filesystem::path& path, const PngDescription& d, std::span<const uint8_t> rows) {
     std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> compressor(
         libdeflate_alloc_compressor(d.level), libdeflate_free_compressor);
     if (!compressor) throw FileError(path.string() + ": cannot write PNG: out of memory");
-    std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
-    std::unique_ptr<uint8_t[]> deflated(new uint8_t[room]);
-    std::span<const uint8_t> compressed(
-        deflated.get(), libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), deflated.get(), room));
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    png.reserve(png.size() + 4 * 12 + 13 + d.palette.size() * 3 + compressed.size());  // the four chunks, grown once
+    std::vector<uint8_t> head = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     putWord(header, static_cast<uint32_t>(d.width));
     putWord(header, static_cast<uint32_t>(d.height));
     // Deflate, adaptive filtering (one filter byte a line), no interlace.
     header.insert(header.end(), {static_cast<uint8_t>(d.bitDepth), d.colourType, 0, 0, 0});
-    putChunk(png, "IHDR", header);
+    putChunk(head, "IHDR", header);
     if (!d.palette.empty()) {
         std::vector<uint8_t> palette;
         for (const PngColour& c : d.palette) palette.insert(palette.end(), {c.red, c.green, c.blue});
-        putChunk(png, "PLTE", palette);
+        putChunk(head, "PLTE", palette);
     }
-    putChunk(png, "IDAT", compressed);
-    putChunk(png, "IEND", {});
-    writeFileWhole(path, png);
+    head.resize(head.size() + 4);  // IDAT's length, known once deflated
+    head.insert(head.end(), {'I', 'D', 'A', 'T'});
+    // The rows are deflated straight into the file's place for them.
+    std::vector<uint8_t> tail;
+    putChunk(tail, "IEND", {});
+    std::size_t room = libdeflate_zlib_compress_bound(compressor.get(), rows.size());
+    std::unique_ptr<uint8_t[]> png(new uint8_t[head.size() + room + 4 + tail.size()]);
+    std::memcpy(png.get(), head.data(), head.size());
+    uint8_t* data = png.get() + head.size();
+    std::size_t size = libdeflate_zlib_compress(compressor.get(), rows.data(), rows.size(), data, room);
+    uint8_t* end = data + size;
+    uint32_t crc = libdeflate_crc32(0, data - 4, size + 4);  // of the type and the data
+    for (int i = 0; i < 4; ++i) {
+        data[i - 8] = static_cast<uint8_t>(size >> (24 - 8 * i));
+        end[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
+    std::memcpy(end + 4, tail.data(), tail.size());
+    writeFileWhole(path, std::span<const uint8_t>(png.get(), static_cast<std::size_t>(end + 4 + tail.size() - png.get())));
 }
 
 // One line of indices below 8 bits a pixel, the leftmost pixel in a byte's
