@@ -47,7 +47,7 @@ MachineState stateOf(Machine& m) {
     s.ram.assign(m.memory().ram(0), m.memory().ram(0) + pc::MemoryBus::Size);
     s.video.resize(pc::MemoryBus::VideoEnd - pc::MemoryBus::VideoStart);
     if (pc::EgaVga* ega = m.egaVga()) {
-        s.planes = ega->memory();
+        s.planes.assign(ega->memory().begin(), ega->memory().end());
     } else {
         m.adapter().readMemoryBlock(pc::MemoryBus::VideoStart, s.video.data(), static_cast<uint32_t>(s.video.size()));
     }

@@ -136,7 +136,7 @@ protected:
         : machine(pc::profileNamed(GetParam())),
           platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")} {}
 
-    const std::vector<uint8_t>& memory() { return machine.egaVga()->memory(); }
+    std::span<const uint8_t> memory() { return machine.egaVga()->memory(); }
 
     pc::Machine machine;
     Platform platform;

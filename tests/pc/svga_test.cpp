@@ -388,7 +388,8 @@ TEST(SplitBanks, ReadsComeFromTheReadBank) {
         SCOPED_TRACE(profile);
         Machine machine(pc::profileNamed(profile));
         machine.videoBios().setMode(mode);
-        auto& memory = const_cast<std::vector<uint8_t>&>(machine.egaVga()->memory());
+        std::span<const uint8_t> planes = machine.egaVga()->memory();
+        std::span memory(const_cast<uint8_t*>(planes.data()), planes.size());
         memory[2 * 0x10000 + 5] = 0x22;
         bool et4000 = std::string(profile) == "et4000";
         // Read bank 2, write bank 5.
@@ -601,7 +602,8 @@ TEST(PackedScreen, RendersAllOfVideoMemoryThroughTheDac) {
             interrupt(machine, 0x10, {0x1010, static_cast<uint16_t>(n), static_cast<uint16_t>(green << 8 | blue),
                                       static_cast<uint16_t>(red << 8)});
         }
-        auto& memory = const_cast<std::vector<uint8_t>&>(machine.egaVga()->memory());
+        std::span<const uint8_t> planes = machine.egaVga()->memory();
+        std::span memory(const_cast<uint8_t*>(planes.data()), planes.size());
         auto pattern = [](int x, int y) { return static_cast<uint8_t>(x * 3 + y * 5 + (x * y >> 6)); };
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) memory[y * 640 + x] = pattern(x, y);
