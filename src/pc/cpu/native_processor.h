@@ -2,7 +2,7 @@
 // runs on the host, its platform operations done on the machine.
 #pragma once
 #include "pc/cpu/viewer_platform.h"
-#include "pc/machine/processor.h"
+#include "pc/board/processor.h"
 #include "viewer.h"
 
 namespace pc {
