@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dos/viewer_image.h"
+#include "pc/board/profiles.h"
 #include "pc/cpu/x86_processor.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/loader.h"
-#include "pc/board/profiles.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
 

@@ -20,9 +20,9 @@
 #include "display/display.h"
 #include "dos/viewer_image.h"
 #include "draw/draw.h"
-#include "pc/dos/loader.h"
 #include "pc/board/profiles.h"
 #include "pc/cpu/viewer_platform.h"
+#include "pc/dos/loader.h"
 #include "picture/picture.h"
 #include "picturefile/writer.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <utility>
 
-#include "pc/board/bios_data.h"
 #include "pc/bios/bios_video.h"
+#include "pc/board/bios_data.h"
 #include "pc/board/board.h"
 #include "pc/ground/services.h"
 

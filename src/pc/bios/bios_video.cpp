@@ -5,8 +5,8 @@
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vga_ports.h"
-#include "pc/board/bios_data.h"
 #include "pc/bios/vesa_bios.h"
+#include "pc/board/bios_data.h"
 #include "pc/board/board.h"
 #include "pc/ground/services.h"
 
