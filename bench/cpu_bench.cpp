@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dos/viewer_image.h"
+#include "pc/board/profiles.h"
 #include "pc/cpu/x86_processor.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/loader.h"
-#include "pc/machine/profiles.h"
 #include "pc/run.h"
 #include "picturefile/writer.h"
 
@@ -69,7 +69,7 @@ void guestLoop(benchmark::State& state) {
     uint64_t instructions = 0;
     for (auto _ : state) {
         pc::Machine machine(pc::profileNamed("vga"));
-        pc::LoadedProgram program = pc::loadProgram(machine, file, "");
+        pc::LoadedProgram program = pc::loadProgram(machine, machine.dos(), file, "");
         pc::X86Processor processor(machine, program);
         try {
             processor.run();

@@ -20,9 +20,9 @@
 #include "display/display.h"
 #include "dos/viewer_image.h"
 #include "draw/draw.h"
-#include "pc/dos/loader.h"
-#include "pc/machine/profiles.h"
+#include "pc/board/profiles.h"
 #include "pc/cpu/viewer_platform.h"
+#include "pc/dos/loader.h"
 #include "picture/picture.h"
 #include "picturefile/writer.h"
 
@@ -61,7 +61,7 @@ struct DrawingBench {
     Viewer viewer{platform};
 
     DrawingBench(const char* profile, DisplayType type, const std::vector<uint8_t>& file)
-        : machine(pc::profileNamed(profile)), platform{machine, pc::loadProgram(machine, file, "")} {
+        : machine(pc::profileNamed(profile)), platform{machine, pc::loadProgram(machine, machine.dos(), file, "")} {
         locatePixelData(viewer);
         viewer.settings.displayType = type;
         viewer.settings.bankedLines = type == DisplayVGA ? 0 : 0xFF;

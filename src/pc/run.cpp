@@ -106,7 +106,7 @@ std::string displayTypeName(int16_t type) {
 RunResult runPicture(const std::vector<uint8_t>& exeFile, const RunOptions& options, const Profile& profile) {
     Machine machine(profile, options.timeLimit.value_or(Unlimited));
     machine.record().screenshotWanted = options.screenshot;
-    LoadedProgram program = loadProgram(machine, exeFile, options.commandTail);
+    LoadedProgram program = loadProgram(machine, machine.dos(), exeFile, options.commandTail);
     startKeyboard(machine, options);
     return options.cpu == Cpu::Native ? runNative(machine, program, options) : runX86(machine, program, options);
 }

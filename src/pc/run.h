@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/bios/key_script.h"
+#include "pc/board/key_script.h"
 #include "pc/dos/loader.h"
 #include "pc/ground/clock.h"
 #include "pc/ground/screen.h"

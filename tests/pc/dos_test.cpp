@@ -167,7 +167,7 @@ std::vector<Block> chain(pc::Machine& machine) {
 // allocates two, fails to grow into a used one, frees the first and grows
 // into it, the rest of the freed block left as a block of no paragraphs.
 TEST_F(DosTest, MemoryBlocksAfterAllocateFreeAndResize) {
-    pc::LoadedProgram program = pc::loadProgram(machine, pctest::mzFile(std::vector<uint8_t>(64), {}), "");
+    pc::LoadedProgram program = pc::loadProgram(machine, machine.dos(), pctest::mzFile(std::vector<uint8_t>(64), {}), "");
     const uint16_t psp = program.pspSegment;
     ASSERT_EQ(psp, 0x0800);
     EXPECT_EQ(chain(machine), (std::vector<Block>{{0x0700, 'M', 0x0008, 0x00FE}, {0x07FF, 'Z', psp, 0x9800}}));

@@ -2,7 +2,7 @@
 // program, and when in virtual time.
 #include <gtest/gtest.h>
 
-#include "pc/bios/bios_data.h"
+#include "pc/board/bios_data.h"
 #include "pc/machine/machine.h"
 #include "services.h"
 

@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(LoaderTest, PspCarriesTheCommandTail) {
-    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), {}), " /VGA x");
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), pctest::mzFile(imageOf(100), {}), " /VGA x");
     EXPECT_EQ(at(p.pspSegment, 0x00), 0xCD);
     EXPECT_EQ(at(p.pspSegment, 0x01), 0x20);
     EXPECT_EQ(at(p.pspSegment, 0x80), 7);
@@ -41,7 +41,7 @@ TEST_F(LoaderTest, PspCarriesTheCommandTail) {
 // DOS gives the program the largest block, up to the video memory: its
 // header in the paragraph before the PSP, its end in the PSP's word at 2.
 TEST_F(LoaderTest, ProgramOwnsTheBlockUpToTheVideoMemory) {
-    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), {}), "");
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), pctest::mzFile(imageOf(100), {}), "");
     EXPECT_EQ(machine.memory().readWord({p.pspSegment, 0x02}), 0xA000);
     auto header = static_cast<uint16_t>(p.pspSegment - 1);
     EXPECT_EQ(at(header, 0), 'Z');
@@ -66,7 +66,7 @@ TEST_P(ProgramBlockSize, FollowsTheHeadersMinimumAndMaximum) {
     MzFields fields;
     fields.minExtra = GetParam().minExtra;
     fields.maxExtra = GetParam().maxExtra;
-    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(100), fields), "");  // 7 paragraphs
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), pctest::mzFile(imageOf(100), fields), "");  // 7 paragraphs
     uint16_t end = machine.memory().readWord({p.pspSegment, 2});
     uint16_t expectedEnd = GetParam().paragraphs == 0 ? 0xA000 : static_cast<uint16_t>(p.pspSegment + GetParam().paragraphs);
     EXPECT_EQ(end, expectedEnd);
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Headers, ProgramBlockSize,
                          [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST_F(LoaderTest, EmptyTailIsJustTheCarriageReturn) {
-    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(imageOf(16), {}), "");
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), pctest::mzFile(imageOf(16), {}), "");
     EXPECT_EQ(at(p.pspSegment, 0x80), 0);
     EXPECT_EQ(at(p.pspSegment, 0x81), 0x0D);
 }
@@ -101,7 +101,7 @@ TEST_F(LoaderTest, ImageFollowsThePspAndRegistersAreRelocated) {
     fields.cs = 0x01;
     fields.ip = 0x0010;
     std::vector<uint8_t> image = imageOf(0x500);
-    pc::LoadedProgram p = pc::loadProgram(machine, pctest::mzFile(image, fields), "");
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), pctest::mzFile(image, fields), "");
     EXPECT_EQ(p.imageSegment, p.pspSegment + 0x10);
     EXPECT_EQ(p.imageLength, image.size());
     EXPECT_EQ(p.headerStackSegment, 0x30);
@@ -114,7 +114,7 @@ TEST_F(LoaderTest, ImageFollowsThePspAndRegistersAreRelocated) {
 TEST_F(LoaderTest, BytesBeyondTheModuleStayOut) {
     std::vector<uint8_t> file = pctest::mzFile(imageOf(0x20), {});
     file.resize(file.size() + 0x40, 0xAB);
-    pc::LoadedProgram p = pc::loadProgram(machine, file, "");
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), file, "");
     EXPECT_EQ(p.imageLength, 0x20u);
     EXPECT_EQ(at(p.imageSegment, 0x20), 0x00);
 }
@@ -125,7 +125,7 @@ TEST_F(LoaderTest, RelocationsAddTheLoadSegment) {
     fields.relocationTable = 0x1C;
     std::vector<uint8_t> file = pctest::mzFile({0x00, 0x00, 0x34, 0x12}, fields);
     file[0x1C] = 0x02;  // offset 2, segment 0
-    pc::LoadedProgram p = pc::loadProgram(machine, file, "");
+    pc::LoadedProgram p = pc::loadProgram(machine, machine.dos(), file, "");
     EXPECT_EQ(machine.memory().readWord({p.imageSegment, 2}), static_cast<uint16_t>(0x1234 + p.imageSegment));
 }
 
@@ -169,7 +169,7 @@ class LoadRefusal : public testing::TestWithParam<Refusal> {};
 TEST_P(LoadRefusal, NamesTheProblem) {
     pc::Machine machine(pc::profileNamed("vga"));
     try {
-        pc::loadProgram(machine, GetParam().file, "");
+        pc::loadProgram(machine, machine.dos(), GetParam().file, "");
         FAIL() << "loaded";
     } catch (const pc::LoadError& e) {
         EXPECT_NE(std::string(e.what()).find(GetParam().messagePart), std::string::npos) << e.what();
@@ -181,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadRefusal, testing::ValuesIn(refusals()),
 
 TEST_F(LoaderTest, TailLongerThan126CharactersIsRefused) {
     std::vector<uint8_t> file = pctest::mzFile(imageOf(16), {});
-    EXPECT_NO_THROW(pc::loadProgram(machine, file, std::string(126, 'a')));
-    EXPECT_THROW(pc::loadProgram(machine, file, std::string(127, 'a')), std::invalid_argument);
+    EXPECT_NO_THROW(pc::loadProgram(machine, machine.dos(), file, std::string(126, 'a')));
+    EXPECT_THROW(pc::loadProgram(machine, machine.dos(), file, std::string(127, 'a')), std::invalid_argument);
 }
 
 }  // namespace

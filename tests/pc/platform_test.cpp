@@ -15,7 +15,7 @@ class PlatformTest : public testing::Test {
 protected:
     PlatformTest()
         : machine(pc::profileNamed("vga")),
-          platform{machine, pc::loadProgram(machine, pctest::pictureFile(picture()), "")} {}
+          platform{machine, pc::loadProgram(machine, machine.dos(), pctest::pictureFile(picture()), "")} {}
 
     static pctest::Picture picture() {
         pctest::Picture p;
@@ -134,7 +134,7 @@ class SuperVgaPlatformTest : public testing::TestWithParam<const char*> {
 protected:
     SuperVgaPlatformTest()
         : machine(pc::profileNamed(GetParam())),
-          platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")} {}
+          platform{machine, pc::loadProgram(machine, machine.dos(), pctest::pictureFile(pctest::Picture{}), "")} {}
 
     std::span<const uint8_t> memory() { return machine.egaVga()->memory(); }
 
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(VesaProfiles, SuperVgaPlatformTest, testing::Values("ve
 
 TEST(SuperVgaPlatform, WindowFunctionCallToNoCodeFaults) {
     pc::Machine machine(pc::profileNamed("vesa-int10"));
-    Platform platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")};
+    Platform platform{machine, pc::loadProgram(machine, machine.dos(), pctest::pictureFile(pctest::Picture{}), "")};
     EXPECT_THROW(callVbeWindowFunction(platform, {0xC000, 0x0130}, 1), pc::MachineFault);
 }
 
@@ -181,14 +181,14 @@ TEST(SuperVgaPlatform, EgaInformationGivesBx) {
     for (auto [profile, bx] : {std::pair{"ega", 0x0003}, std::pair{"vga", 0x0003}, std::pair{"cga", 0xFF10},
                                std::pair{"hercules", 0xFF10}}) {
         pc::Machine machine(pc::profileNamed(profile));
-        Platform platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")};
+        Platform platform{machine, pc::loadProgram(machine, machine.dos(), pctest::pictureFile(pctest::Picture{}), "")};
         EXPECT_EQ(readEgaInformation(platform), bx) << profile;
     }
 }
 
 TEST(SuperVgaPlatform, FarBytesAndThePauseCostTime) {
     pc::Machine machine(pc::profileNamed("paradise"));
-    Platform platform{machine, pc::loadProgram(machine, pctest::pictureFile(pctest::Picture{}), "")};
+    Platform platform{machine, pc::loadProgram(machine, machine.dos(), pctest::pictureFile(pctest::Picture{}), "")};
     pc::Nanoseconds start = machine.now();
     EXPECT_EQ(readFarByte(platform, {0xC000, 0x7D}), 'V');
     ioPause(platform);

@@ -13,7 +13,7 @@
 #include "pc/adapters/colours.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vga_ports.h"
-#include "pc/bios/bios_data.h"
+#include "pc/board/bios_data.h"
 #include "pc/machine/machine.h"
 #include "base/little_endian.h"
 #include "services.h"

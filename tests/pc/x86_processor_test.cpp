@@ -59,7 +59,7 @@ protected:
     // or nothing when the run faulted.
     std::optional<int> run(Bytes code, const char* profile = "vga") {
         machine.emplace(pc::profileNamed(profile));
-        pc::LoadedProgram program = pc::loadProgram(*machine, pctest::mzFile(image(std::move(code)), {}), "");
+        pc::LoadedProgram program = pc::loadProgram(*machine, machine->dos(), pctest::mzFile(image(std::move(code)), {}), "");
         define(0x61, [this](pc::Registers& r) { probed = r; });
         for (const TestRoutine& t : routines) define(t.vector, t.body, t.returns);
         processor.emplace(*machine, program);

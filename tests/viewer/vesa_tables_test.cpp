@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine/profiles.h"
+#include "pc/board/profiles.h"
 #include "test_files.h"
 
 namespace {

@@ -10,7 +10,8 @@
 
 namespace pc {
 
-class Machine;
+class Board;
+class VideoBios;
 
 class Bios {
 public:
@@ -22,7 +23,7 @@ public:
     static constexpr FarPointer DummyReturn{0xF000, 0xFF53};
     static constexpr uint16_t EnterKey = 0x1C0D;
 
-    explicit Bios(Machine& machine) : machine_(machine) {}
+    Bios(Board& board, VideoBios& videoBios) : board_(board), videoBios_(videoBios) {}
 
     // Every vector to a bare IRET, 08h, 10h, 16h and 1Ah to their routines;
     // the data area with the equipment word, the keyboard buffer and a tick
@@ -46,7 +47,8 @@ private:
     // the read clears.
     void readTickCount(Registers&);
 
-    Machine& machine_;
+    Board& board_;
+    VideoBios& videoBios_;
 };
 
 }  // namespace pc

@@ -5,8 +5,9 @@
 
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vga_ports.h"
-#include "pc/bios/bios_data.h"
-#include "pc/machine/machine.h"
+#include "pc/bios/vesa_bios.h"
+#include "pc/board/bios_data.h"
+#include "pc/board/board.h"
 #include "pc/ground/services.h"
 
 namespace pc {
@@ -41,13 +42,13 @@ void VideoBios::service(Registers& r) {
         {0x12, &VideoBios::alternateSelect},    {0x1B, &VideoBios::functionalityState},
         {0x4F, &VideoBios::vesaFunctions},
     };
-    if (!dispatchService(*this, functions, r.ah(), r)) machine_.spend(cost::BiosCall);
+    if (!dispatchService(*this, functions, r.ah(), r)) board_.spend(cost::BiosCall);
 }
 
 void VideoBios::setModeFunction(Registers& r) { setMode(r.al()); }
 
 void VideoBios::teletypeFunction(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     teletype(r.al());
 }
 
@@ -56,10 +57,10 @@ void VideoBios::paletteFunctions(Registers& r) {
         {0x00, &VideoBios::setPaletteRegister},
         {0x10, &VideoBios::setDacRegister},
     };
-    if (!dispatchService(*this, functions, r.al(), r)) machine_.spend(cost::BiosCall);
+    if (!dispatchService(*this, functions, r.al(), r)) board_.spend(cost::BiosCall);
 }
 
-void VideoBios::vesaFunctions(Registers& r) { machine_.vesaBios().service(r); }
+void VideoBios::vesaFunctions(Registers& r) { vesaBios_.service(r); }
 
 const EgaVgaModeTable* VideoBios::egaVgaTable(uint8_t mode) const {
     if (profile_.adapter == AdapterKind::Ega) return egaModeTable(mode);
@@ -76,14 +77,14 @@ const MotorolaModeTable* VideoBios::motorolaTable(uint8_t mode) const {
 CrtcPorts VideoBios::motorolaCrtc() const { return profile_.adapter == AdapterKind::Cga ? ColourCrtc : MonochromeCrtc; }
 
 void VideoBios::setMode(uint8_t mode) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if (profile_.chip && profile_.chip->biosMode != 0 && mode == profile_.chip->biosMode)
         return setPackedMode(mode, profile_.chip->modeSet);
     const EgaVgaModeTable* egaVga = egaVgaTable(mode);
     const MotorolaModeTable* motorola = motorolaTable(mode);
     if (!egaVga && !motorola) return;
-    machine_.screenAboutToChange();
-    machine_.spend(cost::ModeSet);
+    board_.screenAboutToChange();
+    board_.spend(cost::ModeSet);
     if (egaVga) {
         programEgaVga(*egaVga);
         recordMode(mode, egaVga->columns, crtcPorts(egaVga->misc).index);
@@ -91,21 +92,21 @@ void VideoBios::setMode(uint8_t mode) {
         programMotorola(*motorola);
         recordMode(mode, motorola->columns, motorolaCrtc().index);
     }
-    if (machine_.adapter().showsGraphics()) lastGraphicsMode_ = mode;
+    if (board_.adapter().showsGraphics()) lastGraphicsMode_ = mode;
 }
 
 // A VBE mode number does not fit the BIOS data area's mode byte, which then
 // keeps the mode before.
 void VideoBios::setPackedMode(int number, std::span<const PortAccess> chipRegisters) {
-    machine_.screenAboutToChange();
-    machine_.spend(cost::ModeSet);
+    board_.screenAboutToChange();
+    board_.spend(cost::ModeSet);
     const EgaVgaModeTable& table = superVgaPackedTable();
     programEgaVga(table);
     for (const PortAccess& a : chipRegisters) {
         if (a.read) {
-            machine_.io().in(a.port);
+            board_.io().in(a.port);
         } else {
-            machine_.io().out(a.port, a.value);
+            board_.io().out(a.port, a.value);
         }
     }
     egaVga_->clearMemory();
@@ -117,7 +118,7 @@ void VideoBios::setPackedMode(int number, std::span<const PortAccess> chipRegist
 // cleared before its registers; the attribute controller's palette address
 // source set last, which turns the screen back on.
 void VideoBios::programEgaVga(const EgaVgaModeTable& t) {
-    IoBus& io = machine_.io();
+    IoBus& io = board_.io();
     io.out(SequencerIndex, 0);
     io.out(SequencerData, SequencerSyncReset);
     io.out(MiscWrite, t.misc);
@@ -153,7 +154,7 @@ void VideoBios::programEgaVga(const EgaVgaModeTable& t) {
 
 // Display off while the CRTC and memory change, then on with the mode.
 void VideoBios::programMotorola(const MotorolaModeTable& t) {
-    IoBus& io = machine_.io();
+    IoBus& io = board_.io();
     bool cga = profile_.adapter == AdapterKind::Cga;
     CrtcPorts crtc = motorolaCrtc();
     io.out(crtc.index + ModeControlOffset, static_cast<uint8_t>(t.modeControl & ~VideoEnable));
@@ -167,14 +168,14 @@ void VideoBios::programMotorola(const MotorolaModeTable& t) {
 }
 
 void VideoBios::resetAttributeFlipFlop() {
-    uint8_t misc = machine_.io().in(MiscRead);
+    uint8_t misc = board_.io().in(MiscRead);
     // The EGA cannot report misc output; its BIOS knows which it wrote.
     CrtcPorts crtc = profile_.adapter == AdapterKind::Vga ? crtcPorts(misc) : ColourCrtc;
-    machine_.io().in(crtc.status);
+    board_.io().in(crtc.status);
 }
 
 void VideoBios::loadDac(DefaultDac which) {
-    IoBus& io = machine_.io();
+    IoBus& io = board_.io();
     DacTable dac = defaultDac(which);
     io.out(DacPixelMask, 0xFF);
     io.out(DacWriteIndex, 0);
@@ -192,7 +193,7 @@ void VideoBios::fill(const MemoryFill& f) {
         words[i] = static_cast<uint8_t>(f.value);
         words[i + 1] = static_cast<uint8_t>(f.value >> 8);
     }
-    MemoryBus& memory = machine_.memory();
+    MemoryBus& memory = board_.memory();
     uint32_t bytes = uint32_t{f.words} * 2;
     for (uint32_t done = 0; done < bytes;) {
         FarPointer at{f.segment, static_cast<uint16_t>(done)};
@@ -204,7 +205,7 @@ void VideoBios::fill(const MemoryFill& f) {
 
 // A mode set homes the cursor.
 void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcPort) {
-    MemoryBus& memory = machine_.memory();
+    MemoryBus& memory = board_.memory();
     memory.writeWord(bios_data::CursorPage0, 0);
     memory.write(bios_data::CurrentMode.linear(), mode);
     memory.writeWord(bios_data::Columns, columns);
@@ -215,7 +216,7 @@ void VideoBios::recordMode(uint8_t mode, uint16_t columns, uint16_t crtcPort) {
 // LF move it, and a line below the last scrolls the page up. (Graphics
 // modes draw characters in their pixels; nothing here writes text there.)
 void VideoBios::teletype(uint8_t character) {
-    MemoryBus& memory = machine_.memory();
+    MemoryBus& memory = board_.memory();
     uint8_t mode = memory.read(bios_data::CurrentMode.linear());
     if (mode > 3 && mode != 7) return;
     uint16_t segment = mode == 7 ? 0xB000 : 0xB800;
@@ -245,8 +246,8 @@ void VideoBios::teletype(uint8_t character) {
 // 0Fh: AL the mode the BIOS data area records, AH its columns, BH the
 // page (always 0: nothing here changes pages).
 void VideoBios::currentMode(Registers& r) {
-    machine_.spend(cost::BiosCall);
-    MemoryBus& memory = machine_.memory();
+    board_.spend(cost::BiosCall);
+    MemoryBus& memory = board_.memory();
     r.setAl(memory.read(bios_data::CurrentMode.linear()));
     r.setAh(static_cast<uint8_t>(memory.readWord(bios_data::Columns)));
     r.setBh(0);
@@ -255,9 +256,9 @@ void VideoBios::currentMode(Registers& r) {
 // 1Bh/BX 0: the 64-byte state at ES:DI and AL 1Bh; without the service
 // nothing changes.
 void VideoBios::functionalityState(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if (!profile_.functionalityState) return;
-    MemoryBus& memory = machine_.memory();
+    MemoryBus& memory = board_.memory();
     uint8_t state[64] = {};
     state[0x04] = memory.read(bios_data::CurrentMode.linear());
     state[0x05] = static_cast<uint8_t>(memory.readWord(bios_data::Columns));
@@ -275,19 +276,19 @@ void VideoBios::functionalityState(Registers& r) {
 // CL the switches, 9: an enhanced colour display. Only an EGA or VGA BIOS
 // has it.
 void VideoBios::alternateSelect(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if (r.bl() != EgaInformation) return;
     if (profile_.adapter != AdapterKind::Ega && profile_.adapter != AdapterKind::Vga) return;
-    bool monochrome = machine_.memory().readWord(bios_data::CrtcPort) == MonochromeCrtc.index;
+    bool monochrome = board_.memory().readWord(bios_data::CrtcPort) == MonochromeCrtc.index;
     r.bx = monochrome ? 0x0103 : 0x0003;
     r.cx = 0x0009;
 }
 
 // 10h/00h: BL the attribute controller's palette register, BH its value.
 void VideoBios::setPaletteRegister(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if (!profile_.paletteRegisters) return;
-    IoBus& io = machine_.io();
+    IoBus& io = board_.io();
     resetAttributeFlipFlop();
     io.out(Attribute, r.bl());
     io.out(Attribute, r.bh());
@@ -296,9 +297,9 @@ void VideoBios::setPaletteRegister(Registers& r) {
 
 // 10h/10h: BX the DAC register, DH red, CH green, CL blue.
 void VideoBios::setDacRegister(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if (!profile_.dacRegisters) return;
-    IoBus& io = machine_.io();
+    IoBus& io = board_.io();
     io.out(DacWriteIndex, static_cast<uint8_t>(r.bx));
     io.out(DacData, r.dh());
     io.out(DacData, r.ch());

@@ -16,14 +16,15 @@
 namespace pc {
 
 class EgaVga;
-class Machine;
+class Board;
+class VesaBios;
 struct Profile;
 
 class VideoBios {
 public:
     // `egaVga`: the adapter, if it is an EGA or VGA.
-    VideoBios(Machine& machine, const Profile& profile, EgaVga* egaVga)
-        : machine_(machine), profile_(profile), egaVga_(egaVga) {}
+    VideoBios(Board& board, const Profile& profile, EgaVga* egaVga, VesaBios& vesaBios)
+        : board_(board), profile_(profile), egaVga_(egaVga), vesaBios_(vesaBios) {}
 
     // INT 10h, on AH.
     void service(Registers&);
@@ -66,9 +67,10 @@ private:
     // VGA's colour or monochrome CRTC sits.
     vga_ports::CrtcPorts motorolaCrtc() const;
 
-    Machine& machine_;
+    Board& board_;
     const Profile& profile_;
     EgaVga* egaVga_;
+    VesaBios& vesaBios_;
     std::optional<int> lastGraphicsMode_;
 };
 

@@ -9,7 +9,8 @@
 #include "base/little_endian.h"
 #include "pc/adapters/ega_vga.h"
 #include "pc/adapters/vbe_window.h"
-#include "pc/machine/machine.h"
+#include "pc/bios/bios_video.h"
+#include "pc/board/board.h"
 #include "pc/ground/services.h"
 
 namespace pc {
@@ -25,10 +26,10 @@ static_assert(sizeof OemString <= VesaBios::ModeListAt - VesaBios::OemStringAt);
 
 }  // namespace
 
-VesaBios::VesaBios(Machine& machine, const VesaBiosSettings* settings, VbeWindow* window)
-    : machine_(machine), settings_(settings), window_(window) {
+VesaBios::VesaBios(Board& board, const VesaBiosSettings* settings, VbeWindow* window, VideoBios& videoBios)
+    : board_(board), settings_(settings), window_(window), videoBios_(videoBios) {
     if (present() && settings_->windowFunction)
-        machine_.defineRoutine({RomSegment, WindowFunctionAt}, Machine::Return::Retf,
+        board_.defineRoutine({RomSegment, WindowFunctionAt}, Board::Return::Retf,
                                [this](Registers& r) { windowControl(r); });
 }
 
@@ -54,13 +55,13 @@ void VesaBios::service(Registers& r) {
         {0x02, &VesaBios::setMode},
         {0x05, &VesaBios::windowControl},
     };
-    if (!present() || !dispatchService(*this, functions, r.al(), r)) machine_.spend(cost::BiosCall);
+    if (!present() || !dispatchService(*this, functions, r.al(), r)) board_.spend(cost::BiosCall);
 }
 
 // The VBE 1.2 block: signature, version, OEM string, no capabilities, the
 // mode list in the ROM, memory in 64 KB blocks.
 void VesaBios::controllerInfo(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     uint8_t buffer[256] = {};
     std::span<uint8_t> block(buffer);
     std::memcpy(buffer, "VESA", 4);
@@ -70,7 +71,7 @@ void VesaBios::controllerInfo(Registers& r) {
     base::writeWord(block, 0x0E, ModeListAt);
     base::writeWord(block, 0x10, RomSegment);
     base::writeWord(block, 0x12, static_cast<uint16_t>(EgaVga::SuperVgaMemory >> 16));
-    storeBlock(machine_.memory(), {r.es, r.di}, buffer, sizeof buffer);
+    storeBlock(board_.memory(), {r.es, r.di}, buffer, sizeof buffer);
     r.ax = Supported;
 }
 
@@ -78,7 +79,7 @@ void VesaBios::controllerInfo(Registers& r) {
 // graphics (no BIOS text output). Window A: present, readable, writable.
 // Memory model 4: packed pixels.
 void VesaBios::modeInfo(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if ((r.cx & ModeNumberBits) != Mode640x480x256) {
         r.ax = Failed;
         return;
@@ -106,19 +107,19 @@ void VesaBios::modeInfo(Registers& r) {
     buffer[0x1B] = 4;
     buffer[0x1D] = static_cast<uint8_t>(EgaVga::SuperVgaMemory / (640 * 480) - 1);
     buffer[0x1E] = 1;
-    storeBlock(machine_.memory(), {r.es, r.di}, buffer, sizeof buffer);
+    storeBlock(board_.memory(), {r.es, r.di}, buffer, sizeof buffer);
     r.ax = Supported;
 }
 
 // The mode number's top bits (keep memory, linear buffer) are not looked at:
 // this BIOS always clears, and has no linear buffer.
 void VesaBios::setMode(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if ((r.bx & ModeNumberBits) != Mode640x480x256) {
         r.ax = Failed;
         return;
     }
-    machine_.videoBios().setPackedMode(Mode640x480x256, {});
+    videoBios_.setPackedMode(Mode640x480x256, {});
     window_->setWindow(0);
     r.ax = Supported;
 }
@@ -126,14 +127,14 @@ void VesaBios::setMode(Registers& r) {
 // The position scaled to the chip's 4 KB steps; a window the BIOS lacks
 // (B) fails.
 void VesaBios::windowControl(Registers& r) {
-    machine_.spend(cost::BiosCall);
+    board_.spend(cost::BiosCall);
     if (r.bl() != WindowA || (r.bh() != SetWindow && r.bh() != GetWindow)) {
         r.ax = Failed;
         return;
     }
     uint16_t stepsPerUnit = static_cast<uint16_t>(settings_->granularityKilobytes / 4);
     if (r.bh() == SetWindow) {
-        machine_.countBankSwitches([&] { window_->setWindow(static_cast<uint16_t>(r.dx * stepsPerUnit)); });
+        board_.countBankSwitches([&] { window_->setWindow(static_cast<uint16_t>(r.dx * stepsPerUnit)); });
     } else {
         r.dx = static_cast<uint16_t>(window_->window() / stepsPerUnit);
     }

@@ -12,8 +12,9 @@
 
 namespace pc {
 
-class Machine;
+class Board;
 class VbeWindow;
+class VideoBios;
 struct Profile;
 struct VesaBiosSettings;
 
@@ -27,7 +28,7 @@ public:
     static constexpr size_t ModeListRoom = (WindowFunctionAt - ModeListAt) / 2;
 
     // `settings` null: no VESA BIOS. With one, `window` is the chip it drives.
-    VesaBios(Machine& machine, const VesaBiosSettings* settings, VbeWindow* window);
+    VesaBios(Board& board, const VesaBiosSettings* settings, VbeWindow* window, VideoBios& videoBios);
 
     // Puts what the BIOS keeps in the video ROM there (nothing without a
     // VESA BIOS).
@@ -48,9 +49,10 @@ private:
     void windowControl(Registers&);
     bool present() const { return settings_ != nullptr; }
 
-    Machine& machine_;
+    Board& board_;
     const VesaBiosSettings* settings_;
     VbeWindow* window_;
+    VideoBios& videoBios_;
 };
 
 }  // namespace pc

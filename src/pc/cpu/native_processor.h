@@ -1,8 +1,8 @@
 // The host build of our viewer as the machine's processor: the viewer core
 // runs on the host, its platform operations done on the machine.
 #pragma once
+#include "pc/board/processor.h"
 #include "pc/cpu/viewer_platform.h"
-#include "pc/machine/processor.h"
 #include "viewer.h"
 
 namespace pc {

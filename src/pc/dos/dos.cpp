@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "pc/machine/machine.h"
+#include "pc/bios/bios_video.h"
+#include "pc/board/board.h"
 #include "pc/ground/services.h"
 
 namespace pc {
@@ -16,13 +17,13 @@ constexpr uint8_t ReadInsteadOfWrite = 0xFF;
 constexpr uint8_t MajorVersion = 5, MinorVersion = 0, MicrosoftOem = 0xFF;
 }  // namespace
 
-Dos::Dos(Machine& machine) : machine_(machine), blocks_(machine.memory()) {}
+Dos::Dos(Board& board, VideoBios& videoBios) : board_(board), videoBios_(videoBios), blocks_(board.memory()) {}
 
 void Dos::boot() {
-    machine_.setVector(TerminateVector, TerminateRoutine);
-    machine_.setVector(FunctionVector, FunctionRoutine);
-    machine_.defineRoutine(TerminateRoutine, Machine::Return::Iret, [this](Registers& r) { terminateService(r); });
-    machine_.defineRoutine(FunctionRoutine, Machine::Return::Iret, [this](Registers& r) { functionService(r); });
+    board_.setVector(TerminateVector, TerminateRoutine);
+    board_.setVector(FunctionVector, FunctionRoutine);
+    board_.defineRoutine(TerminateRoutine, Board::Return::Iret, [this](Registers& r) { terminateService(r); });
+    board_.defineRoutine(FunctionRoutine, Board::Return::Iret, [this](Registers& r) { functionService(r); });
     blocks_.create(FirstMemoryBlock, SystemParagraphs, MemoryEnd);
 }
 
@@ -31,7 +32,7 @@ Dos::ProgramBlock Dos::startProgram(uint16_t least, uint16_t most) {
     if (block.error == MemoryBlocks::NotEnoughMemory) return {0, 0, block.paragraphs};
     if (block.error != 0) throw MachineFault("DOS has no memory block for the program");
     pspSegment_ = block.segment;
-    tickVectorAtStart_ = machine_.vector(UserTickVector);
+    tickVectorAtStart_ = board_.vector(UserTickVector);
     return {block.segment, static_cast<uint16_t>(block.segment + block.paragraphs), 0};
 }
 
@@ -56,15 +57,15 @@ void Dos::terminateService(Registers&) { endProgram(0); }
 void Dos::terminate(Registers& r) { endProgram(r.al()); }
 
 void Dos::endProgram(uint8_t returnCode) {
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     throw ProgramEnded{returnCode};
 }
 
 // The console is the screen, through the BIOS.
 void Dos::writeToConsole(const uint8_t* bytes, uint32_t count) {
     output_.append(reinterpret_cast<const char*>(bytes), count);
-    for (uint32_t i = 0; i < count; ++i) machine_.videoBios().teletype(bytes[i]);
-    machine_.spend(cost::DosCall + static_cast<Nanoseconds>(count) * CharacterOutput);
+    for (uint32_t i = 0; i < count; ++i) videoBios_.teletype(bytes[i]);
+    board_.spend(cost::DosCall + static_cast<Nanoseconds>(count) * CharacterOutput);
 }
 
 void Dos::displayCharacter(Registers& r) {
@@ -75,14 +76,14 @@ void Dos::displayCharacter(Registers& r) {
 // DL FFh reads a key without waiting: ZF set and AL 0 when none is there.
 void Dos::directConsole(Registers& r) {
     if (r.dl() != ReadInsteadOfWrite) return displayCharacter(r);
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     if (pendingScanCode_) {
         r.setAl(*pendingScanCode_);
         pendingScanCode_.reset();
         r.setZero(false);
         return;
     }
-    std::optional<uint16_t> key = machine_.keyboardBuffer().pop();
+    std::optional<uint16_t> key = board_.keyboardBuffer().pop();
     r.setZero(!key);
     r.setAl(key ? static_cast<uint8_t>(*key) : 0);
     if (key && static_cast<uint8_t>(*key) == 0) pendingScanCode_ = static_cast<uint8_t>(*key >> 8);
@@ -93,7 +94,7 @@ void Dos::directConsole(Registers& r) {
 // whole segment has been looked at.
 void Dos::printString(Registers& r) {
     FarPointer text{r.ds, r.dx};
-    MemoryBus& memory = machine_.memory();
+    MemoryBus& memory = board_.memory();
     uint32_t length = 0;
     while (memory.read(text.plus(length).linear()) != '$') {
         if (++length == 0x10000)
@@ -108,11 +109,11 @@ void Dos::printString(Registers& r) {
 // other handle is open.
 void Dos::writeHandle(Registers& r) {
     if (r.bx != StandardOutput && r.bx != StandardError) {
-        machine_.spend(cost::DosCall);
+        board_.spend(cost::DosCall);
         return failWith(r, InvalidHandle);
     }
     std::string bytes(r.cx, '\0');
-    loadBlock(machine_.memory(), reinterpret_cast<uint8_t*>(bytes.data()), {r.ds, r.dx}, r.cx);
+    loadBlock(board_.memory(), reinterpret_cast<uint8_t*>(bytes.data()), {r.ds, r.dx}, r.cx);
     writeToConsole(reinterpret_cast<const uint8_t*>(bytes.data()), r.cx);
     r.ax = r.cx;
     r.setCarry(false);
@@ -124,7 +125,7 @@ void Dos::failWith(Registers& r, uint16_t error) {
 }
 
 void Dos::version(Registers& r) {
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     r.setAl(MajorVersion);
     r.setAh(MinorVersion);
     r.setBh(MicrosoftOem);
@@ -136,39 +137,39 @@ void Dos::version(Registers& r) {
 // timed wait; putting back the handler it replaced ends it.
 void Dos::setVector(Registers& r) {
     FarPointer handler{r.ds, r.dx};
-    if (r.al() == UserTickVector) noteUserTickChange(machine_.vector(r.al()), handler);
-    machine_.setVector(r.al(), handler);
-    machine_.spend(cost::DosCall);
+    if (r.al() == UserTickVector) noteUserTickChange(board_.vector(r.al()), handler);
+    board_.setVector(r.al(), handler);
+    board_.spend(cost::DosCall);
 }
 
 void Dos::noteUserTickChange(FarPointer from, FarPointer to) {
     if (!tickHookedFrom_) {
         if (to == from) return;
         tickHookedFrom_ = from;
-        machine_.waitBegins();
+        board_.waitBegins();
     } else if (to == *tickHookedFrom_) {
         tickHookedFrom_.reset();
-        machine_.waitEnds();
+        board_.waitEnds();
     }
 }
 
 // 35h: AL's vector in ES:BX.
 void Dos::getVector(Registers& r) {
-    FarPointer handler = machine_.vector(r.al());
+    FarPointer handler = board_.vector(r.al());
     r.es = handler.segment;
     r.bx = handler.offset;
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
 }
 
 void Dos::pspSegment(Registers& r) {
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     r.bx = pspSegment_;
 }
 
 // 48h: BX paragraphs for the running program; AX the block's segment, or
 // CF with the error and BX the largest free block.
 void Dos::allocateMemory(Registers& r) {
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     MemoryBlocks::Outcome block = blocks_.allocate(r.bx, pspSegment_);
     if (block.error != 0) {
         failWith(r, block.error);
@@ -181,7 +182,7 @@ void Dos::allocateMemory(Registers& r) {
 
 // 49h: the block at ES.
 void Dos::freeMemory(Registers& r) {
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     uint16_t error = blocks_.release(r.es);
     if (error != 0) return failWith(r, error);
     r.setCarry(false);
@@ -190,7 +191,7 @@ void Dos::freeMemory(Registers& r) {
 // 4Ah: the block at ES to BX paragraphs, or CF with the error and BX the
 // largest it could have.
 void Dos::resizeMemory(Registers& r) {
-    machine_.spend(cost::DosCall);
+    board_.spend(cost::DosCall);
     MemoryBlocks::Outcome block = blocks_.resize(r.es, r.bx);
     if (block.error != 0) {
         failWith(r, block.error);

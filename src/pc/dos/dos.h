@@ -18,7 +18,8 @@
 
 namespace pc {
 
-class Machine;
+class Board;
+class VideoBios;
 
 // Thrown by terminate: the program has ended with this return code.
 struct ProgramEnded {
@@ -34,7 +35,7 @@ public:
     static constexpr uint16_t FirstMemoryBlock = 0x0700, SystemParagraphs = 0x00FE;
     static constexpr uint16_t MemoryEnd = 0xA000;
 
-    explicit Dos(Machine& machine);
+    Dos(Board& board, VideoBios& videoBios);
 
     // INT 20h and 21h to the kernel, all memory above its block free.
     void boot();
@@ -74,7 +75,8 @@ private:
     void failWith(Registers&, uint16_t error);
     void noteUserTickChange(FarPointer from, FarPointer to);
 
-    Machine& machine_;
+    Board& board_;
+    VideoBios& videoBios_;
     MemoryBlocks blocks_;
     std::optional<FarPointer> tickHookedFrom_;
     // The running program's PSP; before one runs, DOS's own blocks' owner.

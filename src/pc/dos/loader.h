@@ -10,7 +10,8 @@
 
 namespace pc {
 
-class Machine;
+class Board;
+class Dos;
 
 // What DOS would refuse to load: not MZ, sizes in the header beyond the file,
 // an image too big for memory.
@@ -29,8 +30,9 @@ struct LoadedProgram {
     FarPointer entry;                 // initial CS:IP
 };
 
-// Throws LoadError for a file DOS would refuse, std::invalid_argument for a
-// command tail longer than 126 characters.
-LoadedProgram loadProgram(Machine& machine, const std::vector<uint8_t>& file, std::string_view commandTail);
+// DOS `dos` loads the program into the board's memory. Throws LoadError for
+// a file DOS would refuse, std::invalid_argument for a command tail longer
+// than 126 characters.
+LoadedProgram loadProgram(Board& board, Dos& dos, const std::vector<uint8_t>& file, std::string_view commandTail);
 
 }  // namespace pc

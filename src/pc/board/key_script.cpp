@@ -1,4 +1,4 @@
-#include "pc/bios/key_script.h"
+#include "pc/board/key_script.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "pc/bios/key_script.h"
+#include "pc/board/key_script.h"
 #include "pc/ground/clock.h"
 #include "pc/ground/memory.h"
 

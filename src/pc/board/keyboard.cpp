@@ -1,8 +1,8 @@
-#include "pc/bios/keyboard.h"
+#include "pc/board/keyboard.h"
 
 #include <algorithm>
 
-#include "pc/bios/bios_data.h"
+#include "pc/board/bios_data.h"
 
 namespace pc {
 

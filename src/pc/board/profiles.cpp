@@ -1,4 +1,4 @@
-#include "pc/machine/profiles.h"
+#include "pc/board/profiles.h"
 
 #include <algorithm>
 #include <stdexcept>
