@@ -44,8 +44,8 @@ RunResult resultOf(Machine& machine, uint8_t returnCode) {
     r.ramWrites = record.ramWrites;
     r.bankSwitches = record.bankSwitches;
     r.keysLeftInBuffer = machine.keyboardBuffer().contents();
-    r.fadeInSteps = record.fadeInSteps.value_or(record.loadsSinceVideoWrite);
-    r.fadeOutSteps = record.fadeOutSteps;
+    r.fadeInSteps = record.fades.fadeIn();
+    r.fadeOutSteps = record.fades.fadeOut();
     return r;
 }
 

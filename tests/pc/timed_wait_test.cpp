@@ -125,8 +125,8 @@ TEST_P(FadeSteps, AreTheLoadsAfterDrawingAndAfterTheWait) {
             }
         }
     const pc::RunRecord& r = machine.record();
-    EXPECT_EQ(r.fadeInSteps.value_or(r.loadsSinceVideoWrite), GetParam().fadeIn);
-    EXPECT_EQ(r.fadeOutSteps, GetParam().fadeOut);
+    EXPECT_EQ(r.fades.fadeIn(), GetParam().fadeIn);
+    EXPECT_EQ(r.fades.fadeOut(), GetParam().fadeOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FadeSteps, testing::Values(

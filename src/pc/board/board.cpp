@@ -250,17 +250,6 @@ void Board::copyBlockAndFinish(FarPointer to, FarPointer from, uint32_t count, N
     memory_.copy(to.linear(), MemoryKind::Video, from.linear(), MemoryKind::Ram, count);
 }
 
-void Board::noteDacWrite(uint16_t port, uint8_t value) {
-    if (port == vga_ports::DacPixelMask) {
-        record_.pixelMaskOpened = value == 0xFF;
-        return;
-    }
-    if (!record_.pixelMaskOpened) return;
-    record_.pixelMaskOpened = false;
-    if (record_.waitHasEnded) ++record_.fadeOutSteps;
-    else if (!record_.fadeInSteps) ++record_.loadsSinceVideoWrite;
-}
-
 // ---- Interrupt vectors -----------------------------------------------------------
 
 FarPointer Board::vector(uint8_t number) {
@@ -309,7 +298,7 @@ void Board::takeScreenshotOnce() {
 
 void Board::waitBegins() {
     takeScreenshotOnce();
-    if (!record_.fadeInSteps) record_.fadeInSteps = record_.loadsSinceVideoWrite;
+    record_.fades.waitBegins();
     if (!record_.waitStartedAt) record_.waitStartedAt = clock_.now();
 }
 
@@ -317,7 +306,7 @@ void Board::waitEnds() {
     if (!record_.waitStartedAt) return;
     record_.waitTime += clock_.now() - *record_.waitStartedAt;
     record_.waitStartedAt.reset();
-    record_.waitHasEnded = true;
+    record_.fades.waitEnds();
 }
 
 void Board::screenAboutToChange() {

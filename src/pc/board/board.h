@@ -15,6 +15,7 @@
 #include "pc/board/keyboard.h"
 #include "pc/board/processor.h"
 #include "pc/board/profiles.h"
+#include "pc/board/run_audit.h"
 #include "pc/ground/clock.h"
 #include "pc/ground/io_bus.h"
 #include "pc/ground/memory.h"
@@ -55,14 +56,8 @@ struct RunRecord {
     // The program's own bank programming: bank register writes through ports
     // and VBE window moves (the BIOS's mode sets not counted).
     uint64_t bankSwitches = 0;
-    // The program's palette loads: FFh to the pixel mask, then DAC data.
-    // Loads after its last store to video memory and before the first wait
-    // are fade-in steps; loads after a wait has ended, fade-out steps.
-    bool pixelMaskOpened = false;
-    uint64_t loadsSinceVideoWrite = 0;
-    std::optional<uint64_t> fadeInSteps;  // fixed as the first wait begins
-    bool waitHasEnded = false;
-    uint64_t fadeOutSteps = 0;
+    // The program's palette fades, watched through its port writes.
+    FadeCount fades;
 };
 
 // Linear addresses that belong to the program: [begin, end) its PSP and
@@ -171,7 +166,7 @@ public:
     void out(uint16_t port, uint8_t value) {
         spend(cost::PortAccess);
         countBankSwitches([&] { io_.out(port, value); });
-        if (port == vga_ports::DacPixelMask || port == vga_ports::DacData) noteDacWrite(port, value);
+        record_.fades.portWritten(port, value);
         if (portWatch_) portWatch_(port, value);
     }
     // Runs `request`, the program's (a port write, a BIOS call on its
@@ -268,7 +263,7 @@ private:
     }
     void noteWrites(MemoryKind kind, uint32_t count) {
         if (kind == MemoryKind::Ram) record_.ramWrites += count;
-        else if (kind == MemoryKind::Video) record_.loadsSinceVideoWrite = 0;
+        else if (kind == MemoryKind::Video) record_.fades.videoWritten();
     }
     static Nanoseconds accessCost(MemoryKind kind) { return kind == MemoryKind::Ram ? cost::RamByte : cost::VideoByte; }
     // `count` bytes copied inside one kind of memory on either side.
@@ -285,12 +280,11 @@ private:
     // write to note.
     bool isPictureLine(FarPointer to, FarPointer from, uint32_t count) const {
         return isRamToVideoRun(to, from, count) && programArea_.imageHolds(from.linear(), count) &&
-               !record_.loadsSinceVideoWrite;
+               !record_.fades.loadSinceVideoWrite();
     }
     // No frame falls due by `t`, nor a tick or key that would be taken then.
     bool quietUntil(Nanoseconds t) const { return t < nextFrameAt_ && !(interruptsEnabled_ && eventMayBeDueBy(t)); }
     uint64_t chipBankWrites() const { return video_.chip ? video_.chip->bankWrites() : 0; }
-    void noteDacWrite(uint16_t port, uint8_t value);
     void typeDueKeys();
     void deliverDueEvents();
     // The quick look that most operations end with: false only when neither
