@@ -15,7 +15,7 @@
 #include "pc/board/keyboard.h"
 #include "pc/board/processor.h"
 #include "pc/board/profiles.h"
-#include "pc/board/run_audit.h"
+#include "pc/board/fade_count.h"
 #include "pc/ground/clock.h"
 #include "pc/ground/io_bus.h"
 #include "pc/ground/memory.h"
