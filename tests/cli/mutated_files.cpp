@@ -65,7 +65,7 @@ struct Field {
 constexpr Field HeaderWords[] = {{"width", WidthField},
                                  {"height", HeightField},
                                  {"bytesPerLine", BytesPerLineField},
-                                 {"bitsPerPixel", BitsField},
+                                 {"bitsPerPixel", BitsPerPixelField},
                                  {"compression", CompressionField}};
 
 std::string spoilHeaderWord(Draw& d, Bytes& file, const Layout&) {
@@ -80,7 +80,7 @@ std::string spoilImageLength(Draw& d, Bytes& file, const Layout&) {
     auto own = static_cast<uint32_t>(file.size() - ImageStart);
     uint32_t value = d.from<uint32_t>({0, 1, 0x335, own - 1, own + 1, own + 1 + d.below(0x10000), 0x10000,
                                        0x7FFFFFFF, 0xFFFFFFFF, d.any()});
-    setHeaderLong(file, LengthField, value);
+    setHeaderLong(file, HeaderLongField, value);
     return "headerLong " + hex(own) + " -> " + hex(value);
 }
 

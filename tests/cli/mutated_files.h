@@ -41,11 +41,12 @@ Layout layoutOf(const Bytes& file);
 Bytes pictureFile(int bits, picturefile::Compression, int width, int height);
 
 // Image offsets of the fields the viewer reads.
+using base::BitsPerPixelField;
 using base::BytesPerLineField;
 using base::CompressionField;
+using base::HeaderLongField;
 using base::HeightField;
 using base::WidthField;
-inline constexpr std::size_t BitsField = base::BitsPerPixelField, LengthField = base::HeaderLongField;
 
 // The spoilers the generator draws from, for tables of chosen cases.
 void setHeaderWord(Bytes& file, std::size_t field, uint16_t value);

@@ -91,7 +91,7 @@ std::function<Bytes()> withRelocatedSize(int bits, Compression c, int width, int
     };
 }
 
-using mutated::BitsField;
+using mutated::BitsPerPixelField;
 using mutated::BytesPerLineField;
 using mutated::HeightField;
 using mutated::WidthField;
@@ -100,7 +100,7 @@ constexpr std::size_t StackSegmentField = 0x0E, StackPointerField = 0x10;
 const std::vector<WorstCase>& cases() {
     static const std::vector<WorstCase> table = {
         {"WidthFFFFh", "vgaonly", "vga", "", withHeaderWords(8, Raw, 320, 200, {{WidthField, 0xFFFF}})},
-        {"BitsFFFFh", "vgaonly", "vga", "", withHeaderWords(8, Raw, 320, 200, {{BitsField, 0xFFFF}})},
+        {"BitsFFFFh", "vgaonly", "vga", "", withHeaderWords(8, Raw, 320, 200, {{BitsPerPixelField, 0xFFFF}})},
         {"PixelDataCut", "vgaonly", "vga", "", withPixelDataCut(8, RunLength, 320, 200, 5000)},
         {"StackPointerZero", "vgaonly", "vga", "", withMzWord(8, Raw, 320, 200, StackPointerField, 0)},
         {"RelocatedWidthAndHeight", "vgaonly", "vga", "", withRelocatedSize(4, Raw, 64, 48)},
@@ -109,7 +109,7 @@ const std::vector<WorstCase>& cases() {
         {"RunCodeAtTheCutCga", "cga", "cga", " /CGA", withPixelDataCut(1, RunLength, 640, 200, 3001, 0xC5)},
         {"SizeFFFFhCga", "cga", "cga", " /CGA",
          withHeaderWords(1, Raw, 640, 200, {{WidthField, 0xFFFF}, {HeightField, 0xFFFF}})},
-        {"BitsZeroHercules", "hercules", "hercules", " /HER", withHeaderWords(1, Raw, 720, 348, {{BitsField, 0}})},
+        {"BitsZeroHercules", "hercules", "hercules", " /HER", withHeaderWords(1, Raw, 720, 348, {{BitsPerPixelField, 0}})},
         {"ZeroRunsSvga", "svga_s3", "vesa", "", withPixelData(8, RunLength, 640, 480, 0xC0)},
         {"BytesPerLine7FFFhSvga", "svga_s3", "vesa", "",
          withHeaderWords(8, Raw, 640, 480, {{BytesPerLineField, 0x7FFF}})},
